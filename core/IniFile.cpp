@@ -1,0 +1,141 @@
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "uMonitor.h"
+#include "uPingTools.h"
+
+TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
+  QFile File(FileName);
+  if (!File.open(QIODevice::ReadOnly)) return;
+  QByteArray Bytes = File.readAll();
+  if (Bytes.startsWith("\xEF\xBB\xBF")) Bytes.remove(0, 3);
+  const QString Text = QString::fromUtf8(Bytes);
+  TSection* Current = nullptr;
+  for (QString Line : Text.split(QLatin1Char('\n'))) {
+    if (Line.endsWith(QLatin1Char('\r'))) Line.chop(1);
+    const QString Trimmed = Line.trimmed();
+    if (Trimmed.isEmpty() || Trimmed.startsWith(QLatin1Char(';'))) continue;
+    if (Trimmed.startsWith(QLatin1Char('[')) &&
+        Trimmed.endsWith(QLatin1Char(']'))) {
+      Current = &SectionForWrite(Trimmed.mid(1, Trimmed.size() - 2).trimmed());
+      continue;
+    }
+    const qsizetype Eq = Line.indexOf(QLatin1Char('='));
+    if (Eq < 0 || Current == nullptr) continue;
+    const QString Key = Line.left(Eq).trimmed();
+    if (Key.isEmpty()) continue;
+    // A key read twice keeps its first value, as a reader looks it up.
+    bool Seen = false;
+    for (const TEntry& E : Current->Entries)
+      if (E.Key.compare(Key, Qt::CaseInsensitive) == 0) Seen = true;
+    if (!Seen) Current->Entries.append({Key, Line.mid(Eq + 1)});
+  }
+}
+
+const TMemIniFile::TSection* TMemIniFile::FindSection(
+    const QString& Section) const {
+  for (const TSection& S : FSections)
+    if (S.Name.compare(Section, Qt::CaseInsensitive) == 0) return &S;
+  return nullptr;
+}
+
+TMemIniFile::TSection& TMemIniFile::SectionForWrite(const QString& Section) {
+  for (TSection& S : FSections)
+    if (S.Name.compare(Section, Qt::CaseInsensitive) == 0) return S;
+  FSections.append({Section, {}});
+  return FSections.last();
+}
+
+const TMemIniFile::TEntry* TMemIniFile::FindEntry(const QString& Section,
+                                                  const QString& Key) const {
+  const TSection* S = FindSection(Section);
+  if (!S) return nullptr;
+  for (const TEntry& E : S->Entries)
+    if (E.Key.compare(Key, Qt::CaseInsensitive) == 0) return &E;
+  return nullptr;
+}
+
+QString TMemIniFile::ReadString(const QString& Section, const QString& Key,
+                                const QString& Default) const {
+  const TEntry* E = FindEntry(Section, Key);
+  return E ? E->Value : Default;
+}
+
+int32_t TMemIniFile::ReadInteger(const QString& Section, const QString& Key,
+                                 int32_t Default) const {
+  const TEntry* E = FindEntry(Section, Key);
+  if (!E) return Default;
+  int64_t Value = 0;
+  if (!TryParseIntGrammar(E->Value, Value)) return Default;
+  return static_cast<int32_t>(Value);
+}
+
+bool TMemIniFile::ReadBool(const QString& Section, const QString& Key,
+                           bool Default) const {
+  return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteString(const QString& Section, const QString& Key,
+                              const QString& Value) {
+  TSection& S = SectionForWrite(Section);
+  for (TEntry& E : S.Entries)
+    if (E.Key.compare(Key, Qt::CaseInsensitive) == 0) {
+      E.Value = Value;
+      return;
+    }
+  S.Entries.append({Key, Value});
+}
+
+void TMemIniFile::WriteInteger(const QString& Section, const QString& Key,
+                               int32_t Value) {
+  WriteString(Section, Key, QString::number(Value));
+}
+
+void TMemIniFile::WriteBool(const QString& Section, const QString& Key,
+                            bool Value) {
+  WriteString(Section, Key, Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMemIniFile::EraseSection(const QString& Section) {
+  for (qsizetype I = 0; I < FSections.size(); ++I)
+    if (FSections[I].Name.compare(Section, Qt::CaseInsensitive) == 0) {
+      FSections.removeAt(I);
+      return;
+    }
+}
+
+bool TMemIniFile::SectionExists(const QString& Section) const {
+  return FindSection(Section) != nullptr;
+}
+
+QStringList TMemIniFile::ReadSections() const {
+  QStringList Names;
+  for (const TSection& S : FSections) Names.append(S.Name);
+  return Names;
+}
+
+void TMemIniFile::UpdateFile() const {
+  QString Text;
+  for (const TSection& S : FSections) {
+    Text += QLatin1Char('[') + S.Name + QStringLiteral("]\r\n");
+    for (const TEntry& E : S.Entries)
+      Text += E.Key + QLatin1Char('=') + E.Value + QStringLiteral("\r\n");
+    Text += QStringLiteral("\r\n");
+  }
+  QByteArray Bytes("\xEF\xBB\xBF");
+  Bytes += Text.toUtf8();
+  QDir().mkpath(QFileInfo(FFileName).absolutePath());
+  // Temporary file beside the target, then a rename: a crash or a full disk
+  // leaves the old file whole.
+  QSaveFile File(FFileName);
+  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() ||
+      !File.commit())
+    throw EFileWriteError(
+        QStringLiteral("%1: %2")
+            .arg(QDir::toNativeSeparators(FFileName), File.errorString())
+            .toStdString());
+}

@@ -1,0 +1,57 @@
+#pragma once
+// An INI file held in memory: read whole at construction, changed in memory,
+// written back whole by UpdateFile. Section and key names compare without
+// regard to letter case; sections and keys nobody touches survive a write.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class TMemIniFile {
+ public:
+  // Reads the file when it exists (UTF-8, a byte-order mark is skipped).
+  explicit TMemIniFile(const QString& FileName);
+
+  const QString& FileName() const { return FFileName; }
+
+  QString ReadString(const QString& Section, const QString& Key,
+                     const QString& Default) const;
+  // Integers follow the address-part grammar ("$1F", "0x1F", "-5"); a value
+  // that is not a number gives Default.
+  int32_t ReadInteger(const QString& Section, const QString& Key,
+                      int32_t Default) const;
+  // An integer; any value other than 0 means true.
+  bool ReadBool(const QString& Section, const QString& Key, bool Default) const;
+
+  void WriteString(const QString& Section, const QString& Key,
+                   const QString& Value);
+  void WriteInteger(const QString& Section, const QString& Key, int32_t Value);
+  void WriteBool(const QString& Section, const QString& Key, bool Value);
+
+  void EraseSection(const QString& Section);
+  bool SectionExists(const QString& Section) const;
+  QStringList ReadSections() const;
+
+  // Writes the whole file (UTF-8 with byte-order mark, CR LF) atomically:
+  // a temporary file beside it, then a rename. Throws EFileWriteError.
+  void UpdateFile() const;
+
+ private:
+  struct TEntry {
+    QString Key;
+    QString Value;
+  };
+  struct TSection {
+    QString Name;
+    QList<TEntry> Entries;
+  };
+
+  const TSection* FindSection(const QString& Section) const;
+  TSection& SectionForWrite(const QString& Section);
+  const TEntry* FindEntry(const QString& Section, const QString& Key) const;
+
+  QString FFileName;
+  QList<TSection> FSections;
+};

@@ -1,0 +1,91 @@
+// IPv4 text and the integer grammar of its parts (also used for INI values).
+#include <QStringList>
+
+#include "uPingTools.h"
+
+namespace {
+
+// Characters of code <= 32 removed from both ends.
+QString TrimControl(const QString& Text) {
+  qsizetype Begin = 0, End = Text.size();
+  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
+  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
+  return Text.mid(Begin, End - Begin);
+}
+
+int DigitValue(QChar C, int Base) {
+  const char16_t U = C.unicode();
+  int V = -1;
+  if (U >= '0' && U <= '9')
+    V = U - '0';
+  else if (U >= 'a' && U <= 'f')
+    V = U - 'a' + 10;
+  else if (U >= 'A' && U <= 'F')
+    V = U - 'A' + 10;
+  return V < Base ? V : -1;
+}
+
+}  // namespace
+
+QString IpToStr(uint32_t IP) {
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(IP >> 24)
+      .arg((IP >> 16) & 0xFF)
+      .arg((IP >> 8) & 0xFF)
+      .arg(IP & 0xFF);
+}
+
+bool TryParseIntGrammar(const QString& Text, int64_t& Value) {
+  Value = 0;
+  qsizetype I = 0;
+  const qsizetype N = Text.size();
+  while (I < N && Text[I] == QLatin1Char(' ')) ++I;
+  bool Negative = false;
+  if (I < N && (Text[I] == QLatin1Char('+') || Text[I] == QLatin1Char('-'))) {
+    Negative = Text[I] == QLatin1Char('-');
+    ++I;
+  }
+  int Base = 10;
+  if (I < N && (Text[I] == QLatin1Char('$') || Text[I] == QLatin1Char('x') ||
+                Text[I] == QLatin1Char('X'))) {
+    Base = 16;
+    ++I;
+  } else if (I + 1 < N && Text[I] == QLatin1Char('0') &&
+             (Text[I + 1] == QLatin1Char('x') ||
+              Text[I + 1] == QLatin1Char('X'))) {
+    Base = 16;
+    I += 2;
+  }
+  if (I >= N) return false;  // at least one digit
+  uint64_t Magnitude = 0;
+  for (; I < N; ++I) {
+    const int D = DigitValue(Text[I], Base);
+    if (D < 0) return false;  // nothing may follow the digits
+    Magnitude = Magnitude * Base + D;
+    if (Magnitude > 0xFFFFFFFFull) return false;  // too large for 32 bits
+  }
+  // Decimal values must fit a signed 32-bit number; hexadecimal ones may use
+  // all 32 bits and wrap, as "$FFFFFFFF" means -1.
+  if (Base == 10 && Magnitude > (Negative ? 0x80000000ull : 0x7FFFFFFFull))
+    return false;
+  int64_t Signed = Base == 16
+                       ? static_cast<int32_t>(static_cast<uint32_t>(Magnitude))
+                       : static_cast<int64_t>(Magnitude);
+  Value = Negative ? -Signed : Signed;
+  return true;
+}
+
+bool TryParseIPv4(const QString& Text, uint32_t& IP) {
+  IP = 0;
+  const QString Trimmed = TrimControl(Text);
+  if (Trimmed.isEmpty()) return false;
+  const QStringList Parts = Trimmed.split(QLatin1Char('.'));
+  if (Parts.size() != 4) return false;
+  for (const QString& Part : Parts) {
+    int64_t Value = 0;
+    if (!TryParseIntGrammar(Part, Value) || Value < 0 || Value > 255)
+      return false;
+    IP = (IP << 8) | static_cast<uint32_t>(Value);
+  }
+  return true;
+}

@@ -1,0 +1,299 @@
+// Records, display texts, date-times, the text and CSV routines and the
+// monitoring settings.
+#include "uMonitor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+#include "IniFile.h"
+
+const std::array<const char*, 7> StateTexts{
+    "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
+    "AUSFALL", "Pausiert",   "Gestoppt"};
+
+const std::array<const char*, 11> EventKindTexts{"Überwachung gestartet",
+                                                 "Überwachung beendet",
+                                                 "Ausfall",
+                                                 "Wieder erreichbar",
+                                                 "Antwortzeit hoch",
+                                                 "Antwortzeit normal",
+                                                 "Pausiert",
+                                                 "Fortgesetzt",
+                                                 "Ziel hinzugefügt",
+                                                 "Ziel entfernt",
+                                                 "Ziel geändert"};
+
+const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
+
+// --- Date-times -------------------------------------------------------------
+
+namespace {
+const qint64 DelphiEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
+}
+
+TDateTime DateTimeFromQt(const QDateTime& Value) {
+  const QDateTime Local = Value.toLocalTime();
+  const double Days = double(Local.date().toJulianDay() - DelphiEpochJulianDay);
+  return Days + Local.time().msecsSinceStartOfDay() / MSecsPerDay;
+}
+
+QDateTime DateTimeToQt(TDateTime Value) {
+  const double WholeDays = std::floor(Value);
+  qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
+  qint64 Day = static_cast<qint64>(WholeDays) + DelphiEpochJulianDay;
+  if (MSecs >= qint64(MSecsPerDay)) {  // rounding reached the next midnight
+    MSecs -= qint64(MSecsPerDay);
+    ++Day;
+  }
+  return QDateTime(QDate::fromJulianDay(Day),
+                   QTime::fromMSecsSinceStartOfDay(int(MSecs)));
+}
+
+TDateTime Now() { return DateTimeFromQt(QDateTime::currentDateTime()); }
+
+QChar TimeSeparator() {
+  const QString Format = QLocale().timeFormat(QLocale::ShortFormat);
+  for (QChar C : Format)
+    if (!C.isLetter() && !C.isSpace()) return C;
+  return QLatin1Char(':');
+}
+
+QString FormatDateTime(const QString& Pattern, TDateTime Value) {
+  QString QtPattern = Pattern;
+  const QChar Sep = TimeSeparator();
+  if (Sep != QLatin1Char(':'))
+    QtPattern.replace(QLatin1Char(':'), QStringLiteral("'%1'").arg(Sep));
+  return DateTimeToQt(Value).toString(QtPattern);
+}
+
+QString FormatFixed(double Value, int Decimals) {
+  QLocale Locale;
+  Locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return Locale.toString(Value, 'f', Decimals);
+}
+
+uint64_t TickCount64() {
+  static const QElapsedTimer Clock = [] {
+    QElapsedTimer T;
+    T.start();
+    return T;
+  }();
+  // A monotonic count that never starts at 0, so 0 can mean "never".
+  return uint64_t(Clock.elapsed()) + 1000000;
+}
+
+// --- Text routines ----------------------------------------------------------
+
+QString FormatRtt(double Rtt) {
+  if (Rtt < 0) return QStringLiteral("–");
+  if (Rtt < 1) return QStringLiteral("< 1 ms");
+  if (Rtt < 10) return FormatFixed(Rtt, 1) + QStringLiteral(" ms");
+  return FormatFixed(Rtt, 0) + QStringLiteral(" ms");
+}
+
+QString FormatDuration(double Days) {
+  if (Days < 0) return QString();
+  // Round half to even. The product is first snapped to microseconds, so
+  // that 59.5 s given as days (59.49999…) still counts as an exact half.
+  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
+  const int64_t S = static_cast<int64_t>(std::nearbyint(Seconds));
+  auto Two = [](int64_t V) {
+    return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0'));
+  };
+  if (S < 60) return QStringLiteral("%1 s").arg(S);
+  if (S < 3600)
+    return QStringLiteral("%1 min %2 s").arg(S / 60).arg(Two(S % 60));
+  if (S < 86400)
+    return QStringLiteral("%1 h %2 min")
+        .arg(S / 3600)
+        .arg(Two((S % 3600) / 60));
+  return QStringLiteral("%1 T %2 h")
+      .arg(S / 86400)
+      .arg(Two((S % 86400) / 3600));
+}
+
+QString CsvQuote(const QString& Text) {
+  QString Result;
+  Result.reserve(Text.size() + 2);
+  Result += QLatin1Char('"');
+  for (QChar C : Text) {
+    if (C == QLatin1Char('"')) Result += QLatin1Char('"');
+    Result += C;
+  }
+  Result += QLatin1Char('"');
+  return Result;
+}
+
+QStringList SplitCsvLine(const QString& Line, QChar Separator) {
+  QStringList Fields;
+  QString Field;
+  bool InQuotes = false;
+  const qsizetype N = Line.size();
+  for (qsizetype I = 0; I < N; ++I) {
+    const QChar C = Line[I];
+    if (InQuotes) {
+      if (C == QLatin1Char('"')) {
+        if (I + 1 < N && Line[I + 1] == QLatin1Char('"')) {
+          Field += C;
+          ++I;
+        } else {
+          InQuotes = false;
+        }
+      } else {
+        Field += C;
+      }
+    } else if (C == QLatin1Char('"')) {
+      InQuotes = true;
+    } else if (C == Separator) {
+      Fields.append(Field);
+      Field.clear();
+    } else {
+      Field += C;
+    }
+  }
+  Fields.append(Field);
+  return Fields;
+}
+
+void AppendLinesUtf8(const QString& FileName, const QString& Header,
+                     const QStringList& Lines) {
+  if (Lines.isEmpty()) return;
+  const QFileInfo Info(FileName);
+  if (!QDir().mkpath(Info.absolutePath()))
+    throw EFileWriteError(
+        QStringLiteral("Ordner %1 kann nicht angelegt werden")
+            .arg(QDir::toNativeSeparators(Info.absolutePath()))
+            .toStdString());
+  const bool IsNew = !Info.exists();  // follows a symbolic link to its target
+
+  QString Text;
+  if (IsNew && !Header.isEmpty()) Text += Header + QStringLiteral("\r\n");
+  for (const QString& Line : Lines) Text += Line + QStringLiteral("\r\n");
+  QByteArray Bytes = Text.toUtf8();
+  if (IsNew) Bytes.prepend("\xEF\xBB\xBF");
+
+  QFile File(FileName);
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Append))
+    throw EFileWriteError(
+        QStringLiteral("%1: %2")
+            .arg(QDir::toNativeSeparators(FileName), File.errorString())
+            .toStdString());
+  const qint64 Written = File.write(Bytes);
+  const bool Flushed = File.flush();
+  if (Written != Bytes.size() || !Flushed) {
+    const QString Reason = File.errorString();
+    // Cut off a partial write so that no broken line stays in the file.
+    const qint64 Keep = File.size() - qMax<qint64>(Written, 0);
+    File.close();
+    if (Written > 0) QFile::resize(FileName, Keep);
+    throw EFileWriteError(QStringLiteral("%1: %2")
+                              .arg(QDir::toNativeSeparators(FileName), Reason)
+                              .toStdString());
+  }
+  File.close();
+}
+
+bool EventKindFromText(const QString& Text, TEventKind& Kind) {
+  auto AsciiFold = [](const QString& S) {
+    QString R = S;
+    for (QChar& C : R)
+      if (C.unicode() >= 'A' && C.unicode() <= 'Z')
+        C = QChar(C.unicode() + ('a' - 'A'));
+    return R;
+  };
+  const QString Folded = AsciiFold(Text);
+  for (size_t I = 0; I < EventKindTexts.size(); ++I) {
+    if (AsciiFold(QString::fromUtf8(EventKindTexts[I])) == Folded) {
+      Kind = static_cast<TEventKind>(I);
+      return true;
+    }
+  }
+  Kind = ekChanged;
+  return false;
+}
+
+// --- Monitoring settings ----------------------------------------------------
+
+namespace {
+const QString SecMonitor = QStringLiteral("Ueberwachung");
+const QString SecNotify = QStringLiteral("Benachrichtigung");
+const QString SecLog = QStringLiteral("Protokoll");
+
+bool IsBlankText(const QString& Text) {
+  for (QChar C : Text)
+    if (C.unicode() > 32) return false;
+  return true;
+}
+}  // namespace
+
+void TMonSettings::SetDefaults(const QString& DefaultFolder) {
+  *this = TMonSettings();
+  LogDir = DefaultFolder;
+}
+
+void TMonSettings::Clamp() {
+  IntervalSec = std::clamp(IntervalSec, 1, 3600);
+  TimeoutMs = std::clamp(TimeoutMs, 100, 10000);
+  FailCount = std::clamp(FailCount, 1, 100);
+  RecoverCount = std::clamp(RecoverCount, 1, 100);
+  WarnMs = std::clamp(WarnMs, 0, 60000);
+  RawKeepDays = std::clamp(RawKeepDays, 0, 3650);
+}
+
+void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
+                               const QString& DefaultFolder) {
+  SetDefaults(DefaultFolder);
+  IntervalSec =
+      Ini.ReadInteger(SecMonitor, QStringLiteral("IntervallSek"), IntervalSec);
+  TimeoutMs =
+      Ini.ReadInteger(SecMonitor, QStringLiteral("TimeoutMs"), TimeoutMs);
+  FailCount =
+      Ini.ReadInteger(SecMonitor, QStringLiteral("AusfallNach"), FailCount);
+  RecoverCount = Ini.ReadInteger(SecMonitor, QStringLiteral("ErreichbarNach"),
+                                 RecoverCount);
+  WarnMs = Ini.ReadInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
+  AutoStart = Ini.ReadBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
+  Beep = Ini.ReadBool(SecNotify, QStringLiteral("Signalton"), Beep);
+  BringToFront =
+      Ini.ReadBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
+  RawLog = Ini.ReadBool(SecLog, QStringLiteral("Rohdaten"), RawLog);
+  RawKeepDays =
+      Ini.ReadInteger(SecLog, QStringLiteral("RohdatenTage"), RawKeepDays);
+  const QString Folder =
+      Ini.ReadString(SecLog, QStringLiteral("Ordner"), QString());
+  LogDir = IsBlankText(Folder) ? DefaultFolder : Folder;
+  Clamp();
+}
+
+void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
+  Ini.WriteInteger(SecMonitor, QStringLiteral("IntervallSek"), IntervalSec);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("TimeoutMs"), TimeoutMs);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("AusfallNach"), FailCount);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("ErreichbarNach"), RecoverCount);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
+  Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
+  Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
+  Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
+  Ini.WriteBool(SecLog, QStringLiteral("Rohdaten"), RawLog);
+  Ini.WriteInteger(SecLog, QStringLiteral("RohdatenTage"), RawKeepDays);
+  Ini.WriteString(SecLog, QStringLiteral("Ordner"), LogDir);
+}
+
+QString TMonSettings::Summary() const {
+  QString Text = QStringLiteral(
+                     "Intervall %1 s · Timeout %2 ms · Ausfall nach %3, OK "
+                     "nach %4 Prüfungen")
+                     .arg(IntervalSec)
+                     .arg(TimeoutMs)
+                     .arg(FailCount)
+                     .arg(RecoverCount);
+  if (WarnMs > 0) Text += QStringLiteral(" · Warnung ab %1 ms").arg(WarnMs);
+  return Text;
+}

@@ -1,0 +1,310 @@
+#pragma once
+// The vocabulary of the monitoring core: enumerations, records, display texts,
+// the text and CSV routines, the monitoring settings, the per-target state
+// machine and the background engine. Knows nothing of widgets (Qt6::Core only).
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+class TMemIniFile;
+
+// ---------------------------------------------------------------------------
+// Date-times: local wall-clock time as days since 30 Dec 1899, the fraction
+// being the time of day. Durations are days. 0 means "not set".
+// ---------------------------------------------------------------------------
+using TDateTime = double;
+
+constexpr double MSecsPerDay = 86400000.0;
+constexpr double SecsPerDay = 86400.0;
+
+TDateTime Now();
+class QDateTime;
+TDateTime DateTimeFromQt(const QDateTime& Value);
+QDateTime DateTimeToQt(TDateTime Value);
+
+// The time separator of the user's regional settings (":" in German settings),
+// taken from the locale's short time format.
+QChar TimeSeparator();
+
+// Formats Value with a Qt date-time pattern in which every ':' stands for the
+// regional time separator, e.g. "dd.MM.yyyy hh:mm:ss".
+QString FormatDateTime(const QString& Pattern, TDateTime Value);
+
+// Formats a number with a fixed count of decimals using the regional decimal
+// separator and never a group separator.
+QString FormatFixed(double Value, int Decimals);
+
+// Milliseconds of the monotonic system clock (for timeouts and status expiry).
+uint64_t TickCount64();
+
+// ---------------------------------------------------------------------------
+// Enumerations (ordinals are significant: texts are indexed by them and the
+// outage log stores event kinds as texts).
+// ---------------------------------------------------------------------------
+enum TCheckKind : uint8_t { ckIcmp, ckTcp };
+
+enum TTargetState : uint8_t {
+  tsUnknown,
+  tsUp,
+  tsLoss,
+  tsSlow,
+  tsDown,
+  tsPaused,
+  tsStopped
+};
+
+enum TEventKind : uint8_t {
+  ekStart,
+  ekStop,
+  ekDown,
+  ekUp,
+  ekSlow,
+  ekNormal,
+  ekPaused,
+  ekResumed,
+  ekAdded,
+  ekRemoved,
+  ekChanged
+};
+
+// UTF-8 display texts, indexed by the enumeration value.
+extern const std::array<const char*, 7> StateTexts;
+extern const std::array<const char*, 11> EventKindTexts;
+extern const std::array<const char*, 2> CheckKindTexts;
+
+// ---------------------------------------------------------------------------
+// Records: plain values, copied with their texts.
+// ---------------------------------------------------------------------------
+struct TProbeJob {
+  int32_t Id = 0;
+  int32_t Gen = 0;
+  QString Address;
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;
+};
+
+// Invariant: Ok == (RTT >= 0 && Info.isEmpty()).
+struct TProbeResult {
+  int32_t Id = 0;
+  int32_t Gen = 0;
+  TDateTime Time = 0;  // when the probe began, before the name look-up
+  bool Ok = false;
+  double RTT = -1;  // milliseconds, -1 without answer
+  uint32_t IP = 0;  // first octet in the most significant byte; 0 = none
+  QString Info;     // German reason when not Ok
+};
+
+struct THistSample {
+  TDateTime Time = 0;
+  float RTT = 0;  // milliseconds; -1 for a check without answer
+};
+
+struct TMonEvent {
+  TDateTime Time = 0;
+  TEventKind Kind = ekChanged;
+  QString Target;
+  QString Address;
+  double Duration = -1;  // days; negative = no duration
+  QString Details;
+};
+
+// ---------------------------------------------------------------------------
+// Text and CSV routines.
+// ---------------------------------------------------------------------------
+
+// "–" without answer, "< 1 ms", "2,5 ms" below 10, "124 ms" from 10 on.
+QString FormatRtt(double Rtt);
+
+// "" for a negative value; "59 s", "2 min 05 s", "1 h 00 min", "1 T 01 h".
+// Seconds are rounded half to even, lower units are cut off.
+QString FormatDuration(double Days);
+
+// The text as one CSV field: enclosed in double quotes, inner quotes doubled.
+QString CsvQuote(const QString& Text);
+
+// Splits one line at Separator, honouring double quotes anywhere in a field.
+// Always returns at least one field; no blanks are trimmed.
+QStringList SplitCsvLine(const QString& Line, QChar Separator);
+
+// Raised by AppendLinesUtf8 when the folder or file cannot be made or written.
+class EFileWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Appends Lines (each followed by CR LF) to FileName in one write. A new file
+// gets the UTF-8 byte-order mark and, when Header is not empty, the header
+// line first. Does nothing at all for an empty Lines. Missing folders are
+// created. Existing content is never rewritten. Throws EFileWriteError.
+void AppendLinesUtf8(const QString& FileName, const QString& Header,
+                     const QStringList& Lines);
+
+// Maps an EventKindTexts entry back to its kind, ASCII letters compared
+// without regard to case. Unknown text: Kind = ekChanged and false.
+bool EventKindFromText(const QString& Text, TEventKind& Kind);
+
+// ---------------------------------------------------------------------------
+// Monitoring settings (INI sections "Ueberwachung", "Benachrichtigung",
+// "Protokoll").
+// ---------------------------------------------------------------------------
+struct TMonSettings {
+  int32_t IntervalSec = 1;   // 1 … 3600
+  int32_t TimeoutMs = 1000;  // 100 … 10000
+  int32_t FailCount = 3;     // 1 … 100
+  int32_t RecoverCount = 2;  // 1 … 100
+  int32_t WarnMs = 0;        // 0 … 60000, 0 = no slowness detection
+  bool AutoStart = true;
+  bool Beep = true;
+  bool BringToFront = false;
+  bool RawLog = false;
+  int32_t RawKeepDays = 30;  // 0 … 3650, 0 = keep for ever
+  QString LogDir;
+
+  void SetDefaults(const QString& DefaultFolder);
+  void Clamp();
+  // Never fails: bad or missing values fall back to their defaults, numbers
+  // are clamped, a blank folder becomes DefaultFolder.
+  void LoadFromIni(const TMemIniFile& Ini, const QString& DefaultFolder);
+  void SaveToIni(TMemIniFile& Ini) const;
+  // "Intervall 1 s · Timeout 1000 ms · Ausfall nach 3, OK nach 2 Prüfungen"
+  QString Summary() const;
+};
+
+// ---------------------------------------------------------------------------
+// One monitored target: identity, state machine, statistics and the ring of
+// the last 3600 samples. Lives on the user-interface thread only.
+// ---------------------------------------------------------------------------
+class TTarget {
+ public:
+  static constexpr int32_t HistoryCapacity = 3600;
+
+  TTarget();
+  TTarget(const TTarget&) = delete;
+  TTarget& operator=(const TTarget&) = delete;
+
+ private:
+  std::unique_ptr<THistSample[]> FHistory;  // HistoryCapacity samples
+  int32_t FHistStart = 0;
+  int32_t FHistCount = 0;
+
+ public:
+  int32_t Id = 0;
+  int32_t Gen = 0;
+  QString Address;
+  QString Name;
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;
+  bool Active = true;
+  uint32_t IP = 0;
+  TTargetState State = tsStopped;
+  TDateTime StateSince = 0;
+  int32_t ConsecFail = 0;
+  int32_t ConsecOk = 0;
+  int32_t ConsecSlow = 0;
+  int32_t ConsecFast = 0;
+  TDateTime FailStreakStart = 0;
+  TDateTime OkStreakStart = 0;
+  bool Down = false;
+  bool Slow = false;
+  TDateTime DownSince = 0;
+  TDateTime StatsSince = 0;
+  int64_t Sent = 0;
+  int64_t Lost = 0;
+  double RttSum = 0;
+  int64_t RttCount = 0;
+  double RttMin = -1;
+  double RttMax = -1;
+  double LastRtt = -1;
+  int32_t Outages = 0;
+  double DownTotal = 0;
+  double Monitored = 0;
+  TDateTime LastSample = 0;
+  TDateTime LastOk = 0;
+  QString LastInfo;
+
+  QString DisplayName() const;
+  QString AddressText() const;
+  QString CheckText() const;
+  TProbeJob Job() const;
+  void ResetStats();
+  void ResetRuntime();
+  void SetState(TTargetState AState, TDateTime Time);
+  void Apply(const TProbeResult& R, const TMonSettings& S,
+             QList<TMonEvent>& Events);
+  double AvgRtt() const;
+  double LossPercent() const;
+  double DownTimeTotal() const;
+  double Availability() const;
+  int32_t HistoryCount() const;
+  THistSample HistoryItem(int32_t I) const;
+
+ private:
+  void AddEvent(QList<TMonEvent>& Events, TEventKind Kind, TDateTime Time,
+                double Duration, const QString& Details) const;
+};
+
+// ---------------------------------------------------------------------------
+// The background engine of one monitoring run: probes every order once per
+// interval on up to 64 short-lived workers and queues the results.
+// ---------------------------------------------------------------------------
+class TMonitorEngine {
+ public:
+  struct TResolveEntry {
+    uint32_t IP = 0;
+    bool Ok = false;
+    uint64_t Tick = 0;
+  };
+
+  static constexpr int32_t MaxParallelProbes = 64;
+
+  // Starts the thread at once; the first cycle begins without a wait.
+  TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
+                 int32_t TimeoutMs);
+  // Shuts down (if the owner has not) and waits for the thread.
+  ~TMonitorEngine();
+  TMonitorEngine(const TMonitorEngine&) = delete;
+  TMonitorEngine& operator=(const TMonitorEngine&) = delete;
+
+  // Both take effect at the start of the next cycle.
+  void SetJobs(const QList<TProbeJob>& Jobs);
+  void SetTiming(int32_t IntervalMs, int32_t TimeoutMs);
+  // All queued results in the order they finished; empties the queue.
+  QList<TProbeResult> TakeResults();
+  // Ends the wait between cycles at once, lets probes in flight finish (their
+  // results are dropped) and returns when the thread body has returned.
+  void Shutdown();
+
+ private:
+  void Execute();
+  bool Resolve(const QString& Address, uint32_t& IP);
+  TProbeResult Probe(const TProbeJob& Job, int32_t Timeout);
+  void SignalWake();
+
+  std::mutex FLock;  // guards FJobs, FResults, FCache, FIntervalMs, FTimeoutMs
+  std::condition_variable FWake;
+  bool FWakeSignalled = false;  // guarded by FLock
+  QList<TProbeJob> FJobs;
+  QList<TProbeResult> FResults;
+  QHash<QString, TResolveEntry> FCache;
+  int32_t FIntervalMs = 1000;
+  int32_t FTimeoutMs = 1000;
+  std::atomic<bool> FTerminated{false};
+
+  // Per-cycle state, written by the engine thread only between two
+  // RunParallel calls, read by the workers without a lock.
+  QList<TProbeJob> FCycleJobs;
+  int32_t FCycleTimeout = 1000;
+
+  std::thread FThread;  // last: starts after every other member exists
+};
