@@ -1,6 +1,7 @@
 // KP-Zentrovia: continuous monitoring of IP addresses and host names.
 #include <QApplication>
 
+#include "UnixSignals.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
   TfrmMain Window(Args);
+  CloseOnTermSignals(&Window);
   Window.show();
   return QApplication::exec();
 }
