@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "IniFile.h"
 #include "QtPrinters.h"
 #include "TempConfig.h"
 #include "uMain.h"
@@ -91,12 +92,13 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
     S.FailCount = 7;
     K = skDarkOrange;
   });
+  const TAppSkin SkinBefore = CurrentSkin();
   Window->FTargetsDirty = false;
   Window->btnSettingsClick();
   EXPECT_EQ(Dialogs, 1);
   EXPECT_EQ(GivenIni, TfrmMain::IniPath());
   EXPECT_EQ(GivenDefault, TfrmMain::DefaultLogDir());
-  EXPECT_EQ(GivenSkin, skLight);
+  EXPECT_EQ(GivenSkin, SkinBefore);
   EXPECT_EQ(Window->FSettings.IntervalSec, 5);
   EXPECT_EQ(Window->FSettings.TimeoutMs, 750);
   EXPECT_EQ(Window->FSettings.FailCount, 7);
@@ -108,6 +110,7 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
 
 TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
   const TMonSettings Before = Window->FSettings;
+  Window->ApplySkin(skDarkBlue);
   AnswerSettings(
       [](TMonSettings& S, TAppSkin& K) {
         S.IntervalSec = 99;
@@ -118,7 +121,7 @@ TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
   Window->ShowSettings();
   EXPECT_EQ(Dialogs, 1);
   EXPECT_EQ(Window->FSettings.IntervalSec, Before.IntervalSec);
-  EXPECT_EQ(CurrentSkin(), skLight);
+  EXPECT_EQ(CurrentSkin(), skDarkBlue);
   EXPECT_FALSE(Window->FTargetsDirty);
 }
 
@@ -137,6 +140,7 @@ TEST_F(SkinsSettingsTest, RunningEngineTakesTheNewTiming) {
 
 TEST_F(SkinsSettingsTest, DemoModeShowsTheDialogAndAppliesNothing) {
   Window->FDemo = true;
+  Window->ApplySkin(skDarkOrange);
   Window->FSettings.LogDir = QStringLiteral("/demo/Protokoll");
   const TMonSettings Before = Window->FSettings;
   AnswerSettings([](TMonSettings& S, TAppSkin& K) {
@@ -151,8 +155,54 @@ TEST_F(SkinsSettingsTest, DemoModeShowsTheDialogAndAppliesNothing) {
   EXPECT_EQ(GivenDefault, Before.LogDir);
   EXPECT_EQ(Window->FSettings.IntervalSec, Before.IntervalSec);
   EXPECT_EQ(Window->FSettings.LogDir, Before.LogDir);
-  EXPECT_EQ(CurrentSkin(), skLight);
+  EXPECT_EQ(CurrentSkin(), skDarkOrange);
   EXPECT_FALSE(Window->FTargetsDirty);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
+  const QString Dir = QDir(Config.Path()).filePath(QStringLiteral("Neu"));
+  AnswerSettings([Dir](TMonSettings& S, TAppSkin&) { S.LogDir = Dir; });
+  Window->ShowSettings();
+  EXPECT_EQ(Window->FStatusMsg,
+            QStringLiteral("Einstellungen gespeichert. Neue Ereignisse werden "
+                           "in ") +
+                Window->OutageLogPath() + QStringLiteral(" protokolliert."));
+  EXPECT_TRUE(Window->OutageLogPath().startsWith(Dir));
+
+  // Only the letter case differs: the folder counts as unchanged.
+  AnswerSettings([Dir](TMonSettings& S, TAppSkin&) {
+    S.LogDir = Dir.toUpper();
+    S.IntervalSec = 9;
+  });
+  Window->ShowSettings();
+  EXPECT_EQ(Window->FStatusMsg, QStringLiteral("Einstellungen gespeichert: ") +
+                                    Window->FSettings.Summary());
+  EXPECT_TRUE(Window->FStatusMsg.contains(QStringLiteral("Intervall 9 s")));
+}
+
+TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {
+  Window->MenuSkinClick(skDarkOrange);
+  const QString Ini = TfrmMain::IniPath();
+  EXPECT_EQ(TMemIniFile(Ini).ReadString(QStringLiteral("Darstellung"),
+                                        QStringLiteral("Skin"), QString()),
+            QStringLiteral("Dunkel-Orange"));
+
+  AnswerSettings([](TMonSettings& S, TAppSkin& K) {
+    S.TimeoutMs = 4321;
+    K = skDarkBlue;
+  });
+  Window->ShowSettings();
+  const TMemIniFile After(Ini);
+  EXPECT_EQ(After.ReadString(QStringLiteral("Darstellung"),
+                             QStringLiteral("Skin"), QString()),
+            QStringLiteral("Dunkel-Blau"));
+  TMonSettings Saved;
+  Saved.LoadFromIni(After, TfrmMain::DefaultLogDir());
+  EXPECT_EQ(Saved.TimeoutMs, 4321);
 }
 
 }  // namespace
