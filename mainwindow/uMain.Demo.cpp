@@ -70,7 +70,10 @@ double TfrmMain::DemoRandom() {
 }
 
 TProbeResult TfrmMain::DemoResult(int Index, const TTarget& T, TDateTime Time) {
-  const double M = (Time - FDemoT0) * 1440.0;
+  // Minutes to a millionth: the step times of two starts then meet the
+  // window edges (multiples of the 2 s step) the same way, whatever the
+  // rounding of the date-time arithmetic.
+  const double M = std::round((Time - FDemoT0) * 1440.0 * 1e6) / 1e6;
   TDemoModel Model;
   switch (Index) {
     case 0:

@@ -151,3 +151,130 @@ TEST(ExportFormat, Utf8WithByteOrderMarkAndCrLfAfterEveryLine) {
   EXPECT_EQ(CsvFileBytes({QStringLiteral("\"ä\";\"b\""), QStringLiteral("x")}),
             QByteArray("\xEF\xBB\xBF\"\xC3\xA4\";\"b\"\r\nx\r\n"));
 }
+
+// --- Export commands
+// -----------------------------------------------------------
+
+namespace {
+
+struct TCsvWindow {
+  TTempConfig Config;
+  QTemporaryDir Files;
+  TScriptedPrompts* Prompts = nullptr;
+  std::unique_ptr<TfrmMain> W;
+
+  TCsvWindow() {
+    auto P = std::make_unique<TScriptedPrompts>();
+    Prompts = P.get();
+    W = std::make_unique<TfrmMain>(QStringList(), std::move(P));
+  }
+  QString File(const QString& Name) const { return Files.filePath(Name); }
+};
+
+QByteArray ReadAll(const QString& FileName) {
+  QFile File(FileName);
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << qPrintable(FileName);
+  return File.readAll();
+}
+
+// A table model of fixed texts, standing in for either grid.
+void FillModel(TGridModel& Model, const QStringList& Headers,
+               const QList<QStringList>& Rows) {
+  Model.SetHeaders(Headers);
+  Model.SetCellFunc([Rows](int R, int C, int Role) -> QVariant {
+    if (Role != Qt::DisplayRole) return {};
+    return Rows[R][C];
+  });
+  Model.Refill(Rows.size());
+}
+
+}  // namespace
+
+TEST(ExportGrid, WritesTheScreenTextsQuotedWithoutSortMarks) {
+  TCsvWindow Csv;
+  TGridModel Model;
+  FillModel(Model,
+            {QStringLiteral("Status"), QStringLiteral("Adresse ▲"),
+             QStringLiteral("Ø \"Antwort\"")},
+            {{QStringLiteral("      OK"), QStringLiteral("127.0.0.1"),
+              QStringLiteral(" 1,5 ms ")},
+             {QStringLiteral("      AUSFALL"), QStringLiteral("a;b"),
+              QStringLiteral("–")}});
+  const QString Target = Csv.File(QStringLiteral("statistik.csv"));
+  Csv.Prompts->FileAnswers = {Target};
+  Csv.W->ExportGrid(&Model, QStringLiteral("vorschlag.csv"));
+
+  EXPECT_EQ(Csv.Prompts->SuggestedNames, QStringList{"vorschlag.csv"});
+  EXPECT_TRUE(Csv.Prompts->Messages.isEmpty());
+  EXPECT_EQ(
+      ReadAll(Target),
+      "\xEF\xBB\xBF" +
+          QStringLiteral("\"Status\";\"Adresse\";\"Ø \"\"Antwort\"\"\"\r\n"
+                         "\"OK\";\"127.0.0.1\";\"1,5 ms\"\r\n"
+                         "\"AUSFALL\";\"a;b\";\"–\"\r\n")
+              .toUtf8());
+}
+
+TEST(ExportGrid, RefusesAnEmptyTableAndKeepsQuietOnCancel) {
+  TCsvWindow Csv;
+  TGridModel Model;
+  FillModel(Model, {QStringLiteral("Zeit")}, {});
+  Csv.W->ExportGrid(&Model, QStringLiteral("x.csv"));
+  EXPECT_EQ(Csv.Prompts->Messages,
+            QStringList{"Keine Daten zum Exportieren vorhanden."});
+  EXPECT_TRUE(Csv.Prompts->SuggestedNames.isEmpty());
+
+  FillModel(Model, {QStringLiteral("Zeit")}, {{QStringLiteral("1")}});
+  Csv.W->ExportGrid(&Model, QStringLiteral("x.csv"));  // no answer: cancel
+  EXPECT_EQ(Csv.Prompts->Messages.size(), 1);
+  EXPECT_TRUE(QDir(Csv.Files.path()).isEmpty());
+}
+
+TEST(ExportGrid, AFailedWriteIsReportedAndKeepsTheOldFile) {
+  TCsvWindow Csv;
+  TGridModel Model;
+  FillModel(Model, {QStringLiteral("Zeit")}, {{QStringLiteral("1")}});
+  const QString Missing = Csv.File(QStringLiteral("fehlt/x.csv"));
+  Csv.Prompts->FileAnswers = {Missing};
+  Csv.W->ExportGrid(&Model, QStringLiteral("x.csv"));
+  ASSERT_EQ(Csv.Prompts->Messages.size(), 1);
+  EXPECT_TRUE(Csv.Prompts->Messages[0].startsWith(
+      QStringLiteral("Datei konnte nicht geschrieben werden: ") + Missing));
+  EXPECT_FALSE(QFileInfo::exists(Missing));
+}
+
+TEST(ExportTargetList, OneLinePerTargetInTheOrderOfAdding) {
+  TCsvWindow Csv;
+  TfrmMain& W = *Csv.W;
+  W.ExportTargetList();
+  EXPECT_EQ(Csv.Prompts->Messages, QStringList{"Keine Ziele vorhanden."});
+  EXPECT_TRUE(Csv.Prompts->SuggestedNames.isEmpty());
+
+  struct Entry {
+    const char* Address;
+    const char* Name;
+    uint16_t Port;
+  };
+  for (const Entry& E : {Entry{"127.0.0.2", "Tor \"Süd\"; Halle", 0},
+                         Entry{"localhost", "", 22}}) {
+    auto T = std::make_unique<TTarget>();
+    T->Id = ++W.FNextId;
+    T->Address = QString::fromUtf8(E.Address);
+    T->Name = QString::fromUtf8(E.Name);
+    T->Kind = E.Port ? ckTcp : ckIcmp;
+    T->Port = E.Port;
+    W.FById.insert(T->Id, T.get());
+    W.FTargets.push_back(std::move(T));
+  }
+  W.FTargets.back()->Active = false;  // paused targets are part of the list
+  const QString Target = Csv.File(QStringLiteral("ziele.csv"));
+  Csv.Prompts->FileAnswers = {Target};
+  W.ExportTargetList();
+  EXPECT_EQ(Csv.Prompts->SuggestedNames.value(0), "zentrovia-ziele.csv");
+  EXPECT_EQ(ReadAll(Target), QByteArray("\xEF\xBB\xBF"
+                                        "Adresse;Bezeichnung;Pr\xC3\xBC"
+                                        "fung\r\n"
+                                        "\"127.0.0.2\";\"Tor \"\"S\xC3\xBC"
+                                        "d\"\"; Halle\";ICMP\r\n"
+                                        "\"localhost\";\"\";TCP 22\r\n"));
+}
