@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
-#include "TempConfig.h"
+#include "TestWindow.h"
 
 #include "uMain.h"
 
@@ -18,54 +18,53 @@ class AboutInfo : public ::testing::Test {
   void AddTargets(int Count, int Paused) {
     for (int I = 0; I < Count; ++I) {
       auto T = std::make_unique<TTarget>();
-      T->Id = ++Window.FNextId;
+      T->Id = ++W->FNextId;
       T->Address = QStringLiteral("127.0.0.%1").arg(I + 1);
       T->Active = I >= Paused;
-      Window.FTargets.push_back(std::move(T));
+      W->FTargets.push_back(std::move(T));
     }
   }
   QStringList Lines() const {
-    return Window.SystemInfoText().split(QStringLiteral("\r\n"));
+    return W->SystemInfoText().split(QStringLiteral("\r\n"));
   }
 
-  TTempConfig Config;
-  TScriptedPrompts* Prompts = new TScriptedPrompts;
-  TfrmMain Window{QStringList{}, std::unique_ptr<TUserPrompts>(Prompts)};
+  TTestWindow W;
 };
 
 TEST_F(AboutInfo, TargetsAndStoppedRun) {
   AddTargets(5, 2);
-  Window.FRunning = false;
+  W->FRunning = false;
   const QStringList L = Lines();
   ASSERT_EQ(L.size(), 5);
   EXPECT_EQ(L[0], "Ziele         : 5 (3 aktiv, 2 pausiert)");
   EXPECT_EQ(L[1], U("Überwachung   : gestoppt"));
-  EXPECT_EQ(L[2], U("Prüfung       : ") + Window.FSettings.Summary());
-  EXPECT_EQ(L[3], "Protokoll     : " + Window.OutageLogPath());
-  EXPECT_FALSE(Window.SystemInfoText().endsWith("\n"));
+  EXPECT_EQ(L[2], U("Prüfung       : ") + W->FSettings.Summary());
+  EXPECT_EQ(L[3], "Protokoll     : " + W->OutageLogPath());
+  EXPECT_FALSE(W->SystemInfoText().endsWith("\n"));
 }
 
 TEST_F(AboutInfo, RunningRunAndRawData) {
-  Window.FRunning = true;
-  Window.FStartTime =
+  W->FRunning = true;
+  W->FStartTime =
       DateTimeFromQt(QDateTime(QDate(2026, 12, 17), QTime(9, 41, 5)));
-  Window.FSettings.LogDir = Config.Path() + "/Logs";
-  Window.FSettings.RawLog = true;
+  W->FSettings.LogDir = W.Config.Path() + "/Logs";
+  W->FSettings.RawLog = true;
   QStringList L = Lines();
   EXPECT_EQ(L[0], "Ziele         : 0 (0 aktiv, 0 pausiert)");
   EXPECT_EQ(L[1], U("Überwachung   : läuft seit 17.12.2026 09:41"));
   EXPECT_EQ(L[4], "Rohdaten      : " + QDir::toNativeSeparators(
-                                           Config.Path() + "/Logs/Rohdaten"));
-  Window.FSettings.RawLog = false;
+                                           W.Config.Path() + "/Logs/Rohdaten"));
+  W->FSettings.RawLog = false;
   EXPECT_EQ(Lines()[4], "Rohdaten      : aus");
+  W->FRunning = false;  // no engine behind it to stop
 }
 
 TEST_F(AboutInfo, ShowAboutHandsIniPathAndTextToThePrompts) {
   AddTargets(2, 0);
-  Window.ShowAbout();
-  EXPECT_EQ(Prompts->AboutBoxes, 1);
-  EXPECT_EQ(Prompts->LastSysInfo, Window.SystemInfoText());
-  EXPECT_TRUE(Prompts->Messages.isEmpty());
+  W->ShowAbout();
+  EXPECT_EQ(W.Prompts->AboutBoxes, 1);
+  EXPECT_EQ(W.Prompts->LastSysInfo, W->SystemInfoText());
+  EXPECT_TRUE(W.Prompts->Messages.isEmpty());
 }
 
 }  // namespace
