@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
-          xvfb xauth xdotool imagemagick nftables iproute2)
+          xvfb xauth xdotool imagemagick nftables iproute2
+          netcat-openbsd)
 BUILD_DIR=${BUILD_DIR:-build}
 
 install_missing() {

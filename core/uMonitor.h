@@ -252,6 +252,15 @@ class TTarget {
  private:
   void AddEvent(QList<TMonEvent>& Events, TEventKind Kind, TDateTime Time,
                 double Duration, const QString& Details) const;
+  // The steps of Apply, in the order it runs them.
+  void AccountTime(const TProbeResult& R, const TMonSettings& S);
+  void PushHistory(const TProbeResult& R);
+  void ApplySuccess(const TProbeResult& R, const TMonSettings& S,
+                    QList<TMonEvent>& Events);
+  void ApplyFailure(const TProbeResult& R, const TMonSettings& S,
+                    QList<TMonEvent>& Events);
+  void UpdateState(TDateTime Time);
+  static QString SlowDetails(double Rtt, int32_t WarnMs);
 };
 
 // ---------------------------------------------------------------------------
