@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "UnixSignals.h"
 #include "uMain.h"
 
 namespace {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
   TfrmMain Window(Args);
+  CloseOnTermSignals(&Window);
   Window.show();
   return QApplication::exec();
 }

@@ -196,6 +196,7 @@ TEST(Startup, CloseAndReopenKeepsTheWindowUsable) {
   TTestWindow W;
   W.Ui().edAddress->setText("127.0.0.1");
   W->btnAddClick();
+  W->FSettings.AutoStart = false;  // saved with the target at the close
   W.Close();
   EXPECT_EQ(W.Window, nullptr);
   W.Reopen();
