@@ -1,8 +1,285 @@
-// Placeholder: this concern is not built yet.
-#include "uMain.h"
+// The response-time chart of the selected target: scale rule, statistics of
+// the range and the painting. The window only gathers what a paint reads
+// (PaintResponseChart draws from that alone), so tests paint into images.
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
 
-double NiceScaleMax(double) { return 1; }
-int ScaleDivisions(double) { return 4; }
-void TfrmMain::pbChartPaint(QPainter&) {}
-void TfrmMain::cbRangeChange() {}
-void TfrmMain::UpdateChartTitle() {}
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "PaintBox.h"
+#include "uMain.h"
+#include "ui_uMain.h"
+
+namespace {
+
+constexpr std::array<int, 5> ChartRangeMinutes{5, 15, 60, 360, 1440};
+constexpr uint32_t FailureBarColor = 0xB0E5484D;
+constexpr uint32_t WarnLineColor = 0xFFE3A008;
+
+// How many points one stroked piece of the response-time line holds; see
+// StrokeResponseLine.
+constexpr int LinePieceSize = 24;
+
+// FormatFloat("0.##"): at most two decimals, trailing zeros dropped.
+QString FormatUpTo2Decimals(double Value) {
+  QString Text = FormatFixed(Value, 2);
+  const QChar Sep = QLocale().decimalPoint().at(0);
+  while (Text.endsWith(QLatin1Char('0'))) Text.chop(1);
+  if (Text.endsWith(Sep)) Text.chop(1);
+  return Text;
+}
+
+// A 1-pixel line through pixel centres, so that antialiasing keeps it crisp.
+double PixelCentre(double V) { return std::floor(V) + 0.5; }
+
+// The response-time line, 1.5 pixels wide with round joins. A wide pen is
+// stroked by building its outline and filling it; one outline of thousands
+// of points that cross each other is extremely slow to fill. Short pieces
+// with round caps, overlapping by one point, give the same picture (the
+// colour is opaque, the caps fill the joins) at a small cost per piece.
+void StrokeResponseLine(QPainter& Canvas, const QList<QPolygonF>& Runs,
+                        const QColor& Color) {
+  QPen Pen(Color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  Canvas.setPen(Pen);
+  Canvas.setBrush(Qt::NoBrush);
+  for (const QPolygonF& Run : Runs) {
+    const qsizetype N = Run.size();
+    for (qsizetype First = 0; First + 1 < N; First += LinePieceSize) {
+      const qsizetype Count = std::min<qsizetype>(LinePieceSize + 1, N - First);
+      Canvas.drawPolyline(Run.constData() + First, int(Count));
+    }
+  }
+}
+
+struct TPlot {
+  double L, T, R, B;      // the whole box
+  double PL, PT, PR, PB;  // the plot area
+  double W, H;
+  double T0, Span, Scale;
+  double X(double Time) const { return PL + (Time - T0) / Span * W; }
+  double Y(double Rtt) const { return PB - std::min(Rtt, Scale) / Scale * H; }
+};
+
+void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions) {
+  const QColor Grid = ToQColor(ChartGridColor());
+  const QColor Text = ToQColor(ChartAxisTextColor());
+  for (int I = 0; I <= Divisions; ++I) {
+    const double Y = P.PB - P.H * I / Divisions;
+    Canvas.setPen(QPen(Grid, 1));
+    Canvas.drawLine(QPointF(P.PL, PixelCentre(Y)),
+                    QPointF(P.PR, PixelCentre(Y)));
+    Canvas.setPen(Text);
+    Canvas.drawText(
+        QRectF(P.L, Y - 8, P.PL - 6 - P.L, 16),
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+        FormatUpTo2Decimals(P.Scale * I / Divisions) + QStringLiteral(" ms"));
+  }
+  const QString Format = P.Span <= 15.0 / 1440 + 1e-12
+                             ? QStringLiteral("hh:mm:ss")
+                             : QStringLiteral("hh:mm");
+  for (int I = 0; I <= 6; ++I) {
+    const double X = P.PL + P.W * I / 6;
+    Canvas.setPen(QPen(Grid, 1));
+    Canvas.drawLine(QPointF(PixelCentre(X), P.PT),
+                    QPointF(PixelCentre(X), P.PB));
+    Canvas.setPen(Text);
+    Canvas.drawText(QRectF(X - 40, P.PB + 3, 80, 16),
+                    Qt::AlignCenter | Qt::TextSingleLine,
+                    FormatDateTime(Format, P.T0 + P.Span * I / 6));
+  }
+}
+
+void PaintFailureBars(QPainter& Canvas, const TPlot& P,
+                      const QList<THistSample>& Samples, double Gap) {
+  const double BarWidth = std::max(2.0, P.W * Gap / P.Span);
+  const QColor Color = ToQColor(FailureBarColor);
+  for (const THistSample& S : Samples) {
+    if (S.Time < P.T0 || S.RTT >= 0) continue;
+    const double X = P.X(S.Time);
+    const double Right = std::min(X + BarWidth, P.PR);
+    if (Right > X) Canvas.fillRect(QRectF(X, P.PT, Right - X, P.H), Color);
+  }
+}
+
+// Runs of joined points: a check without answer lifts the pen, and two
+// answers further apart than three gap lengths are not joined either.
+QList<QPolygonF> LineRuns(const TPlot& P, const QList<THistSample>& Samples,
+                          double Gap) {
+  QList<QPolygonF> Runs;
+  bool PenDown = false;
+  double PrevTime = 0;
+  for (const THistSample& S : Samples) {
+    if (S.Time < P.T0) continue;
+    if (S.RTT < 0) {
+      PenDown = false;
+      continue;
+    }
+    if (!PenDown || S.Time - PrevTime > 3 * Gap) Runs.append(QPolygonF());
+    Runs.last().append(QPointF(P.X(S.Time), P.Y(S.RTT)));
+    PenDown = true;
+    PrevTime = S.Time;
+  }
+  return Runs;
+}
+
+}  // namespace
+
+double NiceScaleMax(double X) {
+  if (X <= 0) return 1;
+  const double P = std::pow(10.0, std::floor(std::log10(X)));
+  const double F = X / P;
+  for (double Step : {1.0, 2.0, 2.5, 5.0})
+    if (F <= Step) return P * Step;
+  return 10 * P;
+}
+
+int ScaleDivisions(double X) {
+  if (X <= 0) return 4;
+  const double F = X / std::pow(10.0, std::floor(std::log10(X)));
+  return std::abs(F - 2.5) <= 0.01 || std::abs(F - 5) <= 0.01 ? 5 : 4;
+}
+
+double ChartRangeDays(int RangeIndex) {
+  if (RangeIndex < 0 || RangeIndex >= int(ChartRangeMinutes.size()))
+    RangeIndex = 0;
+  return ChartRangeMinutes[RangeIndex] / 1440.0;
+}
+
+TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0) {
+  TChartStats Stats;
+  for (const THistSample& S : Samples) {
+    if (S.Time < T0) continue;
+    if (S.RTT >= 0) {
+      Stats.MaxRtt = std::max(Stats.MaxRtt, double(S.RTT));
+      Stats.Sum += S.RTT;
+      ++Stats.Ok;
+    } else {
+      ++Stats.Fail;
+    }
+  }
+  return Stats;
+}
+
+QString ChartSummaryText(const TChartStats& Stats, int WarnMs) {
+  const int Total = Stats.Ok + Stats.Fail;
+  QString Text = QStringLiteral("%1 Prüfungen im Zeitraum, %2 ohne Antwort")
+                     .arg(Total)
+                     .arg(Stats.Fail);
+  if (Total > 0)
+    Text += QStringLiteral(" (%1 %)").arg(
+        FormatFixed(double(int64_t(Stats.Fail) * 100) / Total, 1));
+  if (Stats.Ok > 0)
+    Text += QStringLiteral("   ·   Ø %1   ·   max. %2")
+                .arg(FormatRtt(Stats.Sum / Stats.Ok), FormatRtt(Stats.MaxRtt));
+  if (WarnMs > 0)
+    Text += QStringLiteral("   ·   Warnschwelle %1 ms").arg(WarnMs);
+  return Text;
+}
+
+void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
+  TPlot P{};
+  P.L = 0;
+  P.T = 0;
+  P.R = In.Width;
+  P.B = In.Height;
+  P.PL = P.L + 60;
+  P.PT = P.T + 24;
+  P.PR = P.R - 14;
+  P.PB = P.B - 22;
+  P.W = P.PR - P.PL;
+  P.H = P.PB - P.PT;
+
+  Canvas.setRenderHint(QPainter::Antialiasing, true);
+  Canvas.fillRect(QRectF(P.L, P.T, P.R - P.L, P.B - P.T),
+                  ToQColor(ChartBackColor()));
+  QFont Font = Canvas.font();
+  Font.setPixelSize(11);
+  Font.setBold(false);
+  Font.setItalic(false);
+  Canvas.setFont(Font);
+  if (P.W < 60 || P.H < 30) return;
+
+  if (!In.HasTarget) {
+    Canvas.setPen(ToQColor(ChartHintColor()));
+    Canvas.drawText(
+        QRectF(P.L, P.T, P.R - P.L, P.B - P.T),
+        Qt::AlignCenter | Qt::TextSingleLine,
+        QStringLiteral("Ziel in der Tabelle auswählen, um den Verlauf der "
+                       "Antwortzeit zu sehen."));
+    return;
+  }
+
+  P.Span = ChartRangeDays(In.RangeIndex);
+  P.T0 = In.NowTime - P.Span;
+  const double Gap =
+      std::max(double(In.IntervalSec), In.TimeoutMs / 1000.0) / SecsPerDay;
+  const TChartStats Stats = ChartStatsOf(In.Samples, P.T0);
+  P.Scale = NiceScaleMax(std::max(Stats.MaxRtt * 1.15, 2.0));
+
+  PaintGrid(Canvas, P, ScaleDivisions(P.Scale));
+  PaintFailureBars(Canvas, P, In.Samples, Gap);
+
+  if (In.WarnMs > 0 && P.Scale >= In.WarnMs) {
+    Canvas.setPen(QPen(ToQColor(WarnLineColor), 1, Qt::DashLine));
+    const double Y = PixelCentre(P.Y(In.WarnMs));
+    Canvas.drawLine(QPointF(P.PL, Y), QPointF(P.PR, Y));
+  }
+
+  const QColor LineColor = ToQColor(ChartLineColor());
+  StrokeResponseLine(Canvas, LineRuns(P, In.Samples, Gap), LineColor);
+
+  if (Stats.Ok <= 150) {
+    Canvas.setPen(Qt::NoPen);
+    Canvas.setBrush(LineColor);
+    for (const THistSample& S : In.Samples)
+      if (S.Time >= P.T0 && S.RTT >= 0)
+        Canvas.drawEllipse(QRectF(P.X(S.Time) - 2, P.Y(S.RTT) - 2, 4, 4));
+  }
+
+  Canvas.setBrush(Qt::NoBrush);
+  Canvas.setPen(QPen(ToQColor(ChartFrameColor()), 1));
+  Canvas.drawRect(QRectF(PixelCentre(P.PL), PixelCentre(P.PT),
+                         std::floor(P.PR) - std::floor(P.PL),
+                         std::floor(P.PB) - std::floor(P.PT)));
+
+  Canvas.setPen(ToQColor(ChartTextColor()));
+  Canvas.drawText(QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
+                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                  ChartSummaryText(Stats, In.WarnMs));
+}
+
+void TfrmMain::pbChartPaint(QPainter& Canvas) {
+  TChartInput In;
+  In.Width = ui->pbChart->width();
+  In.Height = ui->pbChart->height();
+  const TTarget* T = SelectedTarget();
+  In.HasTarget = T != nullptr;
+  if (T) {
+    const int32_t N = T->HistoryCount();
+    In.Samples.reserve(N);
+    for (int32_t I = 0; I < N; ++I) In.Samples.append(T->HistoryItem(I));
+  }
+  In.NowTime = Now();
+  In.RangeIndex = ui->cbRange->currentIndex();
+  In.IntervalSec = FSettings.IntervalSec;
+  In.TimeoutMs = FSettings.TimeoutMs;
+  In.WarnMs = FSettings.WarnMs;
+  PaintResponseChart(Canvas, In);
+}
+
+void TfrmMain::cbRangeChange() { ui->pbChart->update(); }
+
+void TfrmMain::UpdateChartTitle() {
+  const TTarget* T = SelectedTarget();
+  QString Text = QStringLiteral("Verlauf der Antwortzeit");
+  if (T && !T->Name.isEmpty())
+    Text += QStringLiteral(" – %1  (%2, %3)")
+                .arg(T->Name, T->AddressText(), T->CheckText());
+  else if (T)
+    Text += QStringLiteral(" – %1  (%2)").arg(T->AddressText(), T->CheckText());
+  ui->lblChart->setText(Text);
+}

@@ -84,6 +84,39 @@ int StateSortRank(TTargetState State);
 double NiceScaleMax(double X);
 int ScaleDivisions(double X);
 
+// The days shown by a range choice; an index outside 0..4 counts as 0.
+double ChartRangeDays(int RangeIndex);
+
+// Counts of the samples at or after T0 (the first pass of every paint).
+struct TChartStats {
+  double MaxRtt = 0;
+  double Sum = 0;
+  int Ok = 0;
+  int Fail = 0;
+};
+TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0);
+// "%d Prüfungen im Zeitraum, %d ohne Antwort …" of the statistics line.
+QString ChartSummaryText(const TChartStats& Stats, int WarnMs);
+
+// Everything one paint of the chart reads; the box starts at (0, 0).
+struct TChartInput {
+  int Width = 0;
+  int Height = 0;
+  bool HasTarget = false;
+  QList<THistSample> Samples;  // oldest first
+  TDateTime NowTime = 0;
+  int RangeIndex = 0;
+  int IntervalSec = 1;
+  int TimeoutMs = 1000;
+  int WarnMs = 0;
+};
+void PaintResponseChart(QPainter& Canvas, const TChartInput& In);
+
+// --- Outage-log view (uMain.LogView.cpp) ------------------------------------
+
+// Row tint of an event kind (ARGB); 0 for kinds shown without a tint.
+uint32_t EventRowTint(TEventKind Kind);
+
 // --- Demo mode (uMain.Demo.cpp) --------------------------------------------
 
 struct TDemoTarget {
