@@ -242,6 +242,9 @@ TEST_F(LogFiles, FailedOutageLinesAreWrittenLaterOnce) {
   const TMonEvent E3 = Event(T, ekUp, "A", "a", 30, "3");
   BlockLogDir();
   W->RecordEvents({E1});
+  EXPECT_TRUE(W->FStatusMsg.startsWith(
+      U("Ausfallprotokoll konnte nicht geschrieben werden: ")))
+      << W->FStatusMsg.toStdString();
   W->RecordEvents({E2});
   EXPECT_EQ(W->FPendingLogLines.size(), 2);
   EXPECT_EQ(W->FEvents.size(), 2);
@@ -336,6 +339,9 @@ TEST_F(LogFiles, FailedRawLinesStayPendingAndAreWrittenOnce) {
   W->BufferRaw(&T, Result(Day + 1, true, 2, 0x7F000001, ""));  // next day
   const QString First = W->FRawBuf[0].Line, Second = W->FRawBuf[1].Line;
   W->FlushRaw();
+  EXPECT_TRUE(W->FStatusMsg.startsWith(
+      U("Rohdaten konnten nicht geschrieben werden: ")))
+      << W->FStatusMsg.toStdString();
   EXPECT_EQ(W->FRawBuf.size(), 2);
 
   UnblockLogDir();
