@@ -1,16 +1,69 @@
 // KP-Zentrovia: continuous monitoring of IP addresses and host names.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+#include "UnixSignals.h"
 #include "uMain.h"
 
+namespace {
+
+const char* const UsageText =
+    "Aufruf: kp-zentrovia [Schalter]\n"
+    "\n"
+    "KP-Zentrovia überwacht IP-Adressen und Hostnamen ohne Pause, per ICMP "
+    "(Ping)\n"
+    "oder per TCP-Verbindungsaufbau, und schreibt jeden Ausfall in das "
+    "Ausfallprotokoll.\n"
+    "\n"
+    "Schalter (mit \"-\" oder \"/\", Groß- und Kleinschreibung egal):\n"
+    "  -demo           Vorführung mit erfundenen Zielen; liest und schreibt "
+    "keine Dateien\n"
+    "                  und prüft kein Netz\n"
+    "  -hell           nur mit -demo: helle statt dunkler Darstellung\n"
+    "  -protokoll      nur mit -demo: mit der Seite \"Ausfallprotokoll\" "
+    "öffnen\n"
+    "  -einstellungen  nur mit -demo: die Einstellungen nach dem Start "
+    "öffnen\n"
+    "  --help          diese Hilfe zeigen und beenden\n"
+    "  --version       die Version zeigen und beenden\n"
+    "\n"
+    "Einstellungen und Zielliste: ~/.config/KP-Zentrovia/Zentrovia.ini\n"
+    "Ausfallprotokoll (Vorgabe):  "
+    "~/.config/KP-Zentrovia/Protokoll/Ausfallprotokoll.csv\n";
+
+// --help and --version answer on stdout without opening a window, so they
+// also work without a display.
+bool AnswerInfoSwitch(int argc, char** argv) {
+  for (int I = 1; I < argc; ++I) {
+    if (std::strcmp(argv[I], "--help") == 0 ||
+        std::strcmp(argv[I], "-h") == 0) {
+      std::fputs(UsageText, stdout);
+      return true;
+    }
+    if (std::strcmp(argv[I], "--version") == 0) {
+      std::printf("KP-Zentrovia %s\n", ZENTROVIA_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnswerInfoSwitch(argc, argv)) return 0;
+
   QApplication App(argc, argv);
+  // The taskbar text. No display name: the platform would append it to
+  // every window title, which already carries the program's name.
   QApplication::setApplicationName(QStringLiteral("KP-Zentrovia"));
-  QApplication::setApplicationDisplayName(QStringLiteral("KP-Zentrovia"));
   QApplication::setApplicationVersion(QStringLiteral(ZENTROVIA_VERSION));
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
   TfrmMain Window(Args);
+  CloseOnTermSignals(&Window);
   Window.show();
   return QApplication::exec();
 }

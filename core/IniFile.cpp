@@ -130,10 +130,12 @@ void TMemIniFile::UpdateFile() const {
   Bytes += Text.toUtf8();
   QDir().mkpath(QFileInfo(FFileName).absolutePath());
   // Temporary file beside the target, then a rename: a crash or a full disk
-  // leaves the old file whole.
+  // leaves the old file whole. Unbuffered, because QSaveFile renames even
+  // when the flush of its buffer at commit fails (a full disk then left a
+  // truncated file); written directly, a short write is seen here.
   QSaveFile File(FFileName);
-  if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() ||
-      !File.commit())
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      File.write(Bytes) != Bytes.size() || !File.commit())
     throw EFileWriteError(
         QStringLiteral("%1: %2")
             .arg(QDir::toNativeSeparators(FFileName), File.errorString())

@@ -1,5 +1,109 @@
-// Placeholder: this concern is not built yet.
+// Typed address input: single addresses, lists and IPv4 ranges.
 #include "uMain.h"
+#include "uPingTools.h"
 
-QStringList ParseAddressInput(const QString&) { return {}; }
-bool IsValidAddress(const QString&) { return false; }
+namespace {
+
+constexpr uint32_t MaxRangeSize = 1024;
+constexpr int MaxAddressLength = 253;
+
+bool IsSeparator(QChar C) {
+  return C == QLatin1Char(',') || C == QLatin1Char(';') ||
+         C == QLatin1Char(' ') || C == QLatin1Char('\t') ||
+         C == QLatin1Char('\n') || C == QLatin1Char('\r');
+}
+
+// Blanks and control characters off both ends (every code up to U+0020).
+QString TrimBlanks(const QString& Text) {
+  qsizetype First = 0;
+  qsizetype Last = Text.size();
+  while (First < Last && Text[First].unicode() <= 0x20) ++First;
+  while (Last > First && Text[Last - 1].unicode() <= 0x20) --Last;
+  return Text.mid(First, Last - First);
+}
+
+QStringList SplitParts(const QString& Text) {
+  QStringList Parts;
+  QString Current;
+  for (const QChar C : Text) {
+    if (!IsSeparator(C)) {
+      Current += C;
+      continue;
+    }
+    if (!Current.isEmpty()) Parts.append(Current);
+    Current.clear();
+  }
+  if (!Current.isEmpty()) Parts.append(Current);
+  return Parts;
+}
+
+[[noreturn]] void Refuse(const QString& Message) {
+  throw EAddressInputError(Message.toUtf8().toStdString());
+}
+
+// The end of a range: a full address, or the last octet of the start.
+uint32_t RangeEnd(const QString& Part, uint32_t Start, const QString& EndText) {
+  uint32_t End = 0;
+  if (TryParseIPv4(EndText, End)) return End;
+  int64_t LastOctet = 0;
+  if (TryParseIntGrammar(EndText, LastOctet) && LastOctet >= 0 &&
+      LastOctet <= 255)
+    return (Start & 0xFFFFFF00u) | static_cast<uint32_t>(LastOctet);
+  Refuse(QStringLiteral("Ungültiger Bereich: \"%1\"").arg(Part));
+}
+
+// Appends the members of the range Part when it is one; false when the text
+// before its first "-" is no IPv4 address (then it may be a host name).
+bool ExpandRange(const QString& Part, QStringList& Out) {
+  const qsizetype Dash = Part.indexOf(QLatin1Char('-'));
+  if (Dash <= 0) return false;
+  uint32_t Start = 0;
+  if (!TryParseIPv4(TrimBlanks(Part.left(Dash)), Start)) return false;
+
+  const uint32_t End = RangeEnd(Part, Start, TrimBlanks(Part.mid(Dash + 1)));
+  if (End < Start)
+    Refuse(QStringLiteral(
+               "Bereich \"%1\": die Endadresse liegt vor der Startadresse.")
+               .arg(Part));
+  if (End - Start >= MaxRangeSize)
+    Refuse(QStringLiteral("Bereich \"%1\" ist zu groß (höchstens %2 Adressen).")
+               .arg(Part)
+               .arg(MaxRangeSize));
+  for (uint64_t IP = Start; IP <= End; ++IP)
+    Out.append(IpToStr(static_cast<uint32_t>(IP)));
+  return true;
+}
+
+bool IsAddressChar(QChar C) {
+  const char16_t U = C.unicode();
+  return (U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z') ||
+         (U >= u'0' && U <= u'9') || U == u'.' || U == u'-' || U == u'_';
+}
+
+}  // namespace
+
+QStringList ParseAddressInput(const QString& Text) {
+  QStringList Result;
+  for (const QString& Raw : SplitParts(Text)) {
+    const QString Part = TrimBlanks(Raw);
+    if (Part.isEmpty()) continue;
+    if (ExpandRange(Part, Result)) continue;
+    if (!IsValidAddress(Part))
+      Refuse(QStringLiteral("Ungültige Adresse: \"%1\"").arg(Part));
+    Result.append(Part);
+  }
+  return Result;
+}
+
+bool IsValidAddress(const QString& Text) {
+  if (Text.isEmpty() || Text.size() > MaxAddressLength) return false;
+  if (Text[0] == QLatin1Char('.') || Text[0] == QLatin1Char('-')) return false;
+  bool OnlyDigitsAndDots = true;
+  for (const QChar C : Text) {
+    if (!IsAddressChar(C)) return false;
+    if (!C.isDigit() && C != QLatin1Char('.')) OnlyDigitsAndDots = false;
+  }
+  if (!OnlyDigitsAndDots) return true;  // a host name; the probe resolves it
+  uint32_t IP = 0;
+  return TryParseIPv4(Text, IP);
+}

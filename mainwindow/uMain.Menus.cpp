@@ -1,20 +1,295 @@
-// Placeholder: this concern is not built yet.
-#include "uMain.h"
+// The menu bar, the context menu of the targets table and the maker's logo.
+// Every command only binds to a routine of its own concern.
+#include <QActionGroup>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTableView>
 
-QAction* TfrmMain::AddMenuItem(QMenu*, const QString&, void (TfrmMain::*)(),
-                               const QKeySequence&) {
-  return nullptr;
+#include <functional>
+
+#include "AboutDialog.h"
+#include "uMain.h"
+#include "uPingTools.h"
+#include "ui_uMain.h"
+
+namespace {
+
+constexpr int LogoHeight = 84;
+constexpr int LogoRightMargin = 10;
+constexpr int LogoTop = 1;
+
+// The logo picture: a click opens the maker's site, and it keeps its place
+// at the top right corner of its window through every resize.
+class TLogoLabel : public QLabel {
+ public:
+  TLogoLabel(QWidget* Window, std::function<void()> OnClick)
+      : QLabel(Window), FOnClick(std::move(OnClick)) {
+    Window->installEventFilter(this);
+  }
+
+  void Anchor() {
+    move(parentWidget()->width() - width() - LogoRightMargin, LogoTop);
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == parentWidget() && Event->type() == QEvent::Resize) Anchor();
+    return QLabel::eventFilter(Watched, Event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* Event) override {
+    if (Event->button() == Qt::LeftButton && rect().contains(Event->pos()))
+      FOnClick();
+    QLabel::mouseReleaseEvent(Event);
+  }
+
+ private:
+  std::function<void()> FOnClick;
+};
+
+}  // namespace
+
+QAction* TfrmMain::AddMenuItem(QMenu* Parent, const QString& Caption,
+                               void (TfrmMain::*Handler)(),
+                               const QKeySequence& Key) {
+  if (Caption == QLatin1String("-")) return Parent->addSeparator();
+  QAction* Item = Parent->addAction(Caption);
+  if (Handler) connect(Item, &QAction::triggered, this, Handler);
+  if (!Key.isEmpty()) Item->setShortcut(Key);
+  return Item;
 }
-void TfrmMain::BuildMenus() {}
-void TfrmMain::CreateLogo() {}
-void TfrmMain::CreateTargetMenu() {}
-void TfrmMain::TargetMenuPopup(const QPoint&) {}
-int TfrmMain::RowUnderMouse(const QPoint&) { return -1; }
-void TfrmMain::MenuExitClick() {}
-void TfrmMain::MenuPauseClick() {}
-void TfrmMain::MenuResetAllClick() {}
-void TfrmMain::MenuRemoveAllClick() {}
-void TfrmMain::MenuTargetLogClick() {}
-void TfrmMain::MenuCopyIpClick(const QString&) {}
-void TfrmMain::MenuOpenIniClick() {}
-void TfrmMain::LogoClick() {}
+
+void TfrmMain::BuildMenus() {
+  FMenuBar = menuBar();
+  const QKeySequence None;
+
+  QMenu* File = FMenuBar->addMenu(QStringLiteral("&Datei"));
+  AddMenuItem(File, QStringLiteral("Ziele &importieren..."),
+              &TfrmMain::ImportTargets, QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddMenuItem(File, QStringLiteral("Ziele e&xportieren..."),
+              &TfrmMain::ExportTargetList, None);
+  AddMenuItem(File, QStringLiteral("-"), nullptr, None);
+  AddMenuItem(File, QStringLiteral("&Statistik als CSV exportieren..."),
+              &TfrmMain::btnExportTargetsClick, None);
+  AddMenuItem(File, QStringLiteral("&Ausfallprotokoll als CSV exportieren..."),
+              &TfrmMain::btnExportLogClick, QKeySequence(Qt::CTRL | Qt::Key_S));
+  AddMenuItem(File, QStringLiteral("&Protokollordner öffnen"),
+              &TfrmMain::btnOpenLogDirClick, None);
+  AddMenuItem(File, QStringLiteral("-"), nullptr, None);
+  AddMenuItem(File, QStringLiteral("&Beenden"), &TfrmMain::MenuExitClick,
+              QKeySequence(Qt::ALT | Qt::Key_F4));
+
+  QMenu* Monitor = FMenuBar->addMenu(QStringLiteral("&Überwachung"));
+  FMiStart = AddMenuItem(Monitor, QStringLiteral("Überwachung starten"),
+                         &TfrmMain::btnStartClick, QKeySequence(Qt::Key_F5));
+  AddMenuItem(Monitor, QStringLiteral("-"), nullptr, None);
+  AddMenuItem(Monitor, QStringLiteral("Gewähltes Ziel &pausieren / fortsetzen"),
+              &TfrmMain::MenuPauseClick, QKeySequence(Qt::Key_F6));
+  AddMenuItem(Monitor,
+              QStringLiteral("&Statistik des gewählten Ziels zurücksetzen"),
+              &TfrmMain::btnResetStatsClick, None);
+  AddMenuItem(Monitor, QStringLiteral("Statistik &aller Ziele zurücksetzen"),
+              &TfrmMain::MenuResetAllClick, None);
+  AddMenuItem(Monitor, QStringLiteral("-"), nullptr, None);
+  AddMenuItem(Monitor, QStringLiteral("Gewähltes Ziel &entfernen..."),
+              &TfrmMain::btnRemoveClick, None);
+  AddMenuItem(Monitor, QStringLiteral("Alle Ziele entfernen..."),
+              &TfrmMain::MenuRemoveAllClick, None);
+
+  QMenu* View = FMenuBar->addMenu(QStringLiteral("&Ansicht"));
+  AddMenuItem(View, QStringLiteral("&Ausfallprotokoll des gewählten Ziels"),
+              &TfrmMain::MenuTargetLogClick,
+              QKeySequence(Qt::CTRL | Qt::Key_L));
+  AddMenuItem(
+      View,
+      QStringLiteral("&Sortierung aufheben (Reihenfolge wie hinzugefügt)"),
+      &TfrmMain::ClearSort, None);
+
+  QMenu* Options = FMenuBar->addMenu(QStringLiteral("&Einstellungen"));
+  AddMenuItem(Options, QStringLiteral("&Einstellungen..."),
+              &TfrmMain::btnSettingsClick, QKeySequence(Qt::CTRL | Qt::Key_E));
+  AddMenuItem(Options, QStringLiteral("-"), nullptr, None);
+  QMenu* Look = Options->addMenu(QStringLiteral("&Darstellung"));
+  auto* SkinGroup = new QActionGroup(this);
+  SkinGroup->setExclusive(true);
+  // The dark looks first, the light one last; FMiSkin follows TAppSkin.
+  const struct {
+    TAppSkin Skin;
+    const char* Caption;
+  } SkinItems[] = {
+      {skDark, "Dunkel – &grüne Akzente"},
+      {skDarkBlue, "Dunkel – &blaue Akzente"},
+      {skDarkOrange, "Dunkel – &orange Akzente"},
+      {skLight, "&Hell"},
+  };
+  for (const auto& Entry : SkinItems) {
+    QAction* Item =
+        AddMenuItem(Look, QString::fromUtf8(Entry.Caption), nullptr, None);
+    const int Tag = Entry.Skin;
+    Item->setCheckable(true);
+    Item->setData(Tag);
+    SkinGroup->addAction(Item);
+    connect(Item, &QAction::triggered, this,
+            [this, Tag] { MenuSkinClick(Tag); });
+    FMiSkin[Tag] = Item;
+  }
+  AddMenuItem(Options, QStringLiteral("-"), nullptr, None);
+  AddMenuItem(Options, QStringLiteral("Einstellungsdatei (&INI) öffnen..."),
+              &TfrmMain::MenuOpenIniClick, None);
+
+  QMenu* Help = FMenuBar->addMenu(QStringLiteral("&Hilfe"));
+  AddMenuItem(Help, QStringLiteral("&Info..."), &TfrmMain::ShowAbout,
+              QKeySequence(Qt::Key_F1));
+
+  UpdateSkinMarks();
+}
+
+void TfrmMain::CreateLogo() {
+  const QPixmap Picture(QStringLiteral(":/ZIRIDIVAZID"));
+  if (Picture.isNull()) return;
+  const double Width = Picture.height() < 2
+                           ? 1.0
+                           : static_cast<double>(Picture.width()) * LogoHeight /
+                                 Picture.height();
+  auto* Logo = new TLogoLabel(this, [this] { LogoClick(); });
+  Logo->setPixmap(Picture.scaled(qRound(Width), LogoHeight, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation));
+  Logo->setScaledContents(true);
+  Logo->resize(qRound(Width), LogoHeight);
+  Logo->Anchor();
+  Logo->setCursor(Qt::PointingHandCursor);
+  Logo->setToolTip(MakerDefault(QStringLiteral("Name")) +
+                   QStringLiteral(" – ") + MakerDefault(QStringLiteral("Web")));
+  Logo->raise();
+  Logo->show();
+  FLogo = Logo;
+}
+
+void TfrmMain::LogoClick() {
+  FPrompts->ShellOpen(MakerDefault(QStringLiteral("Web")));
+}
+
+void TfrmMain::CreateTargetMenu() {
+  FTargetMenu = new QMenu(this);
+  // Right clicks on the rows arrive in viewport coordinates, those on the
+  // header in its own; both are turned into the table's coordinates.
+  auto OpenAt = [this](QWidget* Source, const QPoint& Pos) {
+    const QPoint TablePos = Source->mapTo(ui->sgTargets, Pos);
+    TargetMenuPopup(TablePos);
+    FTargetMenu->popup(ui->sgTargets->mapToGlobal(TablePos));
+  };
+  ui->sgTargets->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->sgTargets, &QWidget::customContextMenuRequested, this,
+          [this, OpenAt](const QPoint& Pos) {
+            OpenAt(ui->sgTargets->viewport(), Pos);
+          });
+  QHeaderView* Header = ui->sgTargets->horizontalHeader();
+  Header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Header, &QWidget::customContextMenuRequested, this,
+          [OpenAt, Header](const QPoint& Pos) { OpenAt(Header, Pos); });
+}
+
+void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
+  FTargetMenu->clear();
+  const QKeySequence None;
+  const int Row = RowUnderMouse(Pos);
+  if (Row < 0 || Row >= FView.size()) {
+    AddMenuItem(FTargetMenu, QStringLiteral("Ziele importieren..."),
+                &TfrmMain::ImportTargets, None);
+    AddMenuItem(FTargetMenu, QStringLiteral("Sortierung aufheben"),
+                &TfrmMain::ClearSort, None);
+    return;
+  }
+  const TTarget* T = FView[Row];
+  AddMenuItem(
+      FTargetMenu,
+      T->Active ? QStringLiteral("Pausieren") : QStringLiteral("Fortsetzen"),
+      &TfrmMain::MenuPauseClick, None);
+  AddMenuItem(FTargetMenu, QStringLiteral("Statistik zurücksetzen"),
+              &TfrmMain::btnResetStatsClick, None);
+  AddMenuItem(FTargetMenu,
+              QStringLiteral("Ausfallprotokoll dieses Ziels anzeigen"),
+              &TfrmMain::MenuTargetLogClick, None);
+  QAction* Copy = AddMenuItem(
+      FTargetMenu, QStringLiteral("IP-Adresse kopieren"), nullptr, None);
+  const QString CopyText = T->IP != 0 ? IpToStr(T->IP) : T->Address;
+  Copy->setData(CopyText);
+  connect(Copy, &QAction::triggered, this,
+          [this, CopyText] { MenuCopyIpClick(CopyText); });
+  AddMenuItem(FTargetMenu, QStringLiteral("-"), nullptr, None);
+  AddMenuItem(FTargetMenu, QStringLiteral("Entfernen..."),
+              &TfrmMain::btnRemoveClick, None);
+}
+
+int TfrmMain::RowUnderMouse(const QPoint& Pos) {
+  QTableView* Grid = ui->sgTargets;
+  const QHeaderView* Header = Grid->horizontalHeader();
+  const int HeaderBottom =
+      Header->isVisible() ? Header->geometry().bottom() + 1 : 0;
+  if (Pos.y() < HeaderBottom) return -1;
+  const QPoint InView = Grid->viewport()->mapFrom(Grid, Pos);
+  if (!Grid->viewport()->rect().contains(InView)) return -1;
+  const int Row = Grid->rowAt(InView.y());
+  if (Row < 0 || !Grid->model() || Row >= Grid->model()->rowCount()) return -1;
+  const QModelIndex Current = Grid->selectionModel()
+                                  ? Grid->selectionModel()->currentIndex()
+                                  : QModelIndex();
+  if (Current.isValid() && Current.row() == Row &&
+      Grid->selectionModel()->isRowSelected(Row, QModelIndex()))
+    return Row;
+  Grid->selectRow(Row);
+  Grid->scrollTo(Grid->model()->index(Row, 0));
+  return Row;
+}
+
+void TfrmMain::MenuExitClick() { close(); }
+
+void TfrmMain::MenuPauseClick() {
+  if (TTarget* T = SelectedTarget()) TogglePause(T);
+}
+
+void TfrmMain::MenuResetAllClick() {
+  if (FPrompts->Confirm(
+          this,
+          QStringLiteral("Statistik und Verlauf aller Ziele zurücksetzen?")))
+    ResetAllStats();
+}
+
+void TfrmMain::MenuRemoveAllClick() {
+  if (FTargets.empty()) return;
+  const QString Question = QStringLiteral(
+                               "Alle %1 Ziele aus der Überwachung entfernen?\n"
+                               "Das Ausfallprotokoll bleibt erhalten.")
+                               .arg(FTargets.size());
+  if (FPrompts->Confirm(this, Question)) RemoveAllTargets();
+}
+
+void TfrmMain::MenuTargetLogClick() {
+  if (TTarget* T = SelectedTarget()) {
+    ShowTargetLog(T);
+    return;
+  }
+  ui->tcMain->setCurrentWidget(ui->tiLog);
+}
+
+void TfrmMain::MenuCopyIpClick(const QString& Text) {
+  QClipboard* Clipboard = QGuiApplication::clipboard();
+  if (!Clipboard) return;
+  Clipboard->setText(Text);
+  ShowStatus(Text + QStringLiteral(" in die Zwischenablage kopiert."));
+}
+
+void TfrmMain::MenuOpenIniClick() {
+  // Saving first gives the editor the current state, and a file at all on a
+  // first start.
+  SaveState();
+  FPrompts->ShellOpen(IniPath());
+}

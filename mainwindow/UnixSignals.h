@@ -1,0 +1,14 @@
+#pragma once
+// A logout, a "kill" or Ctrl+C in the terminal must end the program the way
+// the user's close does: the monitoring run is stopped with its stop event
+// and the state is saved. SIGTERM, SIGINT and SIGHUP are therefore turned
+// into a close of the main window, run on the user-interface thread.
+
+class QWidget;
+
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP; each signal then asks
+// Window to close (as its close button would). Call once, on the
+// user-interface thread, after the application object exists. When the
+// handlers cannot be installed the signals keep their default action.
+// Every later signal asks again; a window already gone is left alone.
+void CloseOnTermSignals(QWidget* Window);
