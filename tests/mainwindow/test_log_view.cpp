@@ -120,8 +120,8 @@ TEST_F(LogView, ShowTargetLogSelectsTheTargetAndShowsThePage) {
 
 TEST_F(LogView, ChangesWhileTheProgramFillsTheFilterAreIgnored) {
   V.W->RedrawEvents();
-  V.Filter->setCurrentIndex(2);
   V.W->FUpdatingFilter = true;
+  V.Filter->setCurrentIndex(2);
   V.W->cbFilterChange();
   EXPECT_EQ(Rows().size(), 6);
 }
