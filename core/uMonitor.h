@@ -288,6 +288,11 @@ class TMonitorEngine {
   // Both take effect at the start of the next cycle.
   void SetJobs(const QList<TProbeJob>& Jobs);
   void SetTiming(int32_t IntervalMs, int32_t TimeoutMs);
+  // The interval and time-out in force for the next cycle (ms).
+  std::pair<int32_t, int32_t> Timing() {
+    std::lock_guard Guard(FLock);
+    return {FIntervalMs, FTimeoutMs};
+  }
   // All queued results in the order they finished; empties the queue.
   QList<TProbeResult> TakeResults();
   // Ends the wait between cycles at once, lets probes in flight finish (their

@@ -2,11 +2,21 @@
 // The about box with its system information, the review prompt, the logo
 // mark they share, and the small shell and sound routines of the program.
 
+#include <QDialog>
+#include <QLabel>
+#include <QPolygonF>
 #include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
 
 #include "uMonitor.h"
 
+class QMouseEvent;
+class QPaintEvent;
 class QPainter;
+class QPlainTextEdit;
 class QRectF;
 
 // The project version ("1.0.0"); "?" when unknown.
@@ -29,3 +39,96 @@ void ShowReviewPrompt();
 void ShellOpen(const QString& Target);
 // The system's alert sound.
 void SignalBeep();
+
+// --- Pure rules of the two dialogs, for the tests --------------------------
+
+// Where a maker's web value leads: the value itself when it is an http or
+// https address (letter case ignored), "https://" + value when it has no
+// scheme, and empty (the link is not offered) for any other scheme.
+QString MakerWebTarget(const QString& Value);
+// "mailto:" + address + "?subject=KP-Zentrovia%20" + Version; empty when the
+// value is no plain address (blanks, "?", "&" and the like could add headers
+// or attachments to the mail).
+QString MakerMailTarget(const QString& Address, const QString& Version);
+
+// The row of five stars in a box of W × H: outer radius R = H/2 - 2, inner
+// radius 0.42 R, centres spread evenly with a margin of 2 at both ends.
+struct TStarGeometry {
+  double R = 0;
+  double Inner = 0;
+  double CentreY = 0;
+  std::array<double, 5> CentreX{};
+};
+TStarGeometry StarGeometry(double W, double H);
+// The ten corners of one star, the first straight above the centre.
+QPolygonF StarPolygon(double CentreX, double CentreY, double R, double Inner);
+
+// The lines the about box computes itself, then SysInfo; CR LF after each.
+QString AboutInfoText(const QString& IniFileName, const QString& SysInfo);
+// "GCC 12 (Compiler 12.2) (Linux x86_64, Qt 6.4)"
+QString ToolchainText();
+
+// --- The dialogs ------------------------------------------------------------
+
+// A widget that hands its painting to its owner.
+class TPaintArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void(QPainter&)> OnPaint;
+  std::function<void()> OnClick;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+};
+
+// A label that reports a click with the left button.
+class TLinkLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> OnClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+};
+
+class TAboutForm : public QDialog {
+ public:
+  explicit TAboutForm(QWidget* Parent = nullptr);
+
+  void Build(const QString& IniFileName, const QString& SysInfo);
+  // Section "Hersteller" of the INI file; Default when the file or the key
+  // is missing. A key present with an empty value gives "".
+  QString MakerValue(const QString& Key, const QString& Default) const;
+  QLabel* AddLine(int Top, const QString& Text, int FontSize, bool Bold);
+  QLabel* AddLink(int Top, const QString& Text, const QString& Target);
+  void AboutHeaderPaint(QPainter& Canvas);
+  void LinkClick(QLabel* Link);
+  void CopyInfoClick();
+
+  // The desktop and the message box, replaceable so tests open nothing.
+  std::function<void(const QString&)> OnOpen = ShellOpen;
+  std::function<void(const QString&)> OnMessage;
+
+  QString FIniFileName;
+  QPlainTextEdit* FInfo = nullptr;
+  TPaintArea* FHeader = nullptr;
+  QString FInfoText;  // the memo's text with its CR LF line ends
+};
+
+class TNagForm : public QDialog {
+ public:
+  explicit TNagForm(QWidget* Parent = nullptr);
+
+  void Build();
+  QLabel* AddParagraph(int Top, int Height, const QString& Text, int FontSize,
+                       bool Bold);
+  void NagHeaderPaint(QPainter& Canvas);
+  void StarsPaint(QPainter& Canvas);
+  void RateClick();
+
+  std::function<void(const QString&)> OnOpen = ShellOpen;
+
+  TPaintArea* FHeader = nullptr;
+  TPaintArea* FStars = nullptr;
+};

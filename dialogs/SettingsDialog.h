@@ -2,10 +2,97 @@
 // The settings dialog: edits a copy of the monitoring settings and the skin,
 // validates every number against its range and creates the log folder.
 
+#include <QDialog>
 #include <QString>
+
+#include <functional>
 
 #include "AppTheme.h"
 #include "uMonitor.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TSettingsForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int ClientWidth = 720;
+  static constexpr int ClientHeight = 680;
+
+  explicit TSettingsForm(QWidget* Parent = nullptr);
+
+  // Copies ASettings into Settings, keeps DefaultLogDir and creates every
+  // control of the dialog. Called once.
+  void Build(const TMonSettings& ASettings, TAppSkin Skin,
+             const QString& IniFileName, const QString& DefaultLogDir);
+  // The skin of the combo box; no selection gives skLight.
+  TAppSkin SelectedSkin() const;
+
+  // "OK": validates the six numbers in order (the first failure keeps the
+  // dialog open with the focus on its edit), takes the check boxes, creates
+  // the log folder and accepts only when it exists.
+  void OkClick();
+  // "Öffnen": creates the log folder (or the default one) and opens it.
+  void OpenLogDirClick();
+  // "Standard": puts the default log folder into the folder edit.
+  void DefaultLogDirClick();
+  // The trimmed text of Edit as a decimal number within Min…Max. Otherwise
+  // shows "<FieldName>: bitte einen Wert zwischen <Min> und <Max> eingeben.",
+  // gives Edit the focus and returns false.
+  bool ValidateNumber(QLineEdit* Edit, const QString& FieldName, int Min,
+                      int Max, int& Value);
+
+  // The record being edited; after OK it holds the accepted values.
+  TMonSettings Settings;
+
+  // Seams for tests: when set, messages and the opening of folders go here
+  // instead of a message box and the desktop's file manager.
+  std::function<void(const QString&)> OnMessage;
+  std::function<void(const QString&)> OnShellOpen;
+  QString LastMessage;  // the text of the last message shown
+
+  QString FDefaultLogDir;
+  QLineEdit* FEdInterval = nullptr;
+  QLineEdit* FEdTimeout = nullptr;
+  QLineEdit* FEdFail = nullptr;
+  QLineEdit* FEdRecover = nullptr;
+  QLineEdit* FEdWarn = nullptr;
+  QLineEdit* FEdKeep = nullptr;
+  QLineEdit* FEdLogDir = nullptr;
+  QCheckBox* FChkAutoStart = nullptr;
+  QCheckBox* FChkBeep = nullptr;
+  QCheckBox* FChkFront = nullptr;
+  QCheckBox* FChkRaw = nullptr;
+  QComboBox* FCbSkin = nullptr;
+  QLabel* FLblIniPath = nullptr;
+  QPushButton* FBtnOk = nullptr;
+  QPushButton* FBtnCancel = nullptr;
+
+  // Control builders; places are in pixels within Parent.
+  QGroupBox* AddGroup(const QString& Caption, int Top, int Height);
+  QLabel* AddLabel(QWidget* Parent, const QString& Text, int X, int Y,
+                   int Width, bool IsMuted);
+  QPushButton* AddButton(QWidget* Parent, const QString& Caption, int X, int Y,
+                         int Width, void (TSettingsForm::*OnClick)());
+  QLineEdit* AddNumberRow(QWidget* Parent, const QString& Caption,
+                          const QString& UnitText, int Top, int Value);
+  QCheckBox* AddCheck(QWidget* Parent, const QString& Caption, int Top,
+                      bool State);
+
+ private:
+  void ShowMessage(const QString& Text);
+  QString LogDirFromEdit() const;
+  void BuildMonitoringGroup();
+  void BuildAlertGroup();
+  void BuildLogGroup();
+  void BuildLookGroup(TAppSkin Skin);
+  void BuildFooter(const QString& IniFileName);
+};
 
 // Shows the dialog modally. On OK copies the accepted values into Settings
 // and Skin and returns true; otherwise leaves both untouched.

@@ -1,5 +1,36 @@
-// Placeholder: this concern is not built yet.
+// The about box and the status text it shows about the running program.
+#include <QDir>
+
+#include <algorithm>
+
 #include "uMain.h"
 
-void TfrmMain::ShowAbout() {}
-QString TfrmMain::SystemInfoText() const { return {}; }
+void TfrmMain::ShowAbout() { FPrompts->ShowAbout(IniPath(), SystemInfoText()); }
+
+QString TfrmMain::SystemInfoText() const {
+  const int Count = int(FTargets.size());
+  const int ActiveCount = int(std::count_if(
+      FTargets.begin(), FTargets.end(),
+      [](const std::unique_ptr<TTarget>& T) { return T->Active; }));
+  const QString Run =
+      FRunning
+          ? QStringLiteral("läuft seit ") +
+                FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm"), FStartTime)
+          : QStringLiteral("gestoppt");
+  const QString Raw =
+      FSettings.RawLog
+          ? QDir::toNativeSeparators(
+                QDir(FSettings.LogDir).filePath(QStringLiteral("Rohdaten")))
+          : QStringLiteral("aus");
+  return QStringList{
+      QStringLiteral("Ziele         : %1 (%2 aktiv, %3 pausiert)")
+          .arg(Count)
+          .arg(ActiveCount)
+          .arg(Count - ActiveCount),
+      QStringLiteral("Überwachung   : ") + Run,
+      QStringLiteral("Prüfung       : ") + FSettings.Summary(),
+      QStringLiteral("Protokoll     : ") + OutageLogPath(),
+      QStringLiteral("Rohdaten      : ") + Raw,
+  }
+      .join(QStringLiteral("\r\n"));
+}

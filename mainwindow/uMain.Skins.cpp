@@ -1,6 +1,26 @@
-// Placeholder: this concern is not built yet.
-#include "uMain.h"
+// Skins: switching the look at run time from the menu and the settings
+// dialog. Loading and recolouring the dark style lives in AppTheme.
+#include <QAction>
+#include <algorithm>
 
-void TfrmMain::ApplySkin(TAppSkin) {}
-void TfrmMain::UpdateSkinMarks() {}
-void TfrmMain::MenuSkinClick(int) {}
+#include "uMain.h"
+#include "ui_uMain.h"
+
+void TfrmMain::ApplySkin(TAppSkin Skin) {
+  // The skin in force is not reloaded; marks, summary and chart still are
+  // refreshed, so choosing it again is harmless.
+  if (Skin != CurrentSkin()) ActivateSkin(Skin);
+  UpdateSkinMarks();
+  ShowSettingsSummary();
+  ui->pbChart->update();
+}
+
+void TfrmMain::UpdateSkinMarks() {
+  for (int I = 0; I < SkinCount; ++I)
+    if (FMiSkin[I]) FMiSkin[I]->setChecked(I == CurrentSkin());
+}
+
+void TfrmMain::MenuSkinClick(int Tag) {
+  ApplySkin(static_cast<TAppSkin>(std::clamp(Tag, 0, SkinCount - 1)));
+  SaveState();
+}

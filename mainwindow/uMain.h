@@ -117,6 +117,39 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In);
 // Row tint of an event kind (ARGB); 0 for kinds shown without a tint.
 uint32_t EventRowTint(TEventKind Kind);
 
+// --- CSV import and export (uMain.CsvExchange.cpp): the file grammar ------
+
+// Text of a file read for import: a byte-order mark selects UTF-8, UTF-16 LE
+// or UTF-16 BE (the mark itself is dropped); without one the bytes are UTF-8
+// when they are valid UTF-8, else Windows-1252 (the ANSI code page of the
+// systems such lists usually come from).
+QString DecodeImportText(const QByteArray& Bytes);
+// Lines ending at CR LF, LF or CR; a last line without line end counts.
+QStringList SplitTextLines(const QString& Text);
+// Fields of one import line: split at ";" when it holds one, else at tabs,
+// else the whole line is the only field (double quotes group text).
+QStringList SplitImportFields(const QString& Line);
+// The TCP port of a check field ("TCP 443", "443", "Port 443"): all decimal
+// digits joined; 0 (= ICMP) unless they form a number from 1 to 65535.
+uint16_t PortFromCheckField(const QString& Field);
+
+// One line of a target list that names a target.
+struct TImportLine {
+  QString Address;  // field 1, whole, for ParseAddressInput
+  QString Name;     // field 2, trimmed
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;
+};
+// False for a line to skip: blank, "#" comment or "Adresse" header.
+bool ParseImportLine(const QString& Line, TImportLine& Out);
+
+// A column header without the sort mark " ▲" / " ▼" of the targets table.
+QString HeaderWithoutSortMark(const QString& Header);
+// Bytes of an export file: UTF-8 byte-order mark, every line ended by CR LF.
+QByteArray CsvFileBytes(const QStringList& Lines);
+// The target list file's header line.
+extern const char* const TargetListHeader;
+
 // --- Demo mode (uMain.Demo.cpp) --------------------------------------------
 
 struct TDemoTarget {
@@ -124,6 +157,17 @@ struct TDemoTarget {
   const char* Address;
   uint16_t Port;  // 0 = ICMP
 };
+
+// The demo's targets in list order; the index selects the simulation model.
+extern const std::array<TDemoTarget, 11> DemoTargets;
+// The log folder the demo names: the unexpanded form of the usual one, so
+// the outage-log page shows a plausible file that is never written.
+extern const char* const DemoLogDir;
+// One step of the demo's generator: Seed × 134775813 + 1 (mod 2^32).
+uint32_t DemoNextSeed(uint32_t Seed);
+// The demo's monitoring settings (interval 2 s, warning above 100 ms, no raw
+// data, no bringing to the front, DemoLogDir); the others keep their values.
+void ApplyDemoSettings(TMonSettings& Settings);
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT

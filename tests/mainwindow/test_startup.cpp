@@ -117,8 +117,7 @@ TEST(Startup, StoredTargetsWithoutAutoStartWaitForTheUser) {
   TTestWindow W({},
                 "[Ueberwachung]\r\nAutoStart=0\r\n"
                 "[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
-  if (W->FTargets.empty())
-    GTEST_SKIP() << "the INI target list is not read yet";
+  ASSERT_EQ(W->FTargets.size(), 1u);
   EXPECT_FALSE(W->FRunning);
   EXPECT_EQ(W.Ui().lblStatus->text(), StoppedText);
 }

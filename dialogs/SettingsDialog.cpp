@@ -1,0 +1,294 @@
+#include "SettingsDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "AboutDialog.h"
+
+namespace {
+
+constexpr int GroupWidth = TSettingsForm::ClientWidth - 24;
+
+// A muted label keeps its own colour whatever the application's style sheet
+// says about labels; a widget's own sheet wins over the application's.
+void MakeMuted(QLabel* Label) {
+  Label->setStyleSheet(
+      QStringLiteral("color: %1;")
+          .arg(ToQColor(MutedTextColor()).name(QColor::HexRgb)));
+}
+
+// The window the dialog belongs to: the active one, else the main window.
+QWidget* DialogOwner() {
+  if (QWidget* Active = QApplication::activeWindow()) return Active;
+  for (QWidget* Top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(Top) && Top->isVisible()) return Top;
+  return nullptr;
+}
+
+}  // namespace
+
+TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent) {
+  setWindowTitle(QStringLiteral("Einstellungen"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                 Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(ClientWidth, ClientHeight);
+}
+
+// --- Builders ---------------------------------------------------------------
+
+QGroupBox* TSettingsForm::AddGroup(const QString& Caption, int Top,
+                                   int Height) {
+  auto* Group = new QGroupBox(Caption, this);
+  Group->setGeometry(12, Top, GroupWidth, Height);
+  return Group;
+}
+
+QLabel* TSettingsForm::AddLabel(QWidget* Parent, const QString& Text, int X,
+                                int Y, int Width, bool IsMuted) {
+  auto* Label = new QLabel(Text, Parent);
+  Label->setGeometry(X, Y, Width, 22);
+  Label->setWordWrap(false);
+  if (IsMuted) MakeMuted(Label);
+  return Label;
+}
+
+QPushButton* TSettingsForm::AddButton(QWidget* Parent, const QString& Caption,
+                                      int X, int Y, int Width,
+                                      void (TSettingsForm::*OnClick)()) {
+  auto* Button = new QPushButton(Caption, Parent);
+  Button->setGeometry(X, Y, Width, 28);
+  // Enter belongs to "OK" alone, whichever button has the focus.
+  Button->setAutoDefault(false);
+  if (OnClick) connect(Button, &QPushButton::clicked, this, OnClick);
+  return Button;
+}
+
+QLineEdit* TSettingsForm::AddNumberRow(QWidget* Parent, const QString& Caption,
+                                       const QString& UnitText, int Top,
+                                       int Value) {
+  AddLabel(Parent, Caption, 16, Top + 3, 276, false);
+  auto* Edit = new QLineEdit(QString::number(Value), Parent);
+  Edit->setGeometry(300, Top, 80, 26);
+  Edit->setMaxLength(6);
+  Edit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]*")), Edit));
+  AddLabel(Parent, UnitText, 392, Top + 3, 280, true);
+  return Edit;
+}
+
+QCheckBox* TSettingsForm::AddCheck(QWidget* Parent, const QString& Caption,
+                                   int Top, bool State) {
+  auto* Check = new QCheckBox(Caption, Parent);
+  Check->setGeometry(16, Top, 600, 22);
+  Check->setChecked(State);
+  return Check;
+}
+
+// --- Content ----------------------------------------------------------------
+
+void TSettingsForm::Build(const TMonSettings& ASettings, TAppSkin Skin,
+                          const QString& IniFileName,
+                          const QString& DefaultLogDir) {
+  Settings = ASettings;
+  FDefaultLogDir = DefaultLogDir;
+  BuildMonitoringGroup();
+  BuildAlertGroup();
+  BuildLogGroup();
+  BuildLookGroup(Skin);
+  BuildFooter(IniFileName);
+  FEdInterval->setFocus();
+}
+
+void TSettingsForm::BuildMonitoringGroup() {
+  QGroupBox* G = AddGroup(QStringLiteral("Überwachung"), 12, 238);
+  FEdInterval = AddNumberRow(G, QStringLiteral("Prüfintervall"),
+                             QStringLiteral("Sekunden (1 – 3600)"), 30,
+                             Settings.IntervalSec);
+  FEdTimeout =
+      AddNumberRow(G, QStringLiteral("Wartezeit je Prüfung (Timeout)"),
+                   QStringLiteral("ms (100 – 10000)"), 62, Settings.TimeoutMs);
+  FEdFail = AddNumberRow(G, QStringLiteral("Ausfall melden nach"),
+                         QStringLiteral("Prüfungen ohne Antwort in Folge"), 94,
+                         Settings.FailCount);
+  FEdRecover = AddNumberRow(G, QStringLiteral("Wieder erreichbar nach"),
+                            QStringLiteral("Antworten in Folge"), 126,
+                            Settings.RecoverCount);
+  FEdWarn = AddNumberRow(G, QStringLiteral("Warnung bei Antwortzeit über"),
+                         QStringLiteral("ms (0 = keine Warnung)"), 158,
+                         Settings.WarnMs);
+  FChkAutoStart = AddCheck(
+      G, QStringLiteral("Überwachung beim Programmstart automatisch starten"),
+      194, Settings.AutoStart);
+}
+
+void TSettingsForm::BuildAlertGroup() {
+  QGroupBox* G =
+      AddGroup(QStringLiteral("Benachrichtigung bei Ausfall"), 262, 84);
+  FChkBeep = AddCheck(G, QStringLiteral("Signalton"), 28, Settings.Beep);
+  FChkFront =
+      AddCheck(G, QStringLiteral("Programmfenster in den Vordergrund holen"),
+               54, Settings.BringToFront);
+}
+
+void TSettingsForm::BuildLogGroup() {
+  QGroupBox* G = AddGroup(QStringLiteral("Protokoll"), 358, 150);
+  AddLabel(G, QStringLiteral("Ordner"), 16, 33, 60, false);
+  FEdLogDir = new QLineEdit(Settings.LogDir, G);
+  FEdLogDir->setGeometry(80, 30, GroupWidth - 80 - 16 - 196, 26);
+  AddButton(G, QStringLiteral("Öffnen"), GroupWidth - 16 - 190, 29, 90,
+            &TSettingsForm::OpenLogDirClick);
+  AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
+            &TSettingsForm::DefaultLogDirClick);
+  AddLabel(G,
+           QStringLiteral("Ausfälle und Ereignisse: Ausfallprotokoll.csv "
+                          "(lässt sich direkt in Excel öffnen)"),
+           16, 60, GroupWidth - 32, true);
+  FChkRaw = AddCheck(G,
+                     QStringLiteral("Zusätzlich jede einzelne Prüfung "
+                                    "protokollieren (Rohdaten, eine Datei pro "
+                                    "Tag)"),
+                     88, Settings.RawLog);
+  FEdKeep = AddNumberRow(G, QStringLiteral("Rohdaten aufbewahren"),
+                         QStringLiteral("Tage (0 = unbegrenzt)"), 114,
+                         Settings.RawKeepDays);
+}
+
+void TSettingsForm::BuildLookGroup(TAppSkin Skin) {
+  QGroupBox* G = AddGroup(QStringLiteral("Darstellung"), 520, 70);
+  AddLabel(G, QStringLiteral("Skin"), 16, 33, 120, false);
+  FCbSkin = new QComboBox(G);
+  FCbSkin->setGeometry(300, 30, 260, 26);
+  for (int I = 0; I < SkinCount; ++I)
+    FCbSkin->addItem(SkinDisplayName(static_cast<TAppSkin>(I)));
+  FCbSkin->setCurrentIndex(Skin);
+}
+
+void TSettingsForm::BuildFooter(const QString& IniFileName) {
+  const QString Full = QStringLiteral("Gespeichert in: ") + IniFileName;
+  FLblIniPath =
+      AddLabel(this, Full, 16, ClientHeight - 74, ClientWidth - 32, true);
+  FLblIniPath->setText(QFontMetrics(FLblIniPath->font())
+                           .elidedText(Full, Qt::ElideRight, ClientWidth - 32));
+  FLblIniPath->setToolTip(IniFileName);
+
+  FBtnOk = AddButton(this, QStringLiteral("OK"), ClientWidth - 236,
+                     ClientHeight - 44, 110, &TSettingsForm::OkClick);
+  FBtnOk->setAutoDefault(true);
+  FBtnOk->setDefault(true);
+  FBtnCancel = AddButton(this, QStringLiteral("Abbrechen"), ClientWidth - 116,
+                         ClientHeight - 44, 100, nullptr);
+  connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TAppSkin TSettingsForm::SelectedSkin() const {
+  const int Index = FCbSkin ? FCbSkin->currentIndex() : -1;
+  if (Index < 0) return skLight;
+  return static_cast<TAppSkin>(std::min(Index, SkinCount - 1));
+}
+
+// --- Handlers ---------------------------------------------------------------
+
+void TSettingsForm::ShowMessage(const QString& Text) {
+  LastMessage = Text;
+  if (OnMessage)
+    OnMessage(Text);
+  else
+    QMessageBox::information(this, windowTitle(), Text);
+}
+
+bool TSettingsForm::ValidateNumber(QLineEdit* Edit, const QString& FieldName,
+                                   int Min, int Max, int& Value) {
+  bool Ok = false;
+  const int Number = Edit->text().trimmed().toInt(&Ok, 10);
+  if (Ok && Number >= Min && Number <= Max) {
+    Value = Number;
+    return true;
+  }
+  ShowMessage(
+      QStringLiteral("%1: bitte einen Wert zwischen %2 und %3 eingeben.")
+          .arg(FieldName)
+          .arg(Min)
+          .arg(Max));
+  Edit->setFocus();
+  Edit->selectAll();
+  return false;
+}
+
+QString TSettingsForm::LogDirFromEdit() const {
+  const QString Dir = FEdLogDir->text().trimmed();
+  return Dir.isEmpty() ? FDefaultLogDir : Dir;
+}
+
+void TSettingsForm::OkClick() {
+  TMonSettings S = Settings;
+  struct TNumberCheck {
+    QLineEdit* Edit;
+    const char* Name;
+    int Min, Max;
+    int32_t* Field;
+  };
+  const TNumberCheck Checks[] = {
+      {FEdInterval, "Prüfintervall", 1, 3600, &S.IntervalSec},
+      {FEdTimeout, "Timeout", 100, 10000, &S.TimeoutMs},
+      {FEdFail, "Ausfall melden nach", 1, 100, &S.FailCount},
+      {FEdRecover, "Wieder erreichbar nach", 1, 100, &S.RecoverCount},
+      {FEdWarn, "Warnung bei Antwortzeit", 0, 60000, &S.WarnMs},
+      {FEdKeep, "Rohdaten aufbewahren", 0, 3650, &S.RawKeepDays},
+  };
+  for (const TNumberCheck& C : Checks) {
+    int Value = 0;
+    if (!ValidateNumber(C.Edit, QString::fromUtf8(C.Name), C.Min, C.Max, Value))
+      return;
+    *C.Field = Value;
+  }
+
+  S.AutoStart = FChkAutoStart->isChecked();
+  S.Beep = FChkBeep->isChecked();
+  S.BringToFront = FChkFront->isChecked();
+  S.RawLog = FChkRaw->isChecked();
+  S.LogDir = LogDirFromEdit();
+
+  // Only whether the folder exists afterwards decides; why mkpath failed
+  // would tell the user nothing more than the message below.
+  QDir().mkpath(S.LogDir);
+  if (!QDir(S.LogDir).exists()) {
+    ShowMessage(
+        QStringLiteral("Der Protokollordner kann nicht angelegt werden:\n") +
+        S.LogDir);
+    return;
+  }
+  Settings = S;
+  accept();
+}
+
+void TSettingsForm::OpenLogDirClick() {
+  const QString Dir = LogDirFromEdit();
+  QDir().mkpath(Dir);
+  if (OnShellOpen)
+    OnShellOpen(Dir);
+  else
+    ShellOpen(Dir);
+}
+
+void TSettingsForm::DefaultLogDirClick() { FEdLogDir->setText(FDefaultLogDir); }
+
+bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
+                  const QString& IniFileName, const QString& DefaultLogDir) {
+  TSettingsForm Form(DialogOwner());
+  Form.Build(Settings, Skin, IniFileName, DefaultLogDir);
+  if (Form.exec() != QDialog::Accepted) return false;
+  Settings = Form.Settings;
+  Skin = Form.SelectedSkin();
+  return true;
+}
