@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,9 +70,13 @@ void PaintHeaderBand(QPainter& Canvas, double W, double H) {
   Canvas.fillRect(QRectF(0, H - 3, W, 3), ToQColor(SkinAccentColor()));
 }
 
+// The window the dialog is centred on: the active one, or at start-up,
+// before the window manager has activated anything, the main window.
 QWidget* OwnerWindow() {
-  QWidget* Active = QApplication::activeWindow();
-  return Active ? Active->window() : nullptr;
+  if (QWidget* Active = QApplication::activeWindow()) return Active->window();
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (W->isVisible() && qobject_cast<QMainWindow*>(W)) return W;
+  return nullptr;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "uMain.h"
-#include "uPingTools.h"
 
 namespace {
 
@@ -17,8 +16,6 @@ const QString OutageLogHeader =
     QStringLiteral("Zeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);Details");
 const QString RawLogHeader = QStringLiteral(
     "Zeit;Ziel;Adresse;IP-Adresse;Ergebnis;Antwortzeit (ms);Details");
-const QString LogTimePattern = QStringLiteral("dd.MM.yyyy hh:mm:ss");
-const QString RawTimePattern = QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz");
 
 // The event list is trimmed in steps, not at every event.
 constexpr qsizetype EventsTrimAbove = 6000;
@@ -35,6 +32,72 @@ constexpr qint64 LoadBlockBytes = 256 * 1024;
 constexpr qint64 LoadMaxBytes = 64 * 1024 * 1024;
 
 const qint64 DayZeroJulian = QDate(1899, 12, 30).toJulianDay();
+
+// The calendar day and the milliseconds of the day of a date-time, counted
+// directly: no time-zone look-up (which costs a system call per result with
+// 2000 targets) and no shift of wall-clock times inside a daylight-saving
+// gap.
+struct TDayAndTime {
+  QDate Date;
+  int MSecs = 0;
+};
+
+TDayAndTime SplitDateTime(TDateTime Value) {
+  const double WholeDays = std::floor(Value);
+  qint64 Day = static_cast<qint64>(WholeDays);
+  qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
+  if (MSecs >= qint64(MSecsPerDay)) {  // rounding reached the next midnight
+    MSecs -= qint64(MSecsPerDay);
+    ++Day;
+  }
+  return {QDate::fromJulianDay(Day + DayZeroJulian), int(MSecs)};
+}
+
+void AppendDigits(QString& Text, int Value, int Width) {
+  char Digits[12];
+  for (int I = Width - 1; I >= 0; --I, Value /= 10)
+    Digits[I] = char('0' + Value % 10);
+  Text.append(QLatin1StringView(Digits, Width));
+}
+
+// The same text as IpToStr, without its pattern parsing, which is the
+// dearest part of a raw-data line.
+QString DottedIp(uint32_t IP) {
+  QString Text;
+  Text.reserve(15);
+  for (int Shift = 24; Shift >= 0; Shift -= 8) {
+    const int Octet = int((IP >> Shift) & 0xFF);
+    AppendDigits(Text, Octet, Octet >= 100 ? 3 : Octet >= 10 ? 2 : 1);
+    if (Shift) Text += QLatin1Char('.');
+  }
+  return Text;
+}
+
+// "dd.mm.yyyy hh:mm:ss" with the regional time separator, optionally with
+// ".zzz" milliseconds.
+QString LogTimeText(TDateTime Value, bool WithMSecs,
+                    QChar Separator = TimeSeparator()) {
+  const TDayAndTime DT = SplitDateTime(Value);
+  const int Ms = DT.MSecs;
+  QString Text;
+  Text.reserve(23);
+  AppendDigits(Text, DT.Date.day(), 2);
+  Text += QLatin1Char('.');
+  AppendDigits(Text, DT.Date.month(), 2);
+  Text += QLatin1Char('.');
+  AppendDigits(Text, DT.Date.year(), 4);
+  Text += QLatin1Char(' ');
+  AppendDigits(Text, Ms / 3600000, 2);
+  Text += Separator;
+  AppendDigits(Text, Ms / 60000 % 60, 2);
+  Text += Separator;
+  AppendDigits(Text, Ms / 1000 % 60, 2);
+  if (WithMSecs) {
+    Text += QLatin1Char('.');
+    AppendDigits(Text, Ms % 1000, 3);
+  }
+  return Text;
+}
 
 QString WholeSeconds(double Days) {
   // Snapped to microseconds first, like FormatDuration, so that an exact
@@ -124,7 +187,7 @@ bool EventFromCsv(const QString& Line, TMonEvent& E) {
 QString EventToCsv(const TMonEvent& E) {
   const bool HasDuration = E.Duration >= 0;
   const QStringList Fields{
-      CsvQuote(FormatDateTime(LogTimePattern, E.Time)),
+      CsvQuote(LogTimeText(E.Time, false)),
       CsvQuote(E.Target),
       CsvQuote(E.Address),
       CsvQuote(EventKindText(E.Kind)),
@@ -160,9 +223,15 @@ QString TfrmMain::OutageLogPath() const {
 }
 
 QString TfrmMain::RawLogPath(TDateTime Time) const {
-  const QString Day = DateTimeToQt(Time).date().toString(u"yyyy-MM-dd");
-  return QDir(FSettings.LogDir)
-      .filePath(QStringLiteral("Rohdaten/Rohdaten_%1.csv").arg(Day));
+  const QDate Day = SplitDateTime(Time).Date;
+  QString Name = QStringLiteral("Rohdaten/Rohdaten_");
+  AppendDigits(Name, Day.year(), 4);
+  Name += QLatin1Char('-');
+  AppendDigits(Name, Day.month(), 2);
+  Name += QLatin1Char('-');
+  AppendDigits(Name, Day.day(), 2);
+  Name += QStringLiteral(".csv");
+  return QDir(FSettings.LogDir).filePath(Name);
 }
 
 void TfrmMain::RecordEvents(const QList<TMonEvent>& Events) {
@@ -212,15 +281,22 @@ void TfrmMain::AddTargetEvent(const TTarget* T, TEventKind Kind,
 }
 
 void TfrmMain::BufferRaw(const TTarget* T, const TProbeResult& R) {
+  const int64_t Day = SplitDateTime(R.Time).Date.toJulianDay();
+  if (Day != FRawPathDay || FSettings.LogDir != FRawPathDir) {
+    FRawPathDay = Day;
+    FRawPathDir = FSettings.LogDir;
+    FRawPath = RawLogPath(R.Time);
+  }
+  if (FRawTimeSep.isNull()) FRawTimeSep = TimeSeparator();
   const QStringList Fields{
-      CsvQuote(FormatDateTime(RawTimePattern, R.Time)),
+      CsvQuote(LogTimeText(R.Time, true, FRawTimeSep)),
       CsvQuote(T->DisplayName()),
       CsvQuote(T->AddressText()),
-      R.IP != 0 ? IpToStr(R.IP) : QString(),
+      R.IP != 0 ? DottedIp(R.IP) : QString(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
       CsvQuote(R.Info)};
-  FRawBuf.append({RawLogPath(R.Time), Fields.join(QLatin1Char(';'))});
+  FRawBuf.append({FRawPath, Fields.join(QLatin1Char(';'))});
 }
 
 void TfrmMain::FlushRaw() {
@@ -252,6 +328,7 @@ void TfrmMain::FlushRaw() {
   else
     FRawBuf.remove(0, Written);
   DropOldest(FRawBuf, MaxPendingRawLines);
+  FRawTimeSep = QChar();  // the next batch follows a changed locale
 
   if (!FSettings.RawLog) return;
   const auto Today = static_cast<int32_t>(std::floor(Now()));

@@ -281,6 +281,12 @@ class TfrmMain : public QMainWindow {
   void PruneRawLogs();
   void LoadOutageLog();
   void btnOpenLogDirClick();
+  // Built once per day and folder, and once per batch, rather than for each
+  // of up to 2000 raw-data lines a tick.
+  QString FRawPathDir;
+  int64_t FRawPathDay = -1;
+  QString FRawPath;
+  QChar FRawTimeSep;
 
   // === State persistence (uMain.Persistence.cpp) ==========================
   void LoadState();

@@ -118,6 +118,29 @@ TEST(MakerLinks, MailTarget) {
     EXPECT_EQ(MakerMailTarget(U(Bad), "1.0.0"), "") << Bad;
 }
 
+TEST(ShellOpenRule, OnlyPathsWebAndMail) {
+  const struct {
+    const char* Target;
+    const char* Url;  // "" = nothing is opened
+  } Cases[] = {
+      {"/var/log/Meine Protokolle", "file:///var/log/Meine Protokolle"},
+      {"https://www.example.org/a?b=1", "https://www.example.org/a?b=1"},
+      {"HTTP://WWW.EXAMPLE.ORG", "http://www.example.org"},
+      {"mailto:support@example.com?subject=KP-Zentrovia%201.0.0",
+       "mailto:support@example.com?subject=KP-Zentrovia%201.0.0"},
+      {"", ""},
+      {"https://", ""},
+      {"ftp://files.example.org", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"smb://server/share", ""},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(ShellOpenUrl(U(C.Target)), QUrl(U(C.Url))) << C.Target;
+  EXPECT_EQ(ShellOpenUrl("Protokoll").toLocalFile(),
+            QDir::current().absoluteFilePath("Protokoll"));
+}
+
 // --- Layout -------------------------------------------------------------
 
 TEST(AboutBox, PositionsWithAllMakerValues) {
@@ -146,7 +169,8 @@ TEST(AboutBox, PositionsWithAllMakerValues) {
       {MakerDefault("EMail"), 358},
       {"Systeminformationen", 392},
   };
-  for (const auto& L : Lines) EXPECT_EQ(TopOf(F, L.Text), L.Top) << L.Text.toStdString();
+  for (const auto& L : Lines)
+    EXPECT_EQ(TopOf(F, L.Text), L.Top) << L.Text.toStdString();
   EXPECT_EQ(TopOf(F, "Version " + VersionText() + U("  ·  erstellt am ") +
                          FormatDateTime("dd.MM.yyyy", BuildDate())),
             132);
@@ -304,6 +328,7 @@ TEST(AboutBox, HeaderAndLogoPainted) {
   TIniFolder Ini;
   TAboutBox Box(Ini.Path());
   Box.Form.show();
+  QApplication::processEvents();  // the memo lays out its text
   const QImage Header = Box.Form.FHeader->grab().toImage();
   EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
   EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());
@@ -319,6 +344,7 @@ TEST(AboutBox, HeaderFollowsTheSkin) {
     TIniFolder Ini;
     TAboutBox Box(Ini.Path());
     Box.Form.show();
+    QApplication::processEvents();
     const QImage Header = Box.Form.FHeader->grab().toImage();
     EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
     EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());

@@ -1,7 +1,9 @@
 // CSV exchange: the import grammar as plain functions, and the export and
 // import commands of the window with scripted file dialogs.
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -277,4 +279,253 @@ TEST(ExportTargetList, OneLinePerTargetInTheOrderOfAdding) {
                                         "\"127.0.0.2\";\"Tor \"\"S\xC3\xBC"
                                         "d\"\"; Halle\";ICMP\r\n"
                                         "\"localhost\";\"\";TCP 22\r\n"));
+}
+
+// --- Exports of the two tables
+// -------------------------------------------------
+
+namespace {
+
+QStringList FileLines(const QString& FileName) {
+  QByteArray Bytes = ReadAll(FileName);
+  EXPECT_TRUE(Bytes.startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(Bytes.endsWith("\r\n"));
+  QStringList Lines =
+      QString::fromUtf8(Bytes.mid(3)).split(QStringLiteral("\r\n"));
+  Lines.removeLast();
+  return Lines;
+}
+
+void AddOne(TfrmMain& W, const QString& Address, const QString& Name,
+            TCheckKind Kind = ckIcmp, uint16_t Port = 0) {
+  int Skipped = 0;
+  TTarget* Last = nullptr;
+  ASSERT_EQ(W.AddTarget({Address}, Name, Kind, Port, Skipped, Last), 1);
+  W.AfterTargetsAdded(1, Skipped, Last, Address);
+}
+
+}  // namespace
+
+TEST(ExportTables, StatisticsFileHasPlainHeadersEvenWhenSorted) {
+  TCsvWindow Csv;
+  TfrmMain& W = *Csv.W;
+  AddOne(W, QStringLiteral("127.0.0.1"), QStringLiteral("Router"));
+  AddOne(W, QStringLiteral("localhost"), QString(), ckTcp, 22);
+  W.TargetsHeaderClick(1);
+  W.TargetsHeaderClick(1);  // descending
+  W.RedrawTargets();
+  const QString Target = Csv.File(QStringLiteral("statistik.csv"));
+  Csv.Prompts->FileAnswers = {Target};
+  W.btnExportTargetsClick();
+
+  EXPECT_EQ(Csv.Prompts->SuggestedNames.value(0),
+            QStringLiteral("zentrovia-statistik_") +
+                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                QStringLiteral(".csv"));
+  const QStringList Lines = FileLines(Target);
+  ASSERT_EQ(Lines.size(), 3);
+  const QStringList Header = SplitCsvLine(Lines[0], QLatin1Char(';'));
+  EXPECT_EQ(Header.size(), 15);
+  EXPECT_EQ(Header.value(0), QStringLiteral("Status"));
+  EXPECT_EQ(Header.value(14), QStringLiteral("Letzte Meldung"));
+  EXPECT_FALSE(Lines[0].contains(QStringLiteral("▲")) ||
+               Lines[0].contains(QStringLiteral("▼")));
+  for (int R = 1; R <= 2; ++R) {
+    const QStringList Cells = SplitCsvLine(Lines[R], QLatin1Char(';'));
+    EXPECT_EQ(Cells.size(), 15);
+    EXPECT_EQ(Cells.value(0), Cells.value(0).trimmed());
+    EXPECT_FALSE(Cells.value(0).isEmpty());
+  }
+  EXPECT_EQ(W.FStatusMsg, QStringLiteral("Exportiert nach ") + Target);
+}
+
+TEST(ExportTables, LogFileHoldsOnlyTheRowsOfTheChosenTarget) {
+  TCsvWindow Csv;
+  Csv.W.reset();
+  Csv.W = std::make_unique<TfrmMain>(QStringList{QStringLiteral("-demo")},
+                                     std::make_unique<TScriptedPrompts>());
+  TfrmMain& W = *Csv.W;
+  auto* Prompts = static_cast<TScriptedPrompts*>(W.FPrompts.get());
+  TTarget* Camera = nullptr;
+  for (const auto& T : W.FTargets)
+    if (T->Name == QStringLiteral("Kamera Hof")) Camera = T.get();
+  ASSERT_NE(Camera, nullptr);
+  W.ShowTargetLog(Camera);
+  const QString Target = Csv.File(QStringLiteral("protokoll.csv"));
+  Prompts->FileAnswers = {Target};
+  W.btnExportLogClick();
+
+  EXPECT_EQ(Prompts->SuggestedNames.value(0),
+            QStringLiteral("ausfallprotokoll_") +
+                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                QStringLiteral(".csv"));
+  const QStringList Lines = FileLines(Target);
+  ASSERT_GE(Lines.size(), 2);
+  EXPECT_EQ(SplitCsvLine(Lines[0], QLatin1Char(';')).size(), 6);
+  for (int R = 1; R < Lines.size(); ++R)
+    EXPECT_TRUE(Lines[R].contains(QStringLiteral("\"Kamera Hof\"")))
+        << qPrintable(Lines[R]);
+}
+
+// --- Import
+// --------------------------------------------------------------------
+
+namespace {
+
+struct TTargetText {
+  QString Address;
+  QString Name;
+  TCheckKind Kind;
+  uint16_t Port;
+  bool operator==(const TTargetText&) const = default;
+};
+
+void PrintTo(const TTargetText& T, std::ostream* Out) {
+  *Out << T.Address.toStdString() << " / " << T.Name.toStdString() << " / "
+       << int(T.Kind) << " / " << T.Port;
+}
+
+QList<TTargetText> TargetsOf(const TfrmMain& W) {
+  QList<TTargetText> List;
+  for (const auto& T : W.FTargets)
+    List.append({T->Address, T->Name, T->Kind, T->Port});
+  return List;
+}
+
+void WriteFile(const QString& FileName, const QByteArray& Bytes) {
+  QFile File(FileName);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  File.write(Bytes);
+}
+
+}  // namespace
+
+TEST(ImportTargets, ExportedListComesBackInTheSameOrder) {
+  const QList<TTargetText> Expected = {
+      {"127.0.0.1", "Router; \"Halle\"", ckIcmp, 0},
+      {"localhost", "", ckTcp, 22},
+      {"127.0.0.2", "Küche – Süd", ckTcp, 8080},
+      {"127.0.0.3", "Reserve", ckIcmp, 0},
+  };
+  QTemporaryDir Folder;
+  const QString FileName = Folder.filePath(QStringLiteral("ziele.csv"));
+  {
+    TCsvWindow Source;
+    for (const TTargetText& T : Expected)
+      AddOne(*Source.W, T.Address, T.Name, T.Kind, T.Port);
+    Source.W->TogglePause(Source.W->FTargets.back().get());
+    Source.Prompts->FileAnswers = {FileName};
+    Source.W->ExportTargetList();
+    EXPECT_EQ(Source.W->FStatusMsg,
+              QStringLiteral("4 Ziele exportiert nach ") + FileName);
+  }
+
+  TCsvWindow Csv;
+  TfrmMain& W = *Csv.W;
+  ASSERT_TRUE(W.FTargets.empty());
+  Csv.Prompts->FileAnswers = {FileName};
+  W.ImportTargets();
+  EXPECT_EQ(TargetsOf(W), Expected);
+  for (const auto& T : W.FTargets) EXPECT_TRUE(T->Active);
+  EXPECT_TRUE(Csv.Prompts->Messages.isEmpty());
+  EXPECT_EQ(
+      W.FStatusMsg,
+      QStringLiteral(
+          "4 Ziele hinzugefügt – Überwachung ist gestoppt, mit F5 starten."));
+  ASSERT_FALSE(W.FEvents.isEmpty());
+  EXPECT_EQ(W.FEvents.last().Kind, ekAdded);
+  EXPECT_EQ(W.FEvents.last().Target, QStringLiteral("4 Ziele"));
+  EXPECT_EQ(W.FEvents.last().Address, QStringLiteral("Import aus ziele.csv"));
+
+  // A second import finds every target present already.
+  Csv.Prompts->FileAnswers = {FileName};
+  W.ImportTargets();
+  EXPECT_EQ(W.FTargets.size(), 4u);
+  EXPECT_TRUE(W.FStatusMsg.startsWith(
+      QStringLiteral("0 Ziele hinzugefügt, 4 übersprungen")));
+}
+
+TEST(ImportTargets, SkipsCommentsAndHeadersCountsBadLines) {
+  TCsvWindow Csv;
+  TfrmMain& W = *Csv.W;
+  const QString FileName = Csv.File(QStringLiteral("liste.txt"));
+  WriteFile(FileName, QStringLiteral("Adresse;Bezeichnung;Prüfung\n"
+                                     "# Lager und Büro\n"
+                                     "\n"
+                                     "127.0.0.1-3;Regal;TCP 22\n"
+                                     "localhost\tLokaler Rechner\n"
+                                     "127.0.0.9;Alt;TCP 70000\n"
+                                     "nicht gültig!;x\n"
+                                     ";nur ein Name\n"
+                                     "  adresse ; zweiter Kopf\n"
+                                     "127.0.0.1;Doppelt;Port 22\n")
+                          .toUtf8());
+  Csv.Prompts->FileAnswers = {FileName};
+  W.ImportTargets();
+
+  const QList<TTargetText> Expected = {
+      {"127.0.0.1", "", ckTcp, 22},
+      {"127.0.0.2", "", ckTcp, 22},
+      {"127.0.0.3", "", ckTcp, 22},
+      {"localhost", "Lokaler Rechner", ckIcmp, 0},
+      {"127.0.0.9", "Alt", ckIcmp, 0},
+  };
+  EXPECT_EQ(TargetsOf(W), Expected);
+  EXPECT_EQ(Csv.Prompts->Messages,
+            QStringList{
+                "2 Zeilen konnten nicht gelesen werden (ungültige Adresse)."});
+  EXPECT_EQ(W.FStatusMsg,
+            QStringLiteral("5 Ziele hinzugefügt, 1 übersprungen (bereits "
+                           "vorhanden oder mehr als 2000 Ziele) – Überwachung "
+                           "ist gestoppt, mit F5 starten."));
+}
+
+TEST(ImportTargets, ReadsUtf16AndWindows1252Files) {
+  const QString Line = QStringLiteral("127.0.0.5;Büro Süd – Tür;ICMP");
+  const QString Text = QStringLiteral("Adresse;Bezeichnung;Prüfung\r\n") + Line;
+  struct Case {
+    const char* What;
+    QByteArray Bytes;
+  };
+  const Case Cases[] = {
+      {"UTF-16 LE", Utf16(Text + QStringLiteral("\r\n"), false)},
+      {"UTF-16 BE", Utf16(Text, true)},
+      {"UTF-8 with mark, CR only",
+       "\xEF\xBB\xBF" + Text.toUtf8().replace("\r\n", "\r")},
+      {"Windows-1252",
+       "Adresse;Bezeichnung;Pr\xFC"
+       "fung\r\n127.0.0.5;B\xFC"
+       "ro S\xFC"
+       "d \x96 T\xFCr;ICMP\r\n"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TCsvWindow Csv;
+    const QString FileName = Csv.File(QStringLiteral("ziele.csv"));
+    WriteFile(FileName, C.Bytes);
+    Csv.Prompts->FileAnswers = {FileName};
+    Csv.W->ImportTargets();
+    EXPECT_EQ(TargetsOf(*Csv.W),
+              (QList<TTargetText>{{"127.0.0.5", "Büro Süd – Tür", ckIcmp, 0}}));
+    EXPECT_TRUE(Csv.Prompts->Messages.isEmpty());
+  }
+}
+
+TEST(ImportTargets, AnUnreadableFileChangesNothing) {
+  TCsvWindow Csv;
+  TfrmMain& W = *Csv.W;
+  W.ImportTargets();  // cancelled dialog
+  EXPECT_TRUE(Csv.Prompts->Messages.isEmpty());
+
+  for (const QString& FileName :
+       {Csv.File(QStringLiteral("fehlt.csv")), Csv.Files.path()}) {
+    Csv.Prompts->Messages.clear();
+    Csv.Prompts->FileAnswers = {FileName};
+    W.ImportTargets();
+    ASSERT_EQ(Csv.Prompts->Messages.size(), 1) << qPrintable(FileName);
+    EXPECT_TRUE(Csv.Prompts->Messages[0].startsWith(
+        QStringLiteral("Datei kann nicht gelesen werden: ") + FileName));
+  }
+  EXPECT_TRUE(W.FTargets.empty());
+  EXPECT_TRUE(W.FEvents.isEmpty());
 }

@@ -47,6 +47,14 @@ struct TWindow {
   }
 };
 
+QStringList FilesUnder(const QString& Folder) {
+  QStringList Files;
+  QDirIterator It(Folder, QDir::Files | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) Files.append(It.next());
+  return Files;
+}
+
 }  // namespace
 
 // --- The generator and the models
@@ -154,4 +162,248 @@ TEST(DemoResult, HostNamesAnswerFromTheDocumentationAddress) {
   T.Address = QStringLiteral("shop.example");
   const TProbeResult R = Demo.W->DemoResult(11, T, Demo.W->FDemoT0);
   EXPECT_EQ(IpToStr(R.IP), "203.0.113.10");
+}
+
+// --- Right after the start ---------------------------------------------------
+
+TEST(DemoStart, ElevenTargetsRunningWithTheDemoSettings) {
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+  ASSERT_TRUE(W.FDemo);
+  ASSERT_EQ(W.FTargets.size(), DemoTargets.size());
+  for (size_t I = 0; I < DemoTargets.size(); ++I) {
+    const TTarget& T = *W.FTargets[I];
+    EXPECT_EQ(T.Id, static_cast<int>(I) + 1);
+    EXPECT_EQ(T.Name, QString::fromUtf8(DemoTargets[I].Name));
+    EXPECT_EQ(T.Address, QString::fromUtf8(DemoTargets[I].Address));
+    EXPECT_EQ(T.Port, DemoTargets[I].Port);
+    EXPECT_EQ(T.Kind, DemoTargets[I].Port ? ckTcp : ckIcmp);
+  }
+  EXPECT_TRUE(W.FRunning);
+  EXPECT_EQ(W.FEngine, nullptr);
+  EXPECT_NEAR((W.FDemoT0 - W.FStartTime) * 24, 2.0, 1e-9);
+  EXPECT_GT(W.FDemoNext, W.FDemoT0);
+  EXPECT_LE(W.FDemoNext, W.FDemoT0 + Step + 1e-9);
+
+  const TMonSettings& S = W.FSettings;
+  EXPECT_EQ(S.IntervalSec, 2);
+  EXPECT_EQ(S.TimeoutMs, 1000);
+  EXPECT_EQ(S.FailCount, 3);
+  EXPECT_EQ(S.RecoverCount, 2);
+  EXPECT_EQ(S.WarnMs, 100);
+  EXPECT_FALSE(S.RawLog);
+  EXPECT_FALSE(S.BringToFront);
+  EXPECT_EQ(S.LogDir, QString::fromUtf8(DemoLogDir));
+  EXPECT_TRUE(S.LogDir.startsWith(QStringLiteral("~/")));
+}
+
+TEST(DemoStart, CameraInOutageWlanSlowSpareRouterPaused) {
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+
+  const TTarget* Camera = Demo.Find("Kamera Hof");
+  ASSERT_NE(Camera, nullptr);
+  EXPECT_EQ(Camera->State, tsDown);
+  EXPECT_TRUE(Camera->Down);
+  EXPECT_EQ(Camera->LastInfo, QStringLiteral("Zeitüberschreitung"));
+  const double DownMinutes = (W.FDemoT0 - Camera->DownSince) / Minute;
+  EXPECT_GT(DownMinutes, 12.0);
+  EXPECT_LT(DownMinutes, 12.5);
+  const QList<TMonEvent> CameraEvents = Demo.EventsOf("Kamera Hof");
+  ASSERT_FALSE(CameraEvents.isEmpty());
+  EXPECT_EQ(CameraEvents.last().Kind, ekDown);
+  EXPECT_EQ(CameraEvents.last().Details,
+            QStringLiteral("Zeitüberschreitung – 3 Prüfungen ohne Antwort"));
+
+  const TTarget* Wlan = Demo.Find("WLAN-Zugang Lager");
+  ASSERT_NE(Wlan, nullptr);
+  EXPECT_EQ(Wlan->State, tsSlow);
+  EXPECT_GT(Wlan->LastRtt, 100);
+
+  const TTarget* Spare = Demo.Find("Ersatzrouter Werkstatt");
+  ASSERT_NE(Spare, nullptr);
+  EXPECT_FALSE(Spare->Active);
+  EXPECT_EQ(Spare->State, tsPaused);
+  EXPECT_NEAR((W.FDemoT0 - Spare->StateSince) / Minute, 25.0, 1e-6);
+  EXPECT_GT(Spare->Sent, 0);  // it answered until it was paused
+  const QList<TMonEvent> SpareEvents = Demo.EventsOf("Ersatzrouter Werkstatt");
+  ASSERT_EQ(SpareEvents.size(), 1);
+  EXPECT_EQ(SpareEvents[0].Kind, ekPaused);
+  EXPECT_EQ(SpareEvents[0].Address, QStringLiteral("192.168.10.2"));
+  EXPECT_EQ(SpareEvents[0].Time, Spare->StateSince);
+  EXPECT_TRUE(SpareEvents[0].Details.isEmpty());
+
+  const TTarget* Shop = Demo.Find("Webshop");
+  ASSERT_NE(Shop, nullptr);
+  EXPECT_EQ(IpToStr(Shop->IP), "203.0.113.10");
+  EXPECT_EQ(Shop->State, tsUp);
+}
+
+TEST(DemoStart, LogHoldsTheFinishedOutagesSortedAfterTheStartEvent) {
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+  ASSERT_FALSE(W.FEvents.isEmpty());
+  const TMonEvent& First = W.FEvents.first();
+  EXPECT_EQ(First.Kind, ekStart);
+  EXPECT_EQ(First.Time, W.FStartTime);
+  EXPECT_EQ(First.Target, QStringLiteral("Alle Ziele"));
+  EXPECT_TRUE(First.Address.isEmpty());
+  EXPECT_EQ(First.Details,
+            QStringLiteral("11 aktive Ziele  ·  ") + W.FSettings.Summary());
+  for (qsizetype I = 1; I < W.FEvents.size(); ++I)
+    EXPECT_LE(W.FEvents[I - 1].Time, W.FEvents[I].Time) << I;
+
+  struct Outage {
+    const char* Target;
+    double FromMinute;  // relative to the moment of loading
+    double ToMinute;
+    const char* Info;
+  };
+  const Outage Outages[] = {
+      {"Filiale Lindtal (VPN)", -96, -93.2, "Zeitüberschreitung"},
+      {"NAS Buchhaltung", -71, -68.6, "Port 5001 geschlossen"},
+      {"Internet (DNS-Server)", -38, -34.5, "Zeitüberschreitung"},
+  };
+  for (const Outage& O : Outages) {
+    SCOPED_TRACE(O.Target);
+    QList<TMonEvent> Ends;
+    for (const TMonEvent& E : Demo.EventsOf(O.Target))
+      if (E.Kind == ekDown || E.Kind == ekUp) Ends.append(E);
+    ASSERT_EQ(Ends.size(), 2);
+    EXPECT_EQ(Ends[0].Kind, ekDown);
+    EXPECT_NEAR((Ends[0].Time - W.FDemoT0) / Minute, O.FromMinute, 1e-4);
+    EXPECT_TRUE(Ends[0].Details.startsWith(QString::fromUtf8(O.Info)));
+    EXPECT_EQ(Ends[1].Kind, ekUp);
+    EXPECT_NEAR((Ends[1].Time - W.FDemoT0) / Minute, O.ToMinute, 1e-4);
+    EXPECT_NEAR(Ends[1].Duration / Minute, O.ToMinute - O.FromMinute, 1e-4);
+  }
+
+  int SlowPhases = 0;
+  for (const TMonEvent& E : Demo.EventsOf("WLAN-Zugang Lager"))
+    if (E.Kind == ekSlow) ++SlowPhases;
+  EXPECT_EQ(SlowPhases, 2);
+}
+
+TEST(DemoStart, TwoStartsInventTheSameHistory) {
+  auto Snapshot = [](const TfrmMain& W) {
+    QStringList Lines;
+    for (const auto& T : W.FTargets)
+      Lines.append(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(T->Name)
+                       .arg(T->Sent)
+                       .arg(T->Lost)
+                       .arg(T->Outages)
+                       .arg(T->RttSum, 0, 'g', 17)
+                       .arg(T->RttMax, 0, 'g', 17)
+                       .arg(int(T->State)));
+    for (const TMonEvent& E : W.FEvents)
+      Lines.append(QStringLiteral("%1 %2 %3 %4")
+                       .arg(int(E.Kind))
+                       .arg(E.Target)
+                       .arg(std::lround((E.Time - W.FDemoT0) * 86400.0))
+                       .arg(E.Kind == ekUp ? QString() : E.Details));
+    return Lines;
+  };
+  QStringList First;
+  {
+    TWindow Demo;
+    First = Snapshot(*Demo.W);
+  }
+  TWindow Demo;
+  EXPECT_EQ(Snapshot(*Demo.W), First);
+}
+
+// --- The running simulation --------------------------------------------------
+
+TEST(DemoTick, LateTickCatchesUpEveryStepWithItsOwnTime) {
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+  const TDateTime Due = Now() - 10.0 / 86400.0;
+  W.FDemoNext = Due;
+  std::vector<int64_t> SentBefore;
+  for (const auto& T : W.FTargets) SentBefore.push_back(T->Sent);
+
+  W.DemoTick();
+
+  for (size_t I = 0; I < W.FTargets.size(); ++I) {
+    const TTarget& T = *W.FTargets[I];
+    SCOPED_TRACE(T.Name.toStdString());
+    if (!T.Active) {
+      EXPECT_EQ(T.Sent, SentBefore[I]);
+      continue;
+    }
+    ASSERT_EQ(T.Sent, SentBefore[I] + 6);
+    for (int K = 0; K < 6; ++K)
+      EXPECT_NEAR(T.HistoryItem(T.HistoryCount() - 6 + K).Time, Due + K * Step,
+                  1e-9);
+  }
+  EXPECT_NEAR(W.FDemoNext, Due + 6 * Step, 1e-9);
+
+  // Not yet due: nothing happens.
+  const int64_t Sent = W.FTargets[0]->Sent;
+  W.DemoTick();
+  EXPECT_EQ(W.FTargets[0]->Sent, Sent);
+}
+
+TEST(DemoTick, NewEventsReachTheLogAndAStoppedDemoStaysStopped) {
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+  // Moving the simulated present far ahead lets the camera answer again.
+  W.FDemoT0 = Now() + 1;
+  W.FDemoNext = Now() - 10.0 / 86400.0;
+  const qsizetype EventsBefore = W.FEvents.size();
+  W.DemoTick();
+  bool CameraBack = false;
+  for (qsizetype I = EventsBefore; I < W.FEvents.size(); ++I)
+    CameraBack |= W.FEvents[I].Kind == ekUp &&
+                  W.FEvents[I].Target == QStringLiteral("Kamera Hof");
+  EXPECT_TRUE(CameraBack);
+  EXPECT_TRUE(W.FEventsDirty);
+  EXPECT_EQ(Demo.Prompts->Beeps, 0);
+
+  W.StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
+  EXPECT_FALSE(W.FRunning);
+  W.StartMonitoring();
+  EXPECT_FALSE(W.FRunning);
+  EXPECT_EQ(W.FEngine, nullptr);
+  const int64_t Sent = W.FTargets[0]->Sent;
+  W.FDemoNext = Now() - 10.0 / 86400.0;
+  W.DemoTick();
+  EXPECT_EQ(W.FTargets[0]->Sent, Sent);
+}
+
+// --- Nothing on disk
+// -----------------------------------------------------------
+
+TEST(DemoFiles, ADemoSessionLeavesNoFileBehind) {
+  // The demo's log folder is an unexpanded "~/…" text; a command that used it
+  // as a path would create a folder "~" in the working folder.
+  const QString StrayFolder = QDir::current().filePath(QStringLiteral("~"));
+  const bool StrayBefore = QFileInfo::exists(StrayFolder);
+
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+  W.FDemoT0 = Now() + 1;  // the camera answers again: events are recorded
+  W.FDemoNext = Now() - 10.0 / 86400.0;
+  W.DemoTick();
+  W.btnOpenLogDirClick();  // does nothing in demo mode
+  EXPECT_TRUE(Demo.Prompts->Opened.isEmpty());
+  W.close();  // stops the run and records its stop event
+  EXPECT_EQ(W.FEvents.last().Kind, ekStop);
+  Demo.W.reset();  // saving the state at the end writes nothing either
+
+  // The start-up may create the empty data folder (every request for the
+  // data folder does); no file and no further folder may appear.
+  EXPECT_EQ(FilesUnder(Demo.Config.Path()), QStringList());
+  const QStringList Folders =
+      QDir(Demo.Config.Path())
+          .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  EXPECT_TRUE(Folders.isEmpty() ||
+              Folders == QStringList{QStringLiteral("KP-Zentrovia")})
+      << Folders.join(", ").toStdString();
+  EXPECT_TRUE(
+      QDir(Demo.Config.AppDir())
+          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+          .isEmpty());
+  EXPECT_EQ(QFileInfo::exists(StrayFolder), StrayBefore);
 }

@@ -242,6 +242,9 @@ TEST_F(LogFiles, FailedOutageLinesAreWrittenLaterOnce) {
   const TMonEvent E3 = Event(T, ekUp, "A", "a", 30, "3");
   BlockLogDir();
   W->RecordEvents({E1});
+  EXPECT_TRUE(W->FStatusMsg.startsWith(
+      U("Ausfallprotokoll konnte nicht geschrieben werden: ")))
+      << W->FStatusMsg.toStdString();
   W->RecordEvents({E2});
   EXPECT_EQ(W->FPendingLogLines.size(), 2);
   EXPECT_EQ(W->FEvents.size(), 2);
@@ -288,6 +291,12 @@ TEST_F(LogFiles, RawLineFormats) {
       {Result(Time, true, 1234.56, 0x7F000001, ""),  // never a group separator
        "\"17.12.2026 09:41:05.250\";\"127.0.0.1\";\"127.0.0.1\";127.0.0.1;OK;"
        "1234,6;\"\""},
+      {Result(Time, true, 7, 0x7FC81E05, ""),
+       "\"17.12.2026 09:41:05.250\";\"127.0.0.1\";\"127.0.0.1\";127.200.30.5;"
+       "OK;7,0;\"\""},
+      {Result(Time, true, 7, 0x7F0A0064, ""),
+       "\"17.12.2026 09:41:05.250\";\"127.0.0.1\";\"127.0.0.1\";127.10.0.100;"
+       "OK;7,0;\"\""},
       {Result(Time, false, -1, 0, U("Name nicht auflösbar")),
        "\"17.12.2026 09:41:05.250\";\"127.0.0.1\";\"127.0.0.1\";;keine "
        "Antwort;;\"Name nicht auflösbar\""},
@@ -330,6 +339,9 @@ TEST_F(LogFiles, FailedRawLinesStayPendingAndAreWrittenOnce) {
   W->BufferRaw(&T, Result(Day + 1, true, 2, 0x7F000001, ""));  // next day
   const QString First = W->FRawBuf[0].Line, Second = W->FRawBuf[1].Line;
   W->FlushRaw();
+  EXPECT_TRUE(W->FStatusMsg.startsWith(
+      U("Rohdaten konnten nicht geschrieben werden: ")))
+      << W->FStatusMsg.toStdString();
   EXPECT_EQ(W->FRawBuf.size(), 2);
 
   UnblockLogDir();

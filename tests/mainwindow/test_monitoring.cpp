@@ -115,6 +115,8 @@ TEST_F(Monitoring, StartAndStopWithAllTargetsPaused) {
   EXPECT_TRUE(W->FEngine);
   EXPECT_GE(W->FStartTime, Before);
   EXPECT_EQ(A.State, tsPaused);
+  EXPECT_EQ(W->FStatusMsg, U("Überwachung gestartet: 0 Ziele."));
+  EXPECT_EQ(W->FMiStart->text(), U("Überwachung stoppen"));
   ASSERT_EQ(W->FEvents.size(), 1);
   const TMonEvent Start = W->FEvents[0];
   EXPECT_EQ(Start.Kind, ekStart);
@@ -130,6 +132,7 @@ TEST_F(Monitoring, StartAndStopWithAllTargetsPaused) {
       W->FEvents[1].Details.startsWith(U("vom Anwender gestoppt, Laufzeit ")))
       << W->FEvents[1].Details.toStdString();
   EXPECT_EQ(A.State, tsPaused);
+  EXPECT_EQ(W->FStatusMsg, U("Überwachung gestoppt."));
   W->StopMonitoring("Programm beendet");  // outside a run: nothing
   EXPECT_EQ(W->FEvents.size(), 2);
 }
