@@ -300,9 +300,14 @@ QLabel* TAboutForm::AddLink(int Top, const QString& Text,
   QFont Font = Label->font();
   Font.setUnderline(true);
   Label->setFont(Font);
-  QPalette Colors = Label->palette();
-  Colors.setColor(QPalette::WindowText, ToQColor(SkinAccentColor()));
-  Label->setPalette(Colors);
+  // A style sheet of its own, since the dark style's sheet would otherwise
+  // override a palette colour.
+  const QColor Accent = ToQColor(SkinAccentColor());
+  Label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                           .arg(Accent.red())
+                           .arg(Accent.green())
+                           .arg(Accent.blue())
+                           .arg(Accent.alpha()));
   // The label is sized to its text, so only the text is a hit.
   Label->resize(QFontMetrics(Font).horizontalAdvance(Text) + 2,
                 Label->height());

@@ -73,6 +73,16 @@ void KeepScreenshot(const QImage& Image, const char* Name) {
   if (!Dir.isEmpty()) Image.save(Dir + "/" + Name + ".png");
 }
 
+// True when some pixel of the widget has exactly the colour (the underline
+// of a link is drawn solid).
+bool ShowsColour(QWidget* W, uint32_t Argb) {
+  const QImage Image = W->grab().toImage();
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X)
+      if (Image.pixel(X, Y) == Argb) return true;
+  return false;
+}
+
 struct TAboutBox {
   explicit TAboutBox(const QString& Ini, const QString& SysInfo = "Ziele : 0") {
     Form.OnOpen = [this](const QString& T) { Opened << T; };
@@ -335,6 +345,8 @@ TEST(AboutBox, HeaderAndLogoPainted) {
   // The logo's gradient square, green towards its lower edge.
   const QColor Logo = Header.pixelColor(30, 95);
   EXPECT_GT(Logo.green(), 2 * Logo.red());
+  EXPECT_TRUE(ShowsColour(LabelWithText(Box.Form, MakerDefault("EMail")),
+                          SkinAccentColor()));
   KeepScreenshot(Box.Form.grab().toImage(), "about-light");
 }
 
@@ -348,6 +360,8 @@ TEST(AboutBox, HeaderFollowsTheSkin) {
     const QImage Header = Box.Form.FHeader->grab().toImage();
     EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
     EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());
+    EXPECT_TRUE(ShowsColour(LabelWithText(Box.Form, MakerDefault("EMail")),
+                            SkinAccentColor()));
     KeepScreenshot(Box.Form.grab().toImage(), "about-dark");
     TNagForm Nag;
     Nag.Build();
