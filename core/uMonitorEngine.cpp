@@ -1,35 +1,136 @@
-// Placeholder: the monitor engine is not built yet.
+// The background engine of a monitoring run: one cycle per interval, every
+// order probed on up to 64 workers of that cycle, results queued for the
+// window.
+#include <chrono>
+
+#include "ResolverLock.h"
 #include "uMonitor.h"
+#include "uPingTools.h"
+
+namespace {
+constexpr uint64_t ResolvedFreshMs = 60000;
+constexpr uint64_t FailedFreshMs = 10000;
+}  // namespace
 
 TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
                                int32_t TimeoutMs)
-    : FJobs(Jobs), FIntervalMs(IntervalMs), FTimeoutMs(TimeoutMs) {}
+    : FJobs(Jobs), FIntervalMs(IntervalMs), FTimeoutMs(TimeoutMs) {
+  FThread = std::thread(&TMonitorEngine::Execute, this);
+}
+
 TMonitorEngine::~TMonitorEngine() { Shutdown(); }
+
 void TMonitorEngine::SetJobs(const QList<TProbeJob>& Jobs) {
   std::lock_guard Guard(FLock);
   FJobs = Jobs;
 }
+
 void TMonitorEngine::SetTiming(int32_t IntervalMs, int32_t TimeoutMs) {
   std::lock_guard Guard(FLock);
   FIntervalMs = IntervalMs;
   FTimeoutMs = TimeoutMs;
 }
+
 QList<TProbeResult> TMonitorEngine::TakeResults() {
   std::lock_guard Guard(FLock);
   QList<TProbeResult> Taken;
   Taken.swap(FResults);
   return Taken;
 }
-void TMonitorEngine::Shutdown() { FTerminated = true; }
-void TMonitorEngine::Execute() {}
-bool TMonitorEngine::Resolve(const QString&, uint32_t& IP) {
-  IP = 0;
-  return false;
+
+void TMonitorEngine::Shutdown() {
+  FTerminated = true;
+  SignalWake();
+  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+    FThread.join();
 }
-TProbeResult TMonitorEngine::Probe(const TProbeJob& Job, int32_t) {
+
+void TMonitorEngine::SignalWake() {
+  {
+    std::lock_guard Guard(FLock);
+    FWakeSignalled = true;
+  }
+  FWake.notify_all();
+}
+
+void TMonitorEngine::Execute() {
+  while (!FTerminated) {
+    const auto Start = std::chrono::steady_clock::now();
+    int32_t IntervalMs;
+    {
+      std::lock_guard Guard(FLock);
+      FCycleJobs = FJobs;
+      IntervalMs = FIntervalMs;
+      FCycleTimeout = FTimeoutMs;
+    }
+    try {
+      if (!FCycleJobs.isEmpty())
+        RunParallel(
+            int32_t(FCycleJobs.size()), MaxParallelProbes,
+            [this] { return FTerminated.load(); },
+            [this](int32_t I) {
+              TProbeResult R = Probe(FCycleJobs.at(I), FCycleTimeout);
+              if (FTerminated) return;
+              std::lock_guard Guard(FLock);
+              FResults.append(std::move(R));
+            });
+    } catch (...) {
+      // A cycle that could not run (no memory, no thread) is lost; the next
+      // one tries again rather than ending monitoring unnoticed.
+    }
+    // The next cycle starts one interval after this one started, or at once
+    // when probing took longer.
+    const auto NextStart = Start + std::chrono::milliseconds(IntervalMs);
+    std::unique_lock Lock(FLock);
+    FWake.wait_until(Lock, NextStart,
+                     [this] { return FWakeSignalled || FTerminated.load(); });
+    FWakeSignalled = false;  // the wake-up resets itself
+  }
+}
+
+bool TMonitorEngine::Resolve(const QString& Address, uint32_t& IP) {
+  // Dotted addresses need no look-up and never enter the cache.
+  if (TryParseIPv4(Address, IP)) return true;
+  const uint64_t Tick = TickCount64();
+  {
+    std::lock_guard Guard(FLock);
+    const auto It = FCache.constFind(Address);
+    if (It != FCache.constEnd()) {
+      const uint64_t Age = Tick - It->Tick;
+      if (Age < (It->Ok ? ResolvedFreshMs : FailedFreshMs)) {
+        IP = It->IP;
+        return It->Ok;
+      }
+    }
+  }
+  // A stopping engine starts no further look-ups: with many names queued
+  // behind the resolver lock, stopping would otherwise wait for all of them.
+  bool Skipped = false;
+  TResolveEntry Entry;
+  Entry.Ok = ResolveAddressUnlessCancelled(
+      Address, Entry.IP, [this] { return FTerminated.load(); }, Skipped);
+  Entry.Tick = TickCount64();
+  IP = Entry.IP;
+  if (Skipped) return false;
+  std::lock_guard Guard(FLock);
+  FCache.insert(Address, Entry);
+  return Entry.Ok;
+}
+
+TProbeResult TMonitorEngine::Probe(const TProbeJob& Job, int32_t Timeout) {
   TProbeResult R;
   R.Id = Job.Id;
   R.Gen = Job.Gen;
+  R.Time = Now();  // before the look-up: the check began here
+  uint32_t IP = 0;
+  if (!Resolve(Job.Address, IP)) {
+    R.Info = QStringLiteral("Name nicht auflösbar");
+    return R;
+  }
+  R.IP = IP;
+  if (Job.Kind == ckTcp)
+    R.Ok = TcpProbe(IP, Job.Port, Timeout, R.RTT, R.Info);
+  else
+    R.Ok = PingIcmp(IP, Timeout, R.RTT, R.Info);
   return R;
 }
-void TMonitorEngine::SignalWake() {}

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,9 +70,13 @@ void PaintHeaderBand(QPainter& Canvas, double W, double H) {
   Canvas.fillRect(QRectF(0, H - 3, W, 3), ToQColor(SkinAccentColor()));
 }
 
+// The window the dialog is centred on: the active one, or at start-up,
+// before the window manager has activated anything, the main window.
 QWidget* OwnerWindow() {
-  QWidget* Active = QApplication::activeWindow();
-  return Active ? Active->window() : nullptr;
+  if (QWidget* Active = QApplication::activeWindow()) return Active->window();
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (W->isVisible() && qobject_cast<QMainWindow*>(W)) return W;
+  return nullptr;
 }
 
 }  // namespace
@@ -295,9 +300,14 @@ QLabel* TAboutForm::AddLink(int Top, const QString& Text,
   QFont Font = Label->font();
   Font.setUnderline(true);
   Label->setFont(Font);
-  QPalette Colors = Label->palette();
-  Colors.setColor(QPalette::WindowText, ToQColor(SkinAccentColor()));
-  Label->setPalette(Colors);
+  // A style sheet of its own, since the dark style's sheet would otherwise
+  // override a palette colour.
+  const QColor Accent = ToQColor(SkinAccentColor());
+  Label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                           .arg(Accent.red())
+                           .arg(Accent.green())
+                           .arg(Accent.blue())
+                           .arg(Accent.alpha()));
   // The label is sized to its text, so only the text is a hit.
   Label->resize(QFontMetrics(Font).horizontalAdvance(Text) + 2,
                 Label->height());

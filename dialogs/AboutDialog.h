@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPolygonF>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
@@ -37,6 +38,11 @@ void ShowReviewPrompt();
 // Hands a folder, file or URL to the desktop (QDesktopServices); the outcome
 // is ignored. Only http, https and mailto links and local paths are opened.
 void ShellOpen(const QString& Target);
+// What ShellOpen hands to the desktop: an absolute or relative local path as
+// a file URL, an http or https address with a host, a mailto address; an
+// empty URL (nothing is opened) for any other scheme, which might start some
+// other program.
+QUrl ShellOpenUrl(const QString& Target);
 // The system's alert sound.
 void SignalBeep();
 

@@ -2,32 +2,28 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "AboutDialog.h"
 
-namespace {
-
-// Local paths, web pages and mail addresses; anything else (a scheme that
-// might start some other program) is never handed to the desktop.
-QUrl OpenableUrl(const QString& Target) {
+QUrl ShellOpenUrl(const QString& Target) {
+  static const QRegularExpression SchemeRe(
+      QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
   if (Target.isEmpty()) return {};
-  if (Target.startsWith(QLatin1Char('/'))) return QUrl::fromLocalFile(Target);
+  if (!SchemeRe.match(Target).hasMatch())  // a folder or file
+    return QUrl::fromLocalFile(QFileInfo(Target).absoluteFilePath());
   const QUrl Url(Target, QUrl::StrictMode);
   if (!Url.isValid()) return {};
   const QString Scheme = Url.scheme().toLower();
-  if (Scheme.isEmpty())
-    return QUrl::fromLocalFile(QFileInfo(Target).absoluteFilePath());
   if (Scheme == QLatin1String("http") || Scheme == QLatin1String("https"))
     return Url.host().isEmpty() ? QUrl() : Url;
   if (Scheme == QLatin1String("mailto")) return Url;
   return {};
 }
 
-}  // namespace
-
 void ShellOpen(const QString& Target) {
-  const QUrl Url = OpenableUrl(Target);
+  const QUrl Url = ShellOpenUrl(Target);
   if (Url.isEmpty()) return;
   QDesktopServices::openUrl(Url);
 }

@@ -73,6 +73,16 @@ void KeepScreenshot(const QImage& Image, const char* Name) {
   if (!Dir.isEmpty()) Image.save(Dir + "/" + Name + ".png");
 }
 
+// True when some pixel of the widget has exactly the colour (the underline
+// of a link is drawn solid).
+bool ShowsColour(QWidget* W, uint32_t Argb) {
+  const QImage Image = W->grab().toImage();
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X)
+      if (Image.pixel(X, Y) == Argb) return true;
+  return false;
+}
+
 struct TAboutBox {
   explicit TAboutBox(const QString& Ini, const QString& SysInfo = "Ziele : 0") {
     Form.OnOpen = [this](const QString& T) { Opened << T; };
@@ -118,6 +128,29 @@ TEST(MakerLinks, MailTarget) {
     EXPECT_EQ(MakerMailTarget(U(Bad), "1.0.0"), "") << Bad;
 }
 
+TEST(ShellOpenRule, OnlyPathsWebAndMail) {
+  const struct {
+    const char* Target;
+    const char* Url;  // "" = nothing is opened
+  } Cases[] = {
+      {"/var/log/Meine Protokolle", "file:///var/log/Meine Protokolle"},
+      {"https://www.example.org/a?b=1", "https://www.example.org/a?b=1"},
+      {"HTTP://WWW.EXAMPLE.ORG", "http://www.example.org"},
+      {"mailto:support@example.com?subject=KP-Zentrovia%201.0.0",
+       "mailto:support@example.com?subject=KP-Zentrovia%201.0.0"},
+      {"", ""},
+      {"https://", ""},
+      {"ftp://files.example.org", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"smb://server/share", ""},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(ShellOpenUrl(U(C.Target)), QUrl(U(C.Url))) << C.Target;
+  EXPECT_EQ(ShellOpenUrl("Protokoll").toLocalFile(),
+            QDir::current().absoluteFilePath("Protokoll"));
+}
+
 // --- Layout -------------------------------------------------------------
 
 TEST(AboutBox, PositionsWithAllMakerValues) {
@@ -146,7 +179,8 @@ TEST(AboutBox, PositionsWithAllMakerValues) {
       {MakerDefault("EMail"), 358},
       {"Systeminformationen", 392},
   };
-  for (const auto& L : Lines) EXPECT_EQ(TopOf(F, L.Text), L.Top) << L.Text.toStdString();
+  for (const auto& L : Lines)
+    EXPECT_EQ(TopOf(F, L.Text), L.Top) << L.Text.toStdString();
   EXPECT_EQ(TopOf(F, "Version " + VersionText() + U("  ·  erstellt am ") +
                          FormatDateTime("dd.MM.yyyy", BuildDate())),
             132);
@@ -304,12 +338,15 @@ TEST(AboutBox, HeaderAndLogoPainted) {
   TIniFolder Ini;
   TAboutBox Box(Ini.Path());
   Box.Form.show();
+  QApplication::processEvents();  // the memo lays out its text
   const QImage Header = Box.Form.FHeader->grab().toImage();
   EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
   EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());
   // The logo's gradient square, green towards its lower edge.
   const QColor Logo = Header.pixelColor(30, 95);
   EXPECT_GT(Logo.green(), 2 * Logo.red());
+  EXPECT_TRUE(ShowsColour(LabelWithText(Box.Form, MakerDefault("EMail")),
+                          SkinAccentColor()));
   KeepScreenshot(Box.Form.grab().toImage(), "about-light");
 }
 
@@ -319,9 +356,12 @@ TEST(AboutBox, HeaderFollowsTheSkin) {
     TIniFolder Ini;
     TAboutBox Box(Ini.Path());
     Box.Form.show();
+    QApplication::processEvents();
     const QImage Header = Box.Form.FHeader->grab().toImage();
     EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
     EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());
+    EXPECT_TRUE(ShowsColour(LabelWithText(Box.Form, MakerDefault("EMail")),
+                            SkinAccentColor()));
     KeepScreenshot(Box.Form.grab().toImage(), "about-dark");
     TNagForm Nag;
     Nag.Build();

@@ -1,0 +1,355 @@
+// The probes against real sockets: loopback addresses and namespaces of the
+// test's own, never any other host.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "IcmpEcho.h"
+#include "NetNs.h"
+#include "QtPrinters.h"
+#include "uPingTools.h"
+
+namespace {
+
+constexpr uint32_t Loopback = 0x7F000001;  // 127.0.0.1
+
+uint32_t Ip(const char* Text) {
+  uint32_t V = 0;
+  EXPECT_TRUE(TryParseIPv4(QString::fromLatin1(Text), V)) << Text;
+  return V;
+}
+
+double MsSince(std::chrono::steady_clock::time_point T) {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - T)
+      .count();
+}
+
+// nftables rules of the namespace: silent drops for time-outs and rejects
+// for the unreachable answers, by destination address.
+const QByteArray FilterRules = R"(
+table ip probes {
+  chain input {
+    type filter hook input priority 0;
+    ip daddr 127.0.0.2 drop
+    ip daddr 127.0.0.3 reject with icmp type host-unreachable
+    ip daddr 127.0.0.4 reject with icmp type net-unreachable
+    ip daddr 127.0.0.5 reject with icmp type prot-unreachable
+    ip daddr 127.0.0.6 reject with icmp type port-unreachable
+    ip daddr 127.0.0.7 tcp dport 7 reject with tcp reset
+  }
+  chain pre {
+    type filter hook prerouting priority -300;
+    icmp type echo-reply ip saddr 127.0.0.9 ip saddr set 127.0.0.8
+  }
+}
+)";
+
+}  // namespace
+
+TEST(IcmpStatusText, MapsTheStatusTable) {
+  const struct {
+    int32_t Code;
+    const char* Text;
+  } Cases[] = {
+      {11002, "Zielnetz nicht erreichbar"},
+      {11003, "Zielhost nicht erreichbar"},
+      {11004, "Protokoll nicht erreichbar"},
+      {11005, "Port nicht erreichbar"},
+      {11006, "keine Ressourcen"},
+      {11009, "Paket zu groß"},
+      {11010, "Zeitüberschreitung"},
+      {11013, "TTL abgelaufen (Routing-Schleife?)"},
+      {11014, "TTL beim Zusammensetzen abgelaufen"},
+      {11050, "allgemeiner Fehler (keine Route?)"},
+      {87, "ICMP-Fehler 87"},
+      {-5, "ICMP-Fehler -5"},
+      {0, "ICMP-Fehler 0"},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(IcmpStatusText(C.Code), QString::fromUtf8(C.Text)) << C.Code;
+}
+
+TEST(IcmpStatusText, IcmpErrorsMapOntoTheTable) {
+  const struct {
+    int Type, Code;
+    int32_t Status;
+  } Cases[] = {
+      {3, 0, 11002},  {3, 1, 11003},  {3, 2, 11004},  {3, 3, 11005},
+      {3, 4, 11009},  {3, 6, 11002},  {3, 13, 11003}, {11, 0, 11013},
+      {11, 1, 11014}, {12, 0, 11050},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(IcmpErrorStatus(C.Type, C.Code), C.Status)
+        << C.Type << "/" << C.Code;
+  EXPECT_EQ(SendErrnoStatus(ENOBUFS), 11006);
+  EXPECT_EQ(SendErrnoStatus(ENETUNREACH), 11050);
+}
+
+TEST(IcmpEcho, PayloadIsTheProgramsText) {
+  EXPECT_EQ(QByteArray(IcmpPayload, 32), "KP-Zentrovia-KP-Zentrovia-KPzent");
+}
+
+// --- ICMP through the shared raw socket (root's way on a default system) ---
+
+TEST(IcmpRaw, SixtyFourConcurrentProbesEachGetTheirOwnReply) {
+  SKIP_UNLESS_ROOT();
+  constexpr int Probes = 64, Rounds = 5;
+  std::vector<TEchoOutcome> Out(Probes * Rounds);
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < Probes; ++T)
+    Threads.emplace_back([&, T] {
+      for (int R = 0; R < Rounds; ++R)
+        Out[T * Rounds + R] =
+            EchoViaSharedRawSocket(0x7F000100 + uint32_t(T) + 1, 2000);
+    });
+  for (auto& T : Threads) T.join();
+  for (int T = 0; T < Probes; ++T)
+    for (int R = 0; R < Rounds; ++R) {
+      const TEchoOutcome& O = Out[T * Rounds + R];
+      ASSERT_FALSE(O.Refused) << "raw ICMP refused although root";
+      EXPECT_EQ(O.Status, 0) << "probe " << T << " round " << R;
+      EXPECT_EQ(O.From, 0x7F000100 + uint32_t(T) + 1) << "probe " << T;
+      EXPECT_GE(O.RttMs, 0);
+      EXPECT_LT(O.RttMs, 2000);
+    }
+}
+
+TEST(IcmpRaw, PingIcmpAnswersForLoopback) {
+  SKIP_UNLESS_ROOT();
+  double Rtt = 5;
+  QString Info = "x";
+  EXPECT_TRUE(PingIcmp(Ip("127.0.0.1"), 1000, Rtt, Info));
+  EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
+  EXPECT_GE(Rtt, 0);
+  EXPECT_LT(Rtt, 1000);
+}
+
+// --- ICMP through ping sockets, in a namespace that allows them --------------
+
+TEST(IcmpPingSocket, ConcurrentProbesAnswerWithFractionalRtt) {
+  SKIP_UNLESS_ROOT();
+  IN_NETNS(NetNs::TOptions{}, [] {
+    constexpr int Probes = 64;
+    std::vector<TEchoOutcome> Out(Probes);
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < Probes; ++T)
+      Threads.emplace_back([&, T] {
+        Out[T] = EchoViaPingSocket(0x7F000200 + uint32_t(T) + 1, 2000);
+      });
+    for (auto& T : Threads) T.join();
+    bool Fraction = false;
+    for (int T = 0; T < Probes; ++T) {
+      ASSERT_FALSE(Out[T].Refused) << "ping socket refused in the namespace";
+      EXPECT_EQ(Out[T].Status, 0) << T;
+      EXPECT_EQ(Out[T].From, 0x7F000200 + uint32_t(T) + 1);
+      EXPECT_GE(Out[T].RttMs, 0);
+      EXPECT_LT(Out[T].RttMs, 2000);
+      Fraction = Fraction || Out[T].RttMs != double(int64_t(Out[T].RttMs));
+    }
+    EXPECT_TRUE(Fraction) << "round-trip times are whole milliseconds";
+  });
+}
+
+TEST(IcmpPingSocket, RefusedWhenTheGroupRangeExcludesUs) {
+  SKIP_UNLESS_ROOT();
+  NetNs::TOptions Closed;
+  Closed.OpenPingSockets = false;  // a new namespace starts with "1 0"
+  IN_NETNS(Closed,
+           [] { EXPECT_TRUE(EchoViaPingSocket(Loopback, 500).Refused); });
+}
+
+// Both routes see the same answers; the raw route runs in a forked child,
+// whose shared socket then lives inside the namespace.
+TEST(IcmpErrors, TimeOutUnreachableAndForeignReplyOnBothRoutes) {
+  SKIP_UNLESS_ROOT();
+  const struct {
+    const char* Target;
+    const char* Info;
+  } Cases[] = {
+      {"127.0.0.3", "Zielhost nicht erreichbar"},
+      {"127.0.0.4", "Zielnetz nicht erreichbar"},
+      {"127.0.0.5", "Protokoll nicht erreichbar"},
+      {"127.0.0.6", "Port nicht erreichbar"},
+      {"127.0.0.9", "Antwort von fremder Adresse 127.0.0.8"},
+      {"127.0.0.2", "Zeitüberschreitung"},
+      {"127.0.0.10", ""},
+  };
+  const auto RunCases = [&] {
+    QByteArray Report;
+    for (const auto& C : Cases) {
+      double Rtt = 0;
+      QString Info;
+      const auto Start = std::chrono::steady_clock::now();
+      const bool Ok = PingIcmp(Ip(C.Target), 400, Rtt, Info);
+      const double Took = MsSince(Start);
+      Report += QByteArray(C.Target) + "|" + Info.toUtf8() + "|" +
+                (Ok == Info.isEmpty() && (Rtt >= 0) == Ok ? "ok" : "bad") +
+                "|" + (Took < 1400 ? "bounded" : "slow") + "\n";
+      if (QByteArray(C.Target) == "127.0.0.2" && Took < 350)
+        Report += "time-out too early\n";
+    }
+    return Report;
+  };
+  QByteArray Expected;
+  for (const auto& C : Cases)
+    Expected += QByteArray(C.Target) + "|" + C.Info + "|ok|bounded\n";
+
+  NetNs::TOptions Ping;
+  Ping.NftRules = FilterRules;
+  QByteArray ViaPing;
+  IN_NETNS(Ping, [&] { ViaPing = RunCases(); });
+  EXPECT_EQ(ViaPing, Expected) << "ping sockets";
+
+  const QByteArray ViaRaw = NetNs::RunInChild([&]() -> QByteArray {
+    NetNs::TOptions Raw;
+    Raw.OpenPingSockets = false;
+    Raw.NftRules = FilterRules;
+    const std::string Failure = NetNs::Enter(Raw);
+    if (!Failure.empty()) return QByteArray("!") + Failure.c_str();
+    if (!EchoViaPingSocket(Loopback, 100).Refused) return "!ping not refused";
+    return RunCases();
+  });
+  EXPECT_EQ(ViaRaw, Expected) << "shared raw socket";
+}
+
+TEST(IcmpUnavailable, NeitherPingNorRawSocketAllowed) {
+  SKIP_UNLESS_ROOT();
+  const QByteArray Out = NetNs::RunInChild([]() -> QByteArray {
+    NetNs::TOptions Closed;
+    Closed.OpenPingSockets = false;
+    const std::string Failure = NetNs::Enter(Closed);
+    if (!Failure.empty()) return QByteArray("!") + Failure.c_str();
+    // An ordinary user: no CAP_NET_RAW, and outside ping_group_range.
+    const gid_t Nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
+        setresuid(Nobody, Nobody, Nobody) != 0)
+      return "!could not become nobody";
+    double Rtt = 0;
+    QString Info;
+    const bool Ok = PingIcmp(Loopback, 500, Rtt, Info);
+    return (Ok ? "true|" : "false|") + Info.toUtf8() + "|" +
+           QByteArray::number(Rtt);
+  });
+  EXPECT_EQ(Out, "false|ICMP nicht verfügbar|-1");
+}
+
+// --- TCP ------------------------------------------------------------------
+
+TEST(TcpProbe, ListeningPortConnectsAndClosedPortIsRefused) {
+  TLoopbackListener Listener;
+  double Rtt = -5;
+  QString Info = "x";
+  EXPECT_TRUE(TcpProbe(Loopback, Listener.Port(), 1000, Rtt, Info));
+  EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
+  EXPECT_GE(Rtt, 0);
+  EXPECT_LT(Rtt, 1000);
+
+  const uint16_t Closed = ClosedLoopbackPort();
+  EXPECT_FALSE(TcpProbe(Loopback, Closed, 1000, Rtt, Info));
+  EXPECT_EQ(Info, QString("Port %1 geschlossen").arg(Closed));
+  EXPECT_EQ(Rtt, -1);
+}
+
+// Counts sockets in TIME_WAIT (state 06) to or from Port in the calling
+// thread's namespace.
+int TimeWaitCount(uint16_t Port) {
+  std::ifstream In("/proc/thread-self/net/tcp");
+  std::string Line;
+  std::getline(In, Line);
+  int Count = 0;
+  char Want[8];
+  std::snprintf(Want, sizeof Want, ":%04X", Port);
+  while (std::getline(In, Line)) {
+    std::istringstream S(Line);
+    std::string Slot, Local, Remote, State;
+    S >> Slot >> Local >> Remote >> State;
+    if (State == "06" && (Local.ends_with(Want) || Remote.ends_with(Want)))
+      ++Count;
+  }
+  return Count;
+}
+
+TEST(TcpProbe, LeavesNoTimeWaitSocketsBehind) {
+  TLoopbackListener Listener;
+  for (int I = 0; I < 200; ++I) {
+    double Rtt;
+    QString Info;
+    ASSERT_TRUE(TcpProbe(0x7F000001 + uint32_t(I % 50), Listener.Port(), 1000,
+                         Rtt, Info))
+        << Info.toStdString();
+  }
+  EXPECT_EQ(TimeWaitCount(Listener.Port()), 0);
+}
+
+TEST(TcpProbe, TimeOutAndUnreachableFromFirewallRules) {
+  SKIP_UNLESS_ROOT();
+  NetNs::TOptions O;
+  O.NftRules = FilterRules;
+  IN_NETNS(O, [] {
+    const struct {
+      const char* Target;
+      uint16_t Port;
+      const char* Info;
+    } Cases[] = {
+        {"127.0.0.2", 80, "Zeitüberschreitung"},
+        {"127.0.0.3", 80, "Ziel nicht erreichbar"},
+        {"127.0.0.4", 80, "Ziel nicht erreichbar"},
+        {"127.0.0.7", 7, "Port 7 geschlossen"},
+    };
+    for (const auto& C : Cases) {
+      double Rtt = 0;
+      QString Info;
+      const auto Start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(TcpProbe(Ip(C.Target), C.Port, 500, Rtt, Info));
+      const double Took = MsSince(Start);
+      EXPECT_EQ(Info, QString::fromUtf8(C.Info)) << C.Target;
+      EXPECT_EQ(Rtt, -1);
+      EXPECT_LT(Took, 1500) << C.Target;
+      if (QByteArray(C.Target) == "127.0.0.2") {
+        EXPECT_GE(Took, 450) << "time-out ended early";
+      }
+    }
+  });
+}
+
+// --- Name look-ups
+// ------------------------------------------------------------
+
+TEST(ResolveAddress, DottedTextAndBlanksNeedNoLookUp) {
+  uint32_t IP = 1;
+  EXPECT_TRUE(ResolveAddress(" 10.0.0.1 ", IP));
+  EXPECT_EQ(IP, 0x0A000001u);
+  EXPECT_FALSE(ResolveAddress(" \t ", IP));
+  EXPECT_EQ(IP, 0u);
+  EXPECT_FALSE(ResolveAddress("", IP));
+}
+
+TEST(ResolveAddress, NamesFromTheHostsFileAndUnresolvableNames) {
+  SKIP_UNLESS_ROOT();
+  QTemporaryDir Dir;
+  NetNs::TOptions O;
+  O.FileDir = Dir.path();
+  O.Hosts = "127.0.0.7 zielrechner.test\n2001:db8::5 nurseks.test\n";
+  // Nothing listens there: every DNS query is refused at once.
+  O.ResolvConf = "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
+  IN_NETNS(O, [] {
+    uint32_t IP = 0;
+    EXPECT_TRUE(ResolveAddress("  zielrechner.test\t", IP));
+    EXPECT_EQ(IP, 0x7F000007u);
+    EXPECT_TRUE(ResolveName("zielrechner.test", IP));
+    EXPECT_EQ(IP, 0x7F000007u);
+
+    const auto Start = std::chrono::steady_clock::now();
+    IP = 5;
+    EXPECT_FALSE(ResolveAddress("nurseks.test", IP)) << "IPv6 only";
+    EXPECT_EQ(IP, 0u);
+    EXPECT_FALSE(ResolveAddress("gibt-es-nicht.test", IP));
+    EXPECT_EQ(IP, 0u);
+    EXPECT_LT(MsSince(Start), 5000);
+  });
+}

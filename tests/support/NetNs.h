@@ -1,0 +1,230 @@
+#pragma once
+// Network tests in namespaces of their own. A thread that unshares its
+// network namespace takes every socket it opens, every thread it starts and
+// every program it spawns into a namespace that holds nothing but a
+// loopback interface: nothing can leave the machine, nftables rules and
+// sysctls stay private, and nothing has a fixed name (parallel test
+// processes never meet). Needs root (CAP_SYS_ADMIN).
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace NetNs {
+
+inline bool IsRoot() { return geteuid() == 0; }
+
+struct TOptions {
+  bool OpenPingSockets = true;  // ping_group_range "0 2147483647"
+  QByteArray NftRules;          // for "nft -f", empty = none
+  QByteArray ResolvConf;        // bind-mounted over /etc/resolv.conf
+  QByteArray Hosts;             // bind-mounted over /etc/hosts
+  QString FileDir;              // where the two files above are kept
+};
+
+inline bool WriteFile(const QString& Path, const QByteArray& Data) {
+  const int Fd = open(Path.toLocal8Bit().constData(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (Fd < 0) return false;
+  const bool Ok =
+      write(Fd, Data.constData(), size_t(Data.size())) == ssize_t(Data.size());
+  close(Fd);
+  return Ok;
+}
+
+inline bool BringLoopbackUp() {
+  const int Fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (Fd < 0) return false;
+  ifreq Req{};
+  std::strcpy(Req.ifr_name, "lo");
+  bool Ok = ioctl(Fd, SIOCGIFFLAGS, &Req) == 0;
+  Req.ifr_flags |= IFF_UP;
+  Ok = Ok && ioctl(Fd, SIOCSIFFLAGS, &Req) == 0;
+  close(Fd);
+  return Ok;
+}
+
+// Runs a program in the calling thread's namespaces; true on exit code 0.
+inline bool Spawn(const char* Program, const char* Arg1, const char* Arg2) {
+  char* Argv[] = {const_cast<char*>(Program), const_cast<char*>(Arg1),
+                  const_cast<char*>(Arg2), nullptr};
+  pid_t Pid = 0;
+  if (posix_spawnp(&Pid, Program, nullptr, nullptr, Argv, environ) != 0)
+    return false;
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+inline bool BindOver(const QString& Source, const char* Target) {
+  return mount(Source.toLocal8Bit().constData(), Target, nullptr, MS_BIND,
+               nullptr) == 0;
+}
+
+// Sets up the calling thread's namespace; empty text or what went wrong.
+inline std::string Enter(const TOptions& O) {
+  const bool Files = !O.ResolvConf.isEmpty() || !O.Hosts.isEmpty();
+  if (unshare(CLONE_NEWNET | (Files ? CLONE_NEWNS : 0)) != 0)
+    return std::string("unshare: ") + std::strerror(errno);
+  if (!BringLoopbackUp()) return "loopback interface stays down";
+  if (O.OpenPingSockets &&
+      !WriteFile("/proc/sys/net/ipv4/ping_group_range", "0 2147483647"))
+    return "ping_group_range not writable";
+  if (Files) {
+    // Private, so that the bind mounts never reach the rest of the system.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return "mount namespace not private";
+    if (!O.ResolvConf.isEmpty() &&
+        !(WriteFile(O.FileDir + "/resolv.conf", O.ResolvConf) &&
+          BindOver(O.FileDir + "/resolv.conf", "/etc/resolv.conf")))
+      return "resolv.conf not replaced";
+    if (!O.Hosts.isEmpty() && !(WriteFile(O.FileDir + "/hosts", O.Hosts) &&
+                                BindOver(O.FileDir + "/hosts", "/etc/hosts")))
+      return "hosts not replaced";
+  }
+  if (!O.NftRules.isEmpty()) {
+    char Path[] = "/tmp/zentrovia-nft-XXXXXX";
+    const int Fd = mkstemp(Path);
+    if (Fd < 0) return "no file for the nftables rules";
+    const bool Written =
+        write(Fd, O.NftRules.constData(), size_t(O.NftRules.size())) ==
+        ssize_t(O.NftRules.size());
+    close(Fd);
+    const bool Loaded = Written && Spawn("nft", "-f", Path);
+    unlink(Path);
+    if (!Loaded) return "nft -f failed (nftables installed?)";
+  }
+  return {};
+}
+
+// Runs Body on a thread of its own inside a fresh namespace. Returns the
+// reason when the namespace could not be set up (Body then did not run).
+inline std::string Run(const TOptions& O, const std::function<void()>& Body) {
+  std::string Failure;
+  std::thread T([&] {
+    Failure = Enter(O);
+    if (Failure.empty()) Body();
+  });
+  T.join();
+  return Failure;
+}
+
+// Runs Body in a forked child (a process with one thread and no state of
+// the probes of this one) and returns what Body returned, or a text that
+// starts with "!" when the child failed.
+inline QByteArray RunInChild(const std::function<QByteArray()>& Body) {
+  int Pipe[2];
+  if (pipe2(Pipe, O_CLOEXEC) != 0) return "!pipe";
+  const pid_t Pid = fork();
+  if (Pid < 0) return "!fork";
+  if (Pid == 0) {
+    close(Pipe[0]);
+    const QByteArray Out = Body();
+    const ssize_t W = write(Pipe[1], Out.constData(), size_t(Out.size()));
+    _exit(W == ssize_t(Out.size()) ? 0 : 1);
+  }
+  close(Pipe[1]);
+  QByteArray Out;
+  char Buf[512];
+  ssize_t N;
+  while ((N = read(Pipe[0], Buf, sizeof Buf)) > 0) Out.append(Buf, N);
+  close(Pipe[0]);
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return "!child failed";
+  return Out;
+}
+
+}  // namespace NetNs
+
+// Skips the test unless it runs as root (CI does).
+#define SKIP_UNLESS_ROOT()                                                 \
+  do {                                                                     \
+    if (!NetNs::IsRoot())                                                  \
+      GTEST_SKIP() << "needs root for network namespaces and raw sockets"; \
+  } while (0)
+
+// Runs Body in a namespace; the test fails with the reason when the
+// namespace cannot be set up.
+#define IN_NETNS(Options, ...)                                           \
+  do {                                                                   \
+    const std::string NsFailure_ = NetNs::Run((Options), (__VA_ARGS__)); \
+    ASSERT_TRUE(NsFailure_.empty()) << "namespace: " << NsFailure_;      \
+  } while (0)
+
+// A TCP listener on all loopback addresses of the current namespace that
+// accepts and closes every connection on a thread of its own.
+class TLoopbackListener {
+ public:
+  TLoopbackListener() {
+    FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int On = 1;
+    setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_addr.s_addr = htonl(INADDR_ANY);
+    bind(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    socklen_t L = sizeof A;
+    getsockname(FFd, reinterpret_cast<sockaddr*>(&A), &L);
+    FPort = ntohs(A.sin_port);
+    listen(FFd, 4096);
+    FThread = std::thread([this] {
+      while (!FStop) {
+        pollfd P{FFd, POLLIN, 0};
+        if (poll(&P, 1, 50) > 0) {
+          const int C = accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+          if (C >= 0) close(C);
+        }
+      }
+    });
+  }
+  ~TLoopbackListener() {
+    FStop = true;
+    FThread.join();
+    close(FFd);
+  }
+  uint16_t Port() const { return FPort; }
+
+ private:
+  int FFd = -1;
+  uint16_t FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+// A port of the current namespace on which nothing listens.
+inline uint16_t ClosedLoopbackPort() {
+  const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A);
+  socklen_t L = sizeof A;
+  getsockname(Fd, reinterpret_cast<sockaddr*>(&A), &L);
+  close(Fd);  // never listened: connections to it are refused
+  return ntohs(A.sin_port);
+}
