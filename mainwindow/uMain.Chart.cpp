@@ -20,10 +20,6 @@ constexpr std::array<int, 5> ChartRangeMinutes{5, 15, 60, 360, 1440};
 constexpr uint32_t FailureBarColor = 0xB0E5484D;
 constexpr uint32_t WarnLineColor = 0xFFE3A008;
 
-// How many points one stroked piece of the response-time line holds; see
-// StrokeResponseLine.
-constexpr int LinePieceSize = 24;
-
 // FormatFloat("0.##"): at most two decimals, trailing zeros dropped.
 QString FormatUpTo2Decimals(double Value) {
   QString Text = FormatFixed(Value, 2);
@@ -36,22 +32,45 @@ QString FormatUpTo2Decimals(double Value) {
 // A 1-pixel line through pixel centres, so that antialiasing keeps it crisp.
 double PixelCentre(double V) { return std::floor(V) + 0.5; }
 
-// The response-time line, 1.5 pixels wide with round joins. A wide pen is
-// stroked by building its outline and filling it; one outline of thousands
-// of points that cross each other is extremely slow to fill. Short pieces
-// with round caps, overlapping by one point, give the same picture (the
-// colour is opaque, the caps fill the joins) at a small cost per piece.
+// Keeps, of the points of one run that fall into the same pixel column, the
+// lowest and the highest in their order. A dense history (up to four
+// checks per pixel) then draws the same picture from half the points.
+QPolygonF ThinToPixelColumns(const QPolygonF& Run) {
+  QPolygonF Result;
+  Result.reserve(Run.size());
+  qsizetype I = 0;
+  while (I < Run.size()) {
+    const double Column = std::floor(Run[I].x());
+    qsizetype Low = I;
+    qsizetype High = I;
+    qsizetype J = I + 1;
+    for (; J < Run.size() && std::floor(Run[J].x()) == Column; ++J) {
+      if (Run[J].y() < Run[Low].y()) Low = J;
+      if (Run[J].y() > Run[High].y()) High = J;
+    }
+    Result.append(Run[std::min(Low, High)]);
+    if (Low != High) Result.append(Run[std::max(Low, High)]);
+    I = J;
+  }
+  return Result;
+}
+
+// The response-time line, 1.5 pixels wide. A pen wider than one pixel is
+// stroked by building its outline and filling it, which takes tens of
+// milliseconds for a few hundred steep segments and about half a second for
+// 3600 points. Two antialiased one-pixel strokes a quarter pixel apart on
+// either side of the path draw the same band in a few milliseconds.
 void StrokeResponseLine(QPainter& Canvas, const QList<QPolygonF>& Runs,
                         const QColor& Color) {
-  QPen Pen(Color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen Pen(Color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  Pen.setCosmetic(true);
   Canvas.setPen(Pen);
   Canvas.setBrush(Qt::NoBrush);
   for (const QPolygonF& Run : Runs) {
-    const qsizetype N = Run.size();
-    for (qsizetype First = 0; First + 1 < N; First += LinePieceSize) {
-      const qsizetype Count = std::min<qsizetype>(LinePieceSize + 1, N - First);
-      Canvas.drawPolyline(Run.constData() + First, int(Count));
-    }
+    if (Run.size() < 2) continue;
+    const QPolygonF Thin = ThinToPixelColumns(Run);
+    Canvas.drawPolyline(Thin.translated(-0.25, -0.25));
+    Canvas.drawPolyline(Thin.translated(0.25, 0.25));
   }
 }
 
@@ -93,16 +112,51 @@ void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions) {
   }
 }
 
+// Fills a translucent rectangle in bands of 64 rows. The raster engine hands
+// a blend of more than about 95 rows to its thread pool, and for a narrow
+// bar the hand-over costs a hundred times the fill itself.
+void FillInBands(QPainter& Canvas, const QRect& Rect, const QColor& Color) {
+  constexpr int BandRows = 64;
+  for (int Y = Rect.top(); Y <= Rect.bottom(); Y += BandRows)
+    Canvas.fillRect(QRect(Rect.left(), Y, Rect.width(),
+                          std::min(BandRows, Rect.bottom() + 1 - Y)),
+                    Color);
+}
+
+// Bars that touch or overlap are filled as one, so a long outage costs one
+// fill and has the same tint as a single failure. Bars lie on whole pixels
+// (a rectangle of fractional width would be filled with antialiasing, which
+// is many times slower).
 void PaintFailureBars(QPainter& Canvas, const TPlot& P,
                       const QList<THistSample>& Samples, double Gap) {
   const double BarWidth = std::max(2.0, P.W * Gap / P.Span);
   const QColor Color = ToQColor(FailureBarColor);
+  const int Top = int(std::floor(P.PT));
+  const int Height = int(std::floor(P.PB)) - Top;
+  int Left = 0;
+  int Right = -1;  // the bar being gathered; empty while Right < Left
+  const auto Flush = [&] {
+    if (Right > Left)
+      FillInBands(Canvas, QRect(Left, Top, Right - Left, Height), Color);
+  };
+  const bool OldAntialias = Canvas.testRenderHint(QPainter::Antialiasing);
+  Canvas.setRenderHint(QPainter::Antialiasing, false);
   for (const THistSample& S : Samples) {
     if (S.Time < P.T0 || S.RTT >= 0) continue;
     const double X = P.X(S.Time);
-    const double Right = std::min(X + BarWidth, P.PR);
-    if (Right > X) Canvas.fillRect(QRectF(X, P.PT, Right - X, P.H), Color);
+    const int BarLeft = int(std::lround(X));
+    const int BarRight = int(std::lround(std::min(X + BarWidth, P.PR)));
+    if (BarRight <= BarLeft) continue;
+    if (BarLeft <= Right) {
+      Right = std::max(Right, BarRight);
+      continue;
+    }
+    Flush();
+    Left = BarLeft;
+    Right = BarRight;
   }
+  Flush();
+  Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
 }
 
 // Runs of joined points: a check without answer lifts the pen, and two

@@ -262,6 +262,75 @@ TEST_F(TargetsTable, SortsByEveryColumnWithIdTieBreak) {
   CheckSortCases(V, Cases);
 }
 
+TEST_F(TargetsTable, SortsByTheDerivedFigures) {
+  const TCheckKind Kinds[] = {ckTcp, ckIcmp, ckTcp, ckIcmp};
+  const uint16_t Ports[] = {80, 0, 443, 0};
+  const double Sums[] = {10, 0, 4, 0};
+  const int64_t Counts[] = {2, 0, 2, 0};
+  const int64_t Sent[] = {10, 0, 4, 0};
+  const int64_t Lost[] = {5, 0, 1, 0};
+  const double Monitored[] = {1, 0, 1, 0};
+  const double DownTotals[] = {0.5, 0, 0.25, 0};
+  const std::vector<TSortCase> Cases = {
+      // "ICMP" < "TCP 443" < "TCP 80" as texts.
+      {4,
+       [&](TTarget& T, int I) {
+         T.Kind = Kinds[I];
+         T.Port = Ports[I];
+       },
+       {2, 4, 3, 1},
+       {1, 3, 2, 4}},
+      {6,  // averages 5, none, 2, none
+       [&](TTarget& T, int I) {
+         T.RttSum = Sums[I];
+         T.RttCount = Counts[I];
+       },
+       {3, 1, 2, 4},
+       {2, 4, 1, 3}},
+      {9,  // 50 %, 0 %, 25 %, 0 %
+       [&](TTarget& T, int I) {
+         T.Sent = Sent[I];
+         T.Lost = Lost[I];
+       },
+       {2, 4, 3, 1},
+       {1, 3, 2, 4}},
+      {13,  // 0.5, none, 0.75, none
+       [&](TTarget& T, int I) {
+         T.Monitored = Monitored[I];
+         T.DownTotal = DownTotals[I];
+       },
+       {1, 3, 2, 4},
+       {2, 4, 3, 1}},
+  };
+  CheckSortCases(V, Cases);
+}
+
+TEST_F(TargetsTable, CellTextsOfTheDerivedFigures) {
+  TTarget* T = V.Add(QStringLiteral("10.0.0.7"), {}, ckTcp, 443);
+  T->State = tsUp;
+  T->Sent = 3;
+  T->Lost = 1;
+  T->RttSum = 12.5;
+  T->RttCount = 2;
+  T->RttMin = 5;
+  T->RttMax = 7.5;
+  T->LastRtt = 7.5;
+  T->Monitored = 60.0 / SecsPerDay;
+  T->DownTotal = 15.0 / SecsPerDay;
+  T->Outages = 1;
+  V.W->RedrawTargets();
+  EXPECT_EQ(V.Cell(0, 4), QStringLiteral("TCP 443"));
+  EXPECT_EQ(V.Cell(0, 5), QStringLiteral("7,5 ms"));
+  EXPECT_EQ(V.Cell(0, 6), QStringLiteral("6,3 ms"));
+  EXPECT_EQ(V.Cell(0, 7), QStringLiteral("5,0 / 7,5 ms"));
+  EXPECT_EQ(V.Cell(0, 9), QStringLiteral("1 (33,3 %)"));
+  EXPECT_EQ(V.Cell(0, 12), QStringLiteral("15 s"));
+  EXPECT_EQ(V.Cell(0, 13), QStringLiteral("75,000 %"));
+  T->Monitored = 9.0 / SecsPerDay;  // too short for an availability
+  V.W->RedrawTargets();
+  EXPECT_EQ(V.Cell(0, 13), QString());
+}
+
 TEST_F(TargetsTable, HeaderClicksSetArrowsAndClearSortRestoresOrder) {
   V.Add(QStringLiteral("b"), QStringLiteral("Zwei"));
   V.Add(QStringLiteral("a"), QStringLiteral("Eins"));
