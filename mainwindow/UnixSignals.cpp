@@ -1,5 +1,6 @@
 #include "UnixSignals.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -39,7 +40,11 @@ void CloseOnTermSignals(QWidget* Window) {
     char Bytes[64];
     while (read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
     }
-    if (Target) Target->close();
+    // The close runs the window's close query (the stop event). Leaving
+    // every event loop afterwards also ends a modal dialog that may be open,
+    // so that the program main returns and the window is destroyed (which
+    // saves the state) instead of waiting for the dialog.
+    if (Target && Target->close()) QCoreApplication::quit();
   });
 
   struct sigaction Action {};

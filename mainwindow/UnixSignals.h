@@ -7,8 +7,10 @@
 class QWidget;
 
 // Installs the handlers of SIGTERM, SIGINT and SIGHUP; each signal then asks
-// Window to close (as its close button would). Call once, on the
-// user-interface thread, after the application object exists. When the
-// handlers cannot be installed the signals keep their default action.
-// Every later signal asks again; a window already gone is left alone.
+// Window to close (as its close button would) and, once it has closed, ends
+// the application's event loops, modal ones included, so that the program
+// main returns and destroys the window. Call once, on the user-interface
+// thread, after the application object exists. When the handlers cannot be
+// installed the signals keep their default action. A window already gone is
+// left alone.
 void CloseOnTermSignals(QWidget* Window);

@@ -20,7 +20,7 @@ const std::array<TDemoTarget, 11> DemoTargets = {{
     {"WLAN-Zugang Lager", "192.168.10.31", 0},
     // A reserved .example name: it can never belong to a real shop, and the
     // demo never resolves it anyway.
-    {"Webshop", "shop.moebel-lindtal.example", 443},
+    {"Webshop", "shop.lindtal.example", 443},
     {"Filiale Lindtal (VPN)", "192.168.20.1", 0},
     {"Ersatzrouter Werkstatt", "192.168.10.2", 0},
 }};

@@ -179,8 +179,8 @@ void TfrmMain::LogoClick() {
 
 void TfrmMain::CreateTargetMenu() {
   FTargetMenu = new QMenu(this);
-  // Right clicks on the rows arrive in viewport coordinates, those on the
-  // header in its own; both are turned into the table's coordinates.
+  // Right clicks arrive in the coordinates of the table's viewport or of
+  // the header's; both are turned into the table's own.
   auto OpenAt = [this](QWidget* Source, const QPoint& Pos) {
     const QPoint TablePos = Source->mapTo(ui->sgTargets, Pos);
     TargetMenuPopup(TablePos);
@@ -193,8 +193,9 @@ void TfrmMain::CreateTargetMenu() {
           });
   QHeaderView* Header = ui->sgTargets->horizontalHeader();
   Header->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Header, &QWidget::customContextMenuRequested, this,
-          [OpenAt, Header](const QPoint& Pos) { OpenAt(Header, Pos); });
+  connect(
+      Header, &QWidget::customContextMenuRequested, this,
+      [OpenAt, Header](const QPoint& Pos) { OpenAt(Header->viewport(), Pos); });
 }
 
 void TfrmMain::TargetMenuPopup(const QPoint& Pos) {

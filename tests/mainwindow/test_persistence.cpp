@@ -15,6 +15,7 @@
 #include "IniFile.h"
 #include "QtPrinters.h"
 #include "TempConfig.h"
+#include "TestWindow.h"
 #include "uMain.h"
 
 namespace {
@@ -226,6 +227,92 @@ TEST_F(Persistence, FailedSaveKeepsTheOldFileAndIsSilent) {
   W->SaveState();  // the next save tries again
   EXPECT_EQ(TMemIniFile(TfrmMain::IniPath()).ReadInteger("Ziele", "Anzahl", 0),
             53);
+}
+
+}  // namespace
+
+// --- Through real starts: the window reads the file while it is built ------
+
+namespace {
+
+QList<int> Widths(const QTableView* Grid) {
+  QList<int> Result;
+  const QHeaderView* Header = Grid->horizontalHeader();
+  for (int N = 0; N < Header->count(); ++N)
+    Result.append(Header->sectionSize(N));
+  return Result;
+}
+
+int ChartHeight(const TTestWindow& W) {
+  return W.Ui().spChart->sizes().value(1);
+}
+
+TEST(PersistenceAtStart, LayoutSurvivesARestart) {
+  TTestWindow W;
+  W->show();
+  W.Ui().edAddress->setText("127.0.0.1");
+  W.Ui().edName->setText(QString::fromUtf8("Übergabe Nord"));
+  W->btnAddClick();
+  W->FSettings.AutoStart = false;
+  W.Ui().sgTargets->horizontalHeader()->resizeSection(0, 150);
+  W.Ui().sgEvents->horizontalHeader()->resizeSection(2, 222);
+  W->FSortCol = 4;
+  W->FSortAsc = false;
+  W.Ui().spChart->setSizes({200, 300});
+  W.Ui().cbRange->setCurrentIndex(3);
+  W.Ui().chkOnlyOutages->setChecked(true);
+  const QList<int> TargetWidths = Widths(W.Ui().sgTargets);
+  const QList<int> EventWidths = Widths(W.Ui().sgEvents);
+  ASSERT_EQ(TargetWidths.size(), 15);
+  ASSERT_EQ(EventWidths.size(), 6);
+
+  W.Reopen();
+  W->show();
+  ASSERT_EQ(W->FTargets.size(), 1u);
+  EXPECT_EQ(W->FTargets[0]->Name, QString::fromUtf8("Übergabe Nord"));
+  EXPECT_EQ(Widths(W.Ui().sgTargets), TargetWidths);
+  EXPECT_EQ(Widths(W.Ui().sgEvents), EventWidths);
+  EXPECT_EQ(W->FSortCol, 4);
+  EXPECT_FALSE(W->FSortAsc);
+  EXPECT_EQ(ChartHeight(W), 300);
+  EXPECT_EQ(W.Ui().cbRange->currentIndex(), 3);
+  EXPECT_TRUE(W.Ui().chkOnlyOutages->isChecked());
+  EXPECT_FALSE(W->FRunning);
+}
+
+TEST(PersistenceAtStart, StoredLayoutValuesAreCheckedOnLoad) {
+  TTestWindow Defaults;
+  const QList<int> Default = Widths(Defaults.Ui().sgTargets);
+  const QList<int> DefaultEvents = Widths(Defaults.Ui().sgEvents);
+
+  const struct {
+    const char* Tables;
+    int Chart;
+    int Range;
+  } Cases[] = {
+      {"DiagrammHoehe=50\r\nDiagrammZeitraum=7", 100, 4},
+      {"DiagrammHoehe=900\r\nDiagrammZeitraum=-2", 600, 0},
+      {"DiagrammHoehe=333\r\nDiagrammZeitraum=2", 333, 2},
+  };
+  for (const auto& C : Cases) {
+    TTestWindow W({}, QStringLiteral("[Tabellen]\r\n") + C.Tables +
+                          "\r\nZieleBreiten=120,abc,,15.5,300.4,2001,1999" +
+                          ",1,1,1,1,1,1,1,1,99\r\nProtokollBreiten=x,55\r\n");
+    W->resize(1180, 1200);  // room for the highest band
+    W->show();
+    EXPECT_EQ(ChartHeight(W), C.Chart) << C.Tables;
+    EXPECT_EQ(W.Ui().cbRange->currentIndex(), C.Range) << C.Tables;
+
+    QList<int> Expected = Default;
+    Expected[0] = 120;
+    Expected[4] = 300;
+    Expected[6] = 1999;  // 2001 is too wide, 1999 just narrow enough
+    EXPECT_EQ(Widths(W.Ui().sgTargets), Expected)
+        << "the 16th entry has no column";
+    QList<int> ExpectedEvents = DefaultEvents;
+    ExpectedEvents[1] = 55;
+    EXPECT_EQ(Widths(W.Ui().sgEvents), ExpectedEvents);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,394 @@
+// The menu bar, the context menu of the targets table and the logo.
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "AboutDialog.h"
+#include "QtPrinters.h"
+#include "TestWindow.h"
+
+namespace {
+
+// Three stopped targets, monitoring off at start; the third one paused.
+const QString ThreeTargetsIni = QStringLiteral(
+    "[Ueberwachung]\r\nAutostart=0\r\n"
+    "[Ziele]\r\nAnzahl=3\r\n"
+    "[Ziel.1]\r\nAdresse=127.0.0.1\r\nBezeichnung=Erster\r\n"
+    "[Ziel.2]\r\nAdresse=localhost\r\nBezeichnung=Zweiter\r\n"
+    "[Ziel.3]\r\nAdresse=127.0.0.3\r\nAktiv=0\r\n");
+
+QMenu* TopMenu(TfrmMain& W, const QString& Caption) {
+  for (QAction* A : W.FMenuBar->actions())
+    if (A->text() == Caption) return A->menu();
+  return nullptr;
+}
+
+// The item with Caption anywhere below the top menu Top (submenus included).
+QAction* Item(QMenu* Menu, const QString& Caption) {
+  if (!Menu) return nullptr;
+  for (QAction* A : Menu->actions()) {
+    if (A->text() == Caption) return A;
+    if (QAction* Inner = Item(A->menu(), Caption)) return Inner;
+  }
+  return nullptr;
+}
+
+QAction* Item(TfrmMain& W, const QString& Top, const QString& Caption) {
+  return Item(TopMenu(W, Top), Caption);
+}
+
+// "Caption|shortcut" of every item of a menu, "-" for a separator and
+// "Caption>" for a submenu.
+QStringList Layout(const QMenu* Menu) {
+  QStringList Items;
+  for (const QAction* A : Menu->actions()) {
+    if (A->isSeparator())
+      Items.append(QStringLiteral("-"));
+    else if (A->menu())
+      Items.append(A->text() + QLatin1Char('>'));
+    else
+      Items.append(A->text() + QLatin1Char('|') +
+                   A->shortcut().toString(QKeySequence::PortableText));
+  }
+  return Items;
+}
+
+QStringList Texts(const QMenu* Menu) {
+  QStringList Items;
+  for (const QAction* A : Menu->actions())
+    Items.append(A->isSeparator() ? QStringLiteral("-") : A->text());
+  return Items;
+}
+
+TEST(Menus, MenuBarHasEveryItemWithItsShortcut) {
+  TTestWindow W;
+  QStringList Tops;
+  for (const QAction* A : W->FMenuBar->actions()) Tops.append(A->text());
+  EXPECT_EQ(Tops, QStringList({"&Datei", "&Überwachung", "&Ansicht",
+                               "&Einstellungen", "&Hilfe"}));
+  EXPECT_EQ(W->FMenuBar, W->menuBar());
+
+  const struct {
+    const char* Top;
+    QStringList Items;
+  } Menus[] = {
+      {"&Datei",
+       {"Ziele &importieren...|Ctrl+O", "Ziele e&xportieren...|", "-",
+        "&Statistik als CSV exportieren...|",
+        "&Ausfallprotokoll als CSV exportieren...|Ctrl+S",
+        "&Protokollordner öffnen|", "-", "&Beenden|Alt+F4"}},
+      {"&Überwachung",
+       {"Überwachung starten|F5", "-",
+        "Gewähltes Ziel &pausieren / fortsetzen|F6",
+        "&Statistik des gewählten Ziels zurücksetzen|",
+        "Statistik &aller Ziele zurücksetzen|", "-",
+        "Gewähltes Ziel &entfernen...|", "Alle Ziele entfernen...|"}},
+      {"&Ansicht",
+       {"&Ausfallprotokoll des gewählten Ziels|Ctrl+L",
+        "&Sortierung aufheben (Reihenfolge wie hinzugefügt)|"}},
+      {"&Einstellungen",
+       {"&Einstellungen...|Ctrl+E", "-", "&Darstellung>", "-",
+        "Einstellungsdatei (&INI) öffnen...|"}},
+      {"&Hilfe", {"&Info...|F1"}},
+  };
+  for (const auto& M : Menus) {
+    const QMenu* Menu = TopMenu(*W, QString::fromUtf8(M.Top));
+    ASSERT_NE(Menu, nullptr) << M.Top;
+    EXPECT_EQ(Layout(Menu), M.Items) << M.Top;
+  }
+  EXPECT_EQ(W->FMiStart, Item(*W, "&Überwachung", "Überwachung starten"));
+}
+
+TEST(Menus, SkinItemsAreOneRadioGroupInEnumerationOrder) {
+  TTestWindow W;
+  const QMenu* Look = Item(*W, "&Einstellungen", "&Darstellung")->menu();
+  ASSERT_NE(Look, nullptr);
+  EXPECT_EQ(Texts(Look),
+            QStringList({"Dunkel – &grüne Akzente", "Dunkel – &blaue Akzente",
+                         "Dunkel – &orange Akzente", "&Hell"}));
+  const char* ByOrdinal[] = {"&Hell", "Dunkel – &grüne Akzente",
+                             "Dunkel – &blaue Akzente",
+                             "Dunkel – &orange Akzente"};
+  for (int Skin = 0; Skin < SkinCount; ++Skin) {
+    QAction* A = W->FMiSkin[Skin];
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(A->text(), QString::fromUtf8(ByOrdinal[Skin]));
+    EXPECT_EQ(A->data().toInt(), Skin);
+    EXPECT_TRUE(A->isCheckable());
+    ASSERT_NE(A->actionGroup(), nullptr);
+    EXPECT_TRUE(A->actionGroup()->isExclusive());
+    EXPECT_EQ(A->actionGroup(), W->FMiSkin[0]->actionGroup());
+  }
+}
+
+TEST(Menus, StartItemFollowsTheStartButton) {
+  TTestWindow W({}, ThreeTargetsIni);
+  Item(*W, "&Überwachung", "Überwachung starten")->trigger();
+  EXPECT_TRUE(W->FRunning);
+  EXPECT_EQ(W->FMiStart->text(), "Überwachung stoppen");
+  W->FMiStart->trigger();
+  EXPECT_FALSE(W->FRunning);
+  EXPECT_EQ(W->FMiStart->text(), "Überwachung starten");
+}
+
+// Each command of the menu bar, triggered, reaches its routine: seen by what
+// the routine does to the window, its targets or its prompts.
+TEST(Menus, EveryCommandReachesItsRoutine) {
+  const struct {
+    const char* Top;
+    const char* Caption;
+    std::function<void(TTestWindow&)> Prepare;
+    std::function<bool(TTestWindow&)> Reached;
+  } Cases[] = {
+      {"&Datei", "&Protokollordner öffnen", nullptr,
+       [](TTestWindow& W) {
+         return W.Prompts->Opened.value(0).endsWith("Protokoll");
+       }},
+      {"&Datei", "&Beenden", [](TTestWindow& W) { W->show(); },
+       [](TTestWindow& W) { return !W->isVisible(); }},
+      {"&Überwachung", "Gewähltes Ziel &pausieren / fortsetzen", nullptr,
+       [](TTestWindow& W) { return !W->FTargets[0]->Active; }},
+      {"&Überwachung", "&Statistik des gewählten Ziels zurücksetzen",
+       [](TTestWindow& W) { W->FTargets[0]->Sent = 5; },
+       [](TTestWindow& W) { return W->FTargets[0]->Sent == 0; }},
+      {"&Überwachung", "Statistik &aller Ziele zurücksetzen",
+       [](TTestWindow& W) {
+         W->FTargets[2]->Sent = 5;
+         W.Prompts->ConfirmAnswers = {true};
+       },
+       [](TTestWindow& W) { return W->FTargets[2]->Sent == 0; }},
+      {"&Überwachung", "Gewähltes Ziel &entfernen...",
+       [](TTestWindow& W) { W.Prompts->ConfirmAnswers = {true}; },
+       [](TTestWindow& W) {
+         return W->FTargets.size() == 2 &&
+                W->FTargets[0]->Address == "localhost";
+       }},
+      {"&Überwachung", "Alle Ziele entfernen...",
+       [](TTestWindow& W) { W.Prompts->ConfirmAnswers = {true}; },
+       [](TTestWindow& W) { return W->FTargets.empty(); }},
+      {"&Ansicht", "&Ausfallprotokoll des gewählten Ziels", nullptr,
+       [](TTestWindow& W) {
+         return W.Ui().tcMain->currentWidget() == W.Ui().tiLog;
+       }},
+      {"&Ansicht", "&Sortierung aufheben (Reihenfolge wie hinzugefügt)",
+       [](TTestWindow& W) { W->FSortCol = 3; },
+       [](TTestWindow& W) { return W->FSortCol == -1; }},
+      {"&Einstellungen", "Einstellungsdatei (&INI) öffnen...", nullptr,
+       [](TTestWindow& W) {
+         return W.Prompts->Opened == QStringList{TfrmMain::IniPath()};
+       }},
+  };
+  for (const auto& C : Cases) {
+    TTestWindow W({}, ThreeTargetsIni);
+    W->SelectTarget(W->FTargets[0].get());
+    if (C.Prepare) C.Prepare(W);
+    QAction* A =
+        Item(*W, QString::fromUtf8(C.Top), QString::fromUtf8(C.Caption));
+    ASSERT_NE(A, nullptr) << C.Caption;
+    A->trigger();
+    EXPECT_TRUE(C.Reached(W)) << C.Caption;
+  }
+}
+
+TEST(Menus, ResetAllAsksEvenWithoutTargetsAndNoKeepsEverything) {
+  TTestWindow W;
+  W->MenuResetAllClick();
+  EXPECT_EQ(W.Prompts->Questions,
+            QStringList{"Statistik und Verlauf aller Ziele zurücksetzen?"});
+
+  TTestWindow Full({}, ThreeTargetsIni);
+  Full->FTargets[1]->Sent = 7;
+  Full->MenuResetAllClick();  // no answer queued: No
+  EXPECT_EQ(Full->FTargets[1]->Sent, 7);
+}
+
+TEST(Menus, RemoveAllAsksWithTheCountOnlyWhenThereAreTargets) {
+  TTestWindow Empty;
+  Empty->MenuRemoveAllClick();
+  EXPECT_TRUE(Empty.Prompts->Questions.isEmpty());
+
+  TTestWindow W({}, ThreeTargetsIni);
+  W->MenuRemoveAllClick();  // No
+  ASSERT_EQ(W.Prompts->Questions.size(), 1);
+  EXPECT_EQ(W.Prompts->Questions[0],
+            "Alle 3 Ziele aus der Überwachung entfernen?\n"
+            "Das Ausfallprotokoll bleibt erhalten.");
+  EXPECT_EQ(W->FTargets.size(), 3u);
+}
+
+TEST(Menus, TargetLogShowsTheSelectedTargetsEntries) {
+  TTestWindow W({}, ThreeTargetsIni);
+  W->SelectTarget(W->FTargets[1].get());
+  W->MenuTargetLogClick();
+  EXPECT_EQ(W.Ui().tcMain->currentWidget(), W.Ui().tiLog);
+  EXPECT_EQ(W.Ui().cbFilter->currentIndex(),
+            W->FFilterKeys.indexOf(QStringLiteral("localhost")));
+}
+
+TEST(Menus, OpenIniOnAFirstStartCreatesTheFileFirst) {
+  TTestWindow W;
+  ASSERT_FALSE(QFile::exists(TfrmMain::IniPath()));
+  W->MenuOpenIniClick();
+  EXPECT_TRUE(QFile::exists(TfrmMain::IniPath()));
+  EXPECT_EQ(W.Prompts->Opened, QStringList{TfrmMain::IniPath()});
+}
+
+// --- Context menu of the targets table --------------------------------------
+
+class TargetMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    W.Close();  // its save would overwrite the file written next
+    W.WriteIni(ThreeTargetsIni);
+    W.Reopen();
+    W->show();
+    QApplication::processEvents();
+    Grid = W.Ui().sgTargets;
+  }
+
+  void TearDown() override {
+    if (W.Window) W->FTargetMenu->hide();
+  }
+
+  // A right click as the platform reports it: a context-menu event.
+  void RightClick(QWidget* Where, const QPoint& Pos) {
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, Pos,
+                            Where->mapToGlobal(Pos));
+    QApplication::sendEvent(Where, &Event);
+  }
+
+  void RightClickRow(int Row) {
+    RightClick(Grid->viewport(), QPoint(20, Grid->rowViewportPosition(Row) +
+                                                Grid->rowHeight(Row) / 2));
+  }
+
+  int SelectedRow() const {
+    const QModelIndexList Rows = Grid->selectionModel()->selectedRows();
+    return Rows.isEmpty() ? -1 : Rows.first().row();
+  }
+
+  QAction* MenuItem(const QString& Caption) {
+    return Item(W->FTargetMenu, Caption);
+  }
+
+  TTestWindow W;
+  QTableView* Grid = nullptr;
+};
+
+TEST_F(TargetMenu, RightClickOnARowSelectsItAndOffersItsCommands) {
+  W->SelectTarget(W->FTargets[0].get());
+  RightClickRow(1);
+  EXPECT_EQ(SelectedRow(), 1);
+  EXPECT_EQ(W->SelectedTarget(), W->FView[1]);
+  EXPECT_TRUE(W->FTargetMenu->isVisible());
+  EXPECT_EQ(Texts(W->FTargetMenu),
+            QStringList({"Pausieren", "Statistik zurücksetzen",
+                         "Ausfallprotokoll dieses Ziels anzeigen",
+                         "IP-Adresse kopieren", "-", "Entfernen..."}));
+  for (const QAction* A : W->FTargetMenu->actions())
+    EXPECT_TRUE(A->shortcut().isEmpty());
+}
+
+TEST_F(TargetMenu, RemoveActsOnTheRightClickedRow) {
+  W->SelectTarget(W->FTargets[0].get());
+  RightClickRow(1);
+  const TTarget* Clicked = W->FView[1];
+  W.Prompts->ConfirmAnswers = {true};
+  MenuItem("Entfernen...")->trigger();
+  ASSERT_EQ(W->FTargets.size(), 2u);
+  for (const auto& T : W->FTargets) EXPECT_NE(T.get(), Clicked);
+}
+
+TEST_F(TargetMenu, PausedTargetOffersToResume) {
+  const int Row = static_cast<int>(W->FView.indexOf(W->FTargets[2].get()));
+  RightClickRow(Row);
+  ASSERT_NE(MenuItem("Fortsetzen"), nullptr);
+  EXPECT_EQ(MenuItem("Pausieren"), nullptr);
+  MenuItem("Fortsetzen")->trigger();
+  EXPECT_TRUE(W->FTargets[2]->Active);
+
+  RightClickRow(Row);  // rebuilt at each opening
+  EXPECT_NE(MenuItem("Pausieren"), nullptr);
+  EXPECT_EQ(Texts(W->FTargetMenu).size(), 6);
+}
+
+TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
+  W->SelectTarget(W->FTargets[0].get());
+  const QStringList Short({"Ziele importieren...", "Sortierung aufheben"});
+
+  RightClick(Grid->horizontalHeader()->viewport(), QPoint(30, 5));
+  EXPECT_EQ(Texts(W->FTargetMenu), Short);
+  EXPECT_EQ(SelectedRow(), 0);
+
+  const int BelowLast = Grid->rowViewportPosition(2) + Grid->rowHeight(2) + 20;
+  ASSERT_LT(BelowLast, Grid->viewport()->height());
+  RightClick(Grid->viewport(), QPoint(20, BelowLast));
+  EXPECT_EQ(Texts(W->FTargetMenu), Short);
+  EXPECT_EQ(SelectedRow(), 0);
+
+  W->FSortCol = 2;
+  MenuItem("Sortierung aufheben")->trigger();
+  EXPECT_EQ(W->FSortCol, -1);
+}
+
+TEST_F(TargetMenu, CopyGivesTheResolvedAddressOrTheTypedOne) {
+  const int Row = static_cast<int>(W->FView.indexOf(W->FTargets[1].get()));
+  RightClickRow(Row);
+  MenuItem("IP-Adresse kopieren")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "localhost");
+  EXPECT_EQ(W->FStatusMsg, "localhost in die Zwischenablage kopiert.");
+
+  W->FTargets[1]->IP = 0x7F000001;
+  RightClickRow(Row);
+  MenuItem("IP-Adresse kopieren")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "127.0.0.1");
+}
+
+// --- Logo ------------------------------------------------------------------
+
+TEST(Logo, SitsAtTheTopRightAndFollowsTheWindow) {
+  TTestWindow W;
+  W->show();
+  ASSERT_NE(W->FLogo, nullptr) << "the logo resource is compiled in";
+  const QLabel* Logo = W->FLogo;
+  EXPECT_EQ(Logo->height(), 84);
+  EXPECT_NEAR(Logo->width(), 640.0 * 84 / 339, 1.0);
+  EXPECT_EQ(Logo->y(), 1);
+  EXPECT_EQ(Logo->x(), W->width() - Logo->width() - 10);
+  W->resize(1400, 800);
+  EXPECT_EQ(Logo->x(), 1400 - Logo->width() - 10);
+  EXPECT_EQ(Logo->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(Logo->toolTip(),
+            MakerDefault("Name") + " – " + MakerDefault("Web"));
+}
+
+TEST(Logo, ClickOpensTheMakersSite) {
+  TTestWindow W;
+  ASSERT_NE(W->FLogo, nullptr);
+  const QPoint Centre = W->FLogo->rect().center();
+  QMouseEvent Press(QEvent::MouseButtonPress, Centre,
+                    W->FLogo->mapToGlobal(Centre), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent Release(QEvent::MouseButtonRelease, Centre,
+                      W->FLogo->mapToGlobal(Centre), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(W->FLogo, &Press);
+  QApplication::sendEvent(W->FLogo, &Release);
+  EXPECT_EQ(W.Prompts->Opened, QStringList{MakerDefault("Web")});
+}
+
+}  // namespace
