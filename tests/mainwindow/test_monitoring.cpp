@@ -1,14 +1,26 @@
 // The monitoring run: probe orders, start and stop with their events,
 // applying a batch of results (stale ones dropped, one alert per batch), the
 // update cycle, and a real run against loopback targets.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
 #include "TempConfig.h"
+#include "TestWindow.h"
 
 #include "uMain.h"
 
@@ -232,6 +244,147 @@ TEST_F(Monitoring, UpdateCycleRedrawsWhenDirtyOrOnceASecond) {
   W->FLastRefresh -= 1000;
   W->tmrUpdateTimer();
   EXPECT_GE(W->FLastRefresh, Redrawn);
+}
+
+// --- A real run against loopback targets, driven by the window's timer ------
+
+// Runs the event loop (and so the 250 ms timer) until Done or the time is up.
+template <typename TDone>
+bool RunUntil(TDone Done, int TimeoutMs) {
+  QElapsedTimer Clock;
+  Clock.start();
+  while (!Done() && Clock.elapsed() < TimeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Done();
+}
+
+// A TCP socket listening on a free loopback port; connects to it succeed
+// (the kernel completes them) until it is closed, then they are refused.
+class TLoopbackListener {
+ public:
+  TLoopbackListener() {
+    FSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Addr{};
+    Addr.sin_family = AF_INET;
+    Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Len = sizeof(Addr);
+    if (FSocket < 0 ||
+        bind(FSocket, reinterpret_cast<sockaddr*>(&Addr), sizeof(Addr)) != 0 ||
+        listen(FSocket, 64) != 0 ||
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&Addr), &Len) != 0)
+      return;
+    Port = ntohs(Addr.sin_port);
+  }
+  ~TLoopbackListener() { Close(); }
+  void Close() {
+    if (FSocket >= 0) close(FSocket);
+    FSocket = -1;
+  }
+  uint16_t Port = 0;
+
+ private:
+  int FSocket = -1;
+};
+
+void AddThroughInput(TTestWindow& W, int Method, uint16_t Port) {
+  W.Ui().edAddress->setText("127.0.0.1");
+  W.Ui().cbMethod->setCurrentIndex(Method);
+  W.Ui().edPort->setText(QString::number(Port));
+  W->btnAddClick();
+}
+
+TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
+  TLoopbackListener Open, Closed;
+  const uint16_t OpenPort = Open.Port, ClosedPort = Closed.Port;
+  ASSERT_NE(OpenPort, 0);
+  ASSERT_NE(ClosedPort, 0);
+  Closed.Close();
+
+  TTestWindow W;
+  QTemporaryDir Dir;
+  W->FSettings.LogDir = Dir.path() + "/logs";
+  W->FSettings.IntervalSec = 1;
+  W->FSettings.TimeoutMs = 500;
+  W->FSettings.FailCount = 1;
+  W->FSettings.RecoverCount = 1;
+  W->FSettings.RawLog = true;
+  W->FSettings.Beep = true;
+  AddThroughInput(W, ckIcmp, 0);
+  AddThroughInput(W, ckTcp, OpenPort);
+  AddThroughInput(W, ckTcp, ClosedPort);
+  ASSERT_EQ(W->FTargets.size(), 3u);
+  const TTarget& Icmp = *W->FTargets[0];
+  const TTarget& Listening = *W->FTargets[1];
+  const TTarget& Refusing = *W->FTargets[2];
+  ASSERT_TRUE(W->tmrUpdate->isActive());
+
+  W->btnStartClick();
+  ASSERT_TRUE(W->FRunning);
+  const bool Settled = RunUntil(
+      [&] {
+        return Icmp.State == tsUp && Listening.State == tsUp && Refusing.Down &&
+               Icmp.Sent >= 2 && Listening.Sent >= 2 && Refusing.Sent >= 2;
+      },
+      10000);
+  EXPECT_TRUE(Settled) << "ICMP " << int(Icmp.State) << " "
+                       << Icmp.LastInfo.toStdString() << ", TCP open "
+                       << int(Listening.State) << " "
+                       << Listening.LastInfo.toStdString() << ", TCP closed "
+                       << int(Refusing.State);
+  EXPECT_EQ(W.Prompts->Beeps, 1);
+  W->btnStartClick();
+  EXPECT_FALSE(W->FRunning);
+  EXPECT_FALSE(W->FEngine);
+
+  // Events: the three additions, start, one outage, stop naming it.
+  QList<TEventKind> Kinds;
+  for (const TMonEvent& E : W->FEvents)
+    if (E.Kind != ekAdded) Kinds.append(E.Kind);
+  EXPECT_EQ(Kinds, (QList<TEventKind>{ekStart, ekDown, ekStop}));
+  const TMonEvent& Stop = W->FEvents.last();
+  EXPECT_TRUE(Stop.Details.endsWith(U(" – zu diesem Zeitpunkt im Ausfall: ") +
+                                    Refusing.DisplayName()))
+      << Stop.Details.toStdString();
+
+  // The outage log holds exactly these events, byte for byte.
+  QByteArray Expected(
+      "\xEF\xBB\xBFZeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);"
+      "Details\r\n");
+  for (const TMonEvent& E : W->FEvents)
+    Expected += EventToCsv(E).toUtf8() + "\r\n";
+  QFile Log(W->OutageLogPath());
+  ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Log.readAll(), Expected);
+
+  // Raw data: one line per applied result, in the format of the file.
+  QFile Raw(W->RawLogPath(Now()));
+  ASSERT_TRUE(Raw.open(QIODevice::ReadOnly));
+  const QByteArray RawBytes = Raw.readAll();
+  ASSERT_TRUE(
+      RawBytes.startsWith("\xEF\xBB\xBFZeit;Ziel;Adresse;IP-Adresse;"
+                          "Ergebnis;Antwortzeit (ms);Details\r\n"));
+  QStringList Lines = QString::fromUtf8(RawBytes).split("\r\n");
+  Lines.removeFirst();
+  EXPECT_EQ(Lines.takeLast(), "");
+  EXPECT_EQ(Lines.size(), Icmp.Sent + Listening.Sent + Refusing.Sent);
+  const QRegularExpression Rtt("^\\d+,\\d$");
+  const QString RefusingAddress = Refusing.AddressText();
+  for (const QString& Line : Lines) {
+    const QStringList F = SplitCsvLine(Line, ';');
+    ASSERT_EQ(F.size(), 7) << Line.toStdString();
+    EXPECT_EQ(F[3], "127.0.0.1") << Line.toStdString();
+    if (F[2] == RefusingAddress) {
+      EXPECT_EQ(F[4], "keine Antwort");
+      EXPECT_EQ(F[5], "");
+      EXPECT_EQ(F[6], QStringLiteral("Port %1 geschlossen").arg(ClosedPort));
+    } else {
+      EXPECT_EQ(F[4], "OK") << Line.toStdString();
+      EXPECT_TRUE(Rtt.match(F[5]).hasMatch()) << Line.toStdString();
+      EXPECT_EQ(F[6], "");
+    }
+  }
 }
 
 }  // namespace
