@@ -77,6 +77,9 @@ void SetupGridView(QTableView* View) {
   Columns->setSectionResizeMode(QHeaderView::Interactive);
   Columns->setStretchLastSection(false);
   Columns->setHighlightSections(false);
+  // Left-aligned like the cells, so a narrow column still shows the start
+  // of its header.
+  Columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   View->setSelectionBehavior(QAbstractItemView::SelectRows);
   View->setSelectionMode(QAbstractItemView::SingleSelection);
   View->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -242,13 +245,6 @@ void TfrmMain::SetupGrids() {
   connect(Header, &QHeaderView::sectionClicked, this,
           &TfrmMain::TargetsHeaderClick, Qt::UniqueConnection);
   ui->sgEvents->horizontalHeader()->setSectionsClickable(false);
-
-  // The chart keeps its height when the window grows; the table takes the
-  // rest. The chart area cannot shrink below its minimum height.
-  ui->spChart->setStretchFactor(0, 1);
-  ui->spChart->setStretchFactor(1, 0);
-  ui->spChart->setCollapsible(0, false);
-  ui->spChart->setCollapsible(1, false);
 }
 
 QString TfrmMain::TargetCellText(int Column, const TTarget& T) const {
