@@ -35,8 +35,11 @@ const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 // --- Date-times -------------------------------------------------------------
 
 namespace {
-const qint64 DelphiEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
-}
+// Julian day number of 30 December 1899, day 0 of the date-time count. A
+// constant, not a computed static, so that other files' start-up code may
+// already convert date-times.
+constexpr qint64 DelphiEpochJulianDay = 2415019;
+}  // namespace
 
 TDateTime DateTimeFromQt(const QDateTime& Value) {
   const QDateTime Local = Value.toLocalTime();

@@ -58,7 +58,17 @@ QString TodayStamp() {
 // Writes an export file whole or not at all (an existing file is replaced
 // only once the new one is complete). Empty text on success, else the reason.
 QString WriteExportFile(const QString& FileName, const QStringList& Lines) {
+  const QFileInfo Info(FileName);
+  const QFileInfo Folder(Info.absolutePath());
+  if (!Folder.isDir()) return QStringLiteral("Ordner nicht vorhanden");
+  if (Info.isDir()) return QStringLiteral("das ist ein Ordner");
+  if (Info.exists() && !Info.isWritable())
+    return QStringLiteral("Datei ist schreibgeschützt");
+  if (!Info.exists() && !Folder.isWritable())
+    return QStringLiteral("keine Schreibberechtigung im Ordner");
   QSaveFile File(FileName);
+  // A writable file in a folder that takes no new files is written in place.
+  File.setDirectWriteFallback(true);
   if (!File.open(QIODevice::WriteOnly)) return File.errorString();
   const QByteArray Bytes = CsvFileBytes(Lines);
   if (File.write(Bytes) != Bytes.size()) {

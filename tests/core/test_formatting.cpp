@@ -171,6 +171,7 @@ TEST(DateTime, RoundTripAndPattern) {
   EXPECT_EQ(FormatDateTime("dd.MM.yyyy hh:mm:ss.zzz", T),
             "17.12.2026 09:41:05.250");
   EXPECT_EQ(FormatFixed(12345.25, 1), "12345,3");
+  EXPECT_EQ(DateTimeToQt(0).date(), QDate(1899, 12, 30));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings dialog: its content, the validation of the numbers in their
 // order, the log folder and the skin choice. Messages and the opening of
 // folders are caught by the form's seams, so no modal loop ever runs.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,56 @@ TEST_F(SettingsFormTest, CancelRejects) {
   Form.FBtnCancel->click();
   EXPECT_EQ(Form.result(), QDialog::Rejected);
   EXPECT_EQ(Form.Settings.IntervalSec, FSettings.IntervalSec);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs Answer on the dialog once its modal loop has started.
+void WhenDialogShows(std::function<void(TSettingsForm&)> Answer) {
+  QTimer::singleShot(0, [Answer] {
+    auto* Form =
+        qobject_cast<TSettingsForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(Form, nullptr);
+    Form->OnMessage = [](const QString&) {};
+    Answer(*Form);
+    if (Form->isVisible()) Form->reject();
+  });
+}
+
+TEST(EditSettings, OkCopiesSettingsAndSkin) {
+  QTemporaryDir Dir;
+  TMonSettings S;
+  S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
+  TAppSkin Skin = skDark;
+  WhenDialogShows([](TSettingsForm& Form) {
+    EXPECT_EQ(Form.SelectedSkin(), skDark);
+    Form.FEdTimeout->setText(QStringLiteral("2000"));
+    Form.FCbSkin->setCurrentIndex(skDarkBlue);
+    Form.OkClick();
+  });
+  EXPECT_TRUE(EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir));
+  EXPECT_EQ(S.TimeoutMs, 2000);
+  EXPECT_EQ(Skin, skDarkBlue);
+}
+
+TEST(EditSettings, CancelLeavesBothUntouched) {
+  QTemporaryDir Dir;
+  TMonSettings S;
+  S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
+  TAppSkin Skin = skDarkOrange;
+  WhenDialogShows([](TSettingsForm& Form) {
+    Form.FEdTimeout->setText(QStringLiteral("2000"));
+    Form.FCbSkin->setCurrentIndex(skLight);
+    Form.FEdInterval->setText(QStringLiteral("0"));
+    Form.OkClick();  // refused: the dialog stays open
+    EXPECT_TRUE(Form.isVisible());
+    Form.FBtnCancel->click();
+  });
+  EXPECT_FALSE(EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir));
+  EXPECT_EQ(S.TimeoutMs, 1000);
+  EXPECT_EQ(Skin, skDarkOrange);
 }
 
 }  // namespace

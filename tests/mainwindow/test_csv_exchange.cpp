@@ -232,7 +232,7 @@ TEST(ExportGrid, RefusesAnEmptyTableAndKeepsQuietOnCancel) {
   EXPECT_TRUE(QDir(Csv.Files.path()).isEmpty());
 }
 
-TEST(ExportGrid, AFailedWriteIsReportedAndKeepsTheOldFile) {
+TEST(ExportGrid, AFailedWriteIsReportedWithItsReason) {
   TCsvWindow Csv;
   TGridModel Model;
   FillModel(Model, {QStringLiteral("Zeit")}, {{QStringLiteral("1")}});
@@ -242,6 +242,8 @@ TEST(ExportGrid, AFailedWriteIsReportedAndKeepsTheOldFile) {
   ASSERT_EQ(Csv.Prompts->Messages.size(), 1);
   EXPECT_TRUE(Csv.Prompts->Messages[0].startsWith(
       QStringLiteral("Datei konnte nicht geschrieben werden: ") + Missing));
+  EXPECT_TRUE(Csv.Prompts->Messages[0].endsWith(
+      QStringLiteral("(Ordner nicht vorhanden)")));
   EXPECT_FALSE(QFileInfo::exists(Missing));
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,62 @@ TEST(DemoTick, NewEventsReachTheLogAndAStoppedDemoStaysStopped) {
   W.FDemoNext = Now() - 10.0 / 86400.0;
   W.DemoTick();
   EXPECT_EQ(W.FTargets[0]->Sent, Sent);
+}
+
+TEST(DemoTick, TargetsAddedInDemoModeAnswerFromTheLastModel) {
+  TWindow Demo;
+  TfrmMain& W = *Demo.W;
+  int Skipped = 0;
+  TTarget* Added = nullptr;
+  ASSERT_EQ(W.AddTarget({QStringLiteral("neu.example")}, QStringLiteral("Neu"),
+                        ckTcp, 8443, Skipped, Added),
+            1);
+  W.AfterTargetsAdded(1, Skipped, Added, QStringLiteral("neu.example"));
+  EXPECT_EQ(Added->State, tsUnknown);  // the demo run is on
+  W.FDemoNext = Now() - 4.0 / 86400.0;
+  W.DemoTick();
+  EXPECT_EQ(Added->Sent, 3);
+  EXPECT_EQ(Added->Lost, 0);
+  EXPECT_GE(Added->RttMin, 1);
+  EXPECT_LT(Added->RttMax, 2);
+  EXPECT_EQ(IpToStr(Added->IP), "203.0.113.10");
+  EXPECT_EQ(Added->State, tsUp);
+}
+
+// --- The switches that act together with "demo"
+// --------------------------------
+
+TEST(DemoSwitches, LightSkinOnlyTogetherWithDemo) {
+  {
+    TWindow Light({QStringLiteral("/DEMO"), QStringLiteral("/HELL")});
+    EXPECT_EQ(CurrentSkin(), skLight);
+  }
+  TWindow Dark({QStringLiteral("-demo")});
+  EXPECT_EQ(CurrentSkin(), skDark);
+}
+
+TEST(DemoSwitches, SettingsDialogOpensLaterAndChangesNothing) {
+  TWindow Demo({QStringLiteral("-demo"), QStringLiteral("-einstellungen")});
+  int Dialogs = 0;
+  QString Ini, LogDir;
+  Demo.Prompts->SettingsAnswer = [&](TMonSettings& S, TAppSkin& Skin,
+                                     const QString& IniFileName,
+                                     const QString& DefaultLogDir) {
+    ++Dialogs;
+    Ini = IniFileName;
+    LogDir = S.LogDir;
+    (void)DefaultLogDir;
+    S.IntervalSec = 60;
+    Skin = skDarkOrange;
+    return true;
+  };
+  EXPECT_EQ(Dialogs, 0);  // queued, not inside the start
+  QTest::qWait(700);
+  EXPECT_EQ(Dialogs, 1);
+  EXPECT_FALSE(Ini.startsWith(Demo.Config.Path()));
+  EXPECT_EQ(LogDir, QString::fromUtf8(DemoLogDir));
+  EXPECT_EQ(Demo.W->FSettings.IntervalSec, 2);
+  EXPECT_EQ(CurrentSkin(), skDark);
 }
 
 // --- Nothing on disk

@@ -202,4 +202,69 @@ TEST(Startup, CloseAndReopenKeepsTheWindowUsable) {
   EXPECT_FALSE(W->FRunning);
 }
 
+TEST(Startup, SkinComesFromTheSwitchesOrTheIniFile) {
+  const struct {
+    QStringList Args;
+    const char* Ini;  // nullptr: no INI file
+    TAppSkin Skin;
+  } Cases[] = {
+      {{}, nullptr, skDark},
+      {{"-demo"}, nullptr, skDark},
+      {{"/DEMO", "/HELL"}, nullptr, skLight},
+      {{"-hell"}, nullptr, skDark},  // "hell" alone does nothing
+      {{"-demo"}, "[Darstellung]\r\nSkin=Hell\r\n", skDark},
+      {{}, "[Darstellung]\r\nSkin= dunkel-orange \r\n", skDarkOrange},
+      {{}, "[Darstellung]\r\nSkin=Hell\r\n", skLight},
+      {{}, "[Darstellung]\r\nSkin=Nacht\r\n", skLight},
+      {{}, "[Ziele]\r\nAnzahl=0\r\n", skDark},  // no key: "Dunkel"
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Args.join(' ').toStdString() + " / " +
+                 (C.Ini ? C.Ini : "no INI"));
+    TTestWindow W(C.Args, C.Ini ? QString::fromUtf8(C.Ini) : QString());
+    EXPECT_EQ(CurrentSkin(), C.Skin);
+  }
+}
+
+TEST(Startup, DemoSelectsTheSecondTarget) {
+  TTestWindow W({"-demo"});
+  ASSERT_GE(W->FTargets.size(), 2u);
+  EXPECT_EQ(W->SelectedTarget(), W->FTargets[1].get());
+  EXPECT_EQ(W.Ui().edAddress->text(), W->FTargets[1]->Address);
+}
+
+TEST(Startup, SettingsSwitchOpensTheDialogHalfASecondLaterInDemoOnly) {
+  int Opened = 0;
+  const auto Count = [&Opened](TMonSettings&, TAppSkin&, const QString&,
+                               const QString&) {
+    ++Opened;
+    return false;
+  };
+  TTestWindow Demo({"-demo", "/Einstellungen"});
+  Demo.Prompts->SettingsAnswer = Count;
+  TTestWindow Normal({"-einstellungen"});
+  Normal.Prompts->SettingsAnswer = Count;
+  EXPECT_EQ(Opened, 0);  // queued, never inside start-up
+  QTest::qWait(700);
+  EXPECT_EQ(Opened, 1);
+}
+
+TEST(Startup, ClosingDuringARunWritesTheStopEventAndSaves) {
+  TTestWindow W;
+  W.Ui().edAddress->setText("127.0.0.1");
+  W->btnAddClick();
+  W->StartMonitoring();
+  ASSERT_TRUE(W->FRunning);
+  const QString LogFile = W->OutageLogPath();
+  W.Close();
+
+  QFile Log(LogFile);
+  ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
+  const QString Text = QString::fromUtf8(Log.readAll());
+  EXPECT_TRUE(Text.contains(QStringLiteral("Programm beendet")));
+  const TMemIniFile Ini(W.Config.AppDir() + "/Zentrovia.ini");
+  EXPECT_EQ(Ini.ReadString("Ziel.1", "Adresse", {}),
+            QStringLiteral("127.0.0.1"));
+}
+
 }  // namespace

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Soak run of the whole program: N loopback targets (127.0.x.y by ICMP) at a
+# 1 s interval with raw data on, for DURATION seconds under a virtual X
+# server. Samples CPU and resident memory every 10 s; in the middle the log
+# folder (a small tmpfs of its own) is filled up for 30 s and freed again, and
+# afterwards the raw data is checked for lost and doubled lines; at the end the
+# program is closed with SIGTERM and the time until it has exited is measured.
+# Needs root (tmpfs mount, raw ICMP socket).
+#   bench/soak.sh path/to/kp-zentrovia [targets=2000] [seconds=600]
+set -euo pipefail
+BIN=$(readlink -f "${1:?usage: soak.sh path/to/kp-zentrovia [targets] [seconds]}")
+TARGETS=${2:-2000}
+DURATION=${3:-600}
+[ "$(id -u)" -eq 0 ] || { echo "soak.sh needs root (tmpfs, raw ICMP)"; exit 77; }
+
+WORK=$(mktemp -d)
+LOGS=$WORK/logs
+mkdir -p "$LOGS"
+mount -t tmpfs -o size=512m soak "$LOGS"
+cleanup() { umount "$LOGS" 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME=$WORK/config
+APP=$XDG_CONFIG_HOME/KP-Zentrovia
+mkdir -p "$APP"
+{
+  printf '%s\r\n' '[Ueberwachung]' 'IntervallSek=1' 'TimeoutMs=1000' 'Autostart=1' \
+    '[Benachrichtigung]' 'Signalton=0' '[Protokoll]' 'Rohdaten=1' "Ordner=$LOGS" \
+    '[Darstellung]' 'Skin=Dunkel' '[Ziele]' "Anzahl=$TARGETS"
+  for i in $(seq 1 "$TARGETS"); do
+    printf '[Ziel.%d]\r\nAdresse=127.0.%d.%d\r\n' "$i" $(((i - 1) / 250)) $(((i - 1) % 250 + 1))
+  done
+} >"$APP/Zentrovia.ini"
+
+export BIN DURATION LOGS WORK
+xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
+  set -u
+  "$BIN" >"$WORK/stdout.log" 2>&1 &
+  pid=$!
+  hz=$(getconf CLK_TCK)
+  prompt=$(xdotool search --all --sync --onlyvisible --pid $pid --name "ist kostenlos" | head -n1 || true)
+  [ -n "$prompt" ] && xdotool windowfocus --sync "$prompt" key Escape || true
+  printf "%6s %10s %10s\n" "t (s)" "RSS (MiB)" "CPU (%)"
+  last_cpu=0; start=$(date +%s); fill_at=$((DURATION / 2))
+  for ((t = 10; t <= DURATION; t += 10)); do
+    sleep 10
+    if [ $t -eq $fill_at ]; then
+      dd if=/dev/zero of="$LOGS/filler" bs=1M 2>/dev/null || true   # disk full
+      echo "       log folder full"
+    fi
+    if [ $t -eq $((fill_at + 30)) ]; then rm -f "$LOGS/filler"; echo "       log folder free again"; fi
+    read -r utime stime < <(awk "{print \$14, \$15}" /proc/$pid/stat)
+    cpu=$((utime + stime))
+    rss=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)
+    printf "%6d %10.1f %10.1f\n" $t "$(echo "$rss / 1024" | bc -l)" \
+      "$(echo "($cpu - $last_cpu) * 100 / $hz / 10" | bc -l)"
+    last_cpu=$cpu
+  done
+  total=$(( $(date +%s) - start ))
+  echo "CPU over the whole run: $(echo "$last_cpu * 100 / $hz / $total" | bc -l | cut -c1-5) % of one core"
+  t0=$(date +%s%N)
+  kill -TERM $pid
+  wait $pid || true
+  echo "close after SIGTERM: $(( ($(date +%s%N) - t0) / 1000000 )) ms"
+'
+
+# Raw data: every line once, and no target with a gap of more than 2.5 s
+# between two checks (nothing lost while the disk was full).
+cat "$LOGS"/Rohdaten/Rohdaten_*.csv | grep -v 'Zeit;Ziel;Adresse' >"$WORK/raw.txt"
+echo "raw-data lines: $(wc -l <"$WORK/raw.txt")"
+echo "doubled raw-data lines: $(sort "$WORK/raw.txt" | uniq -d | wc -l)"
+awk -F';' '{
+    split($1, a, /[". :]/); t = a[5] * 3600 + a[6] * 60 + a[7] + a[8] / 1000
+    if (($3 in last) && t - last[$3] > gap) gap = t - last[$3]
+    last[$3] = t
+  } END { printf "longest gap between two checks of one target: %.3f s\n", gap }' "$WORK/raw.txt"
+echo "doubled outage-log lines: $(sort "$LOGS/Ausfallprotokoll.csv" | uniq -d | wc -l)"
+echo "stop events: $(grep -c 'Programm beendet' "$LOGS/Ausfallprotokoll.csv")"
