@@ -38,14 +38,15 @@ TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(
     const QString& Section) const {
-  for (const TSection& S : FSections)
-    if (S.Name.compare(Section, Qt::CaseInsensitive) == 0) return &S;
-  return nullptr;
+  const auto It = FIndex.constFind(Section.toCaseFolded());
+  return It == FIndex.cend() ? nullptr : &FSections[*It];
 }
 
 TMemIniFile::TSection& TMemIniFile::SectionForWrite(const QString& Section) {
-  for (TSection& S : FSections)
-    if (S.Name.compare(Section, Qt::CaseInsensitive) == 0) return S;
+  const QString Key = Section.toCaseFolded();
+  const auto It = FIndex.constFind(Key);
+  if (It != FIndex.cend()) return FSections[*It];
+  FIndex.insert(Key, FSections.size());
   FSections.append({Section, {}});
   return FSections.last();
 }
@@ -101,11 +102,12 @@ void TMemIniFile::WriteBool(const QString& Section, const QString& Key,
 }
 
 void TMemIniFile::EraseSection(const QString& Section) {
-  for (qsizetype I = 0; I < FSections.size(); ++I)
-    if (FSections[I].Name.compare(Section, Qt::CaseInsensitive) == 0) {
-      FSections.removeAt(I);
-      return;
-    }
+  const auto It = FIndex.constFind(Section.toCaseFolded());
+  if (It == FIndex.cend()) return;
+  TSection& S = FSections[*It];
+  S.Erased = true;
+  S.Entries.clear();
+  FIndex.erase(It);
 }
 
 bool TMemIniFile::SectionExists(const QString& Section) const {
@@ -114,13 +116,15 @@ bool TMemIniFile::SectionExists(const QString& Section) const {
 
 QStringList TMemIniFile::ReadSections() const {
   QStringList Names;
-  for (const TSection& S : FSections) Names.append(S.Name);
+  for (const TSection& S : FSections)
+    if (!S.Erased) Names.append(S.Name);
   return Names;
 }
 
 void TMemIniFile::UpdateFile() const {
   QString Text;
   for (const TSection& S : FSections) {
+    if (S.Erased) continue;
     Text += QLatin1Char('[') + S.Name + QStringLiteral("]\r\n");
     for (const TEntry& E : S.Entries)
       Text += E.Key + QLatin1Char('=') + E.Value + QStringLiteral("\r\n");

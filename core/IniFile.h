@@ -3,6 +3,7 @@
 // written back whole by UpdateFile. Section and key names compare without
 // regard to letter case; sections and keys nobody touches survive a write.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,7 @@ class TMemIniFile {
   struct TSection {
     QString Name;
     QList<TEntry> Entries;
+    bool Erased = false;  // left in place so that positions stay valid
   };
 
   const TSection* FindSection(const QString& Section) const;
@@ -54,4 +56,7 @@ class TMemIniFile {
 
   QString FFileName;
   QList<TSection> FSections;
+  // Position in FSections by case-folded name: a target list of 2000
+  // sections would otherwise be searched from the start for every key.
+  QHash<QString, qsizetype> FIndex;
 };

@@ -135,6 +135,18 @@ TEST(Menus, SkinItemsAreOneRadioGroupInEnumerationOrder) {
   }
 }
 
+TEST(Menus, SkinItemsSwitchTheSkinAndCarryTheOnlyMark) {
+  TTestWindow W;
+  const TAppSkin Before = CurrentSkin();
+  for (TAppSkin Skin : {skDarkOrange, skLight, skDarkBlue, skDark}) {
+    W->FMiSkin[Skin]->trigger();
+    EXPECT_EQ(CurrentSkin(), Skin);
+    for (int Other = 0; Other < SkinCount; ++Other)
+      EXPECT_EQ(W->FMiSkin[Other]->isChecked(), Other == Skin) << Other;
+  }
+  W->FMiSkin[Before]->trigger();
+}
+
 TEST(Menus, StartItemFollowsTheStartButton) {
   TTestWindow W({}, ThreeTargetsIni);
   Item(*W, "&Überwachung", "Überwachung starten")->trigger();
@@ -154,6 +166,33 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
     std::function<void(TTestWindow&)> Prepare;
     std::function<bool(TTestWindow&)> Reached;
   } Cases[] = {
+      {"&Datei", "Ziele &importieren...",
+       [](TTestWindow& W) {
+         W.Prompts->FileAnswers = {W.Config.Path() + "/fehlt.csv"};
+       },
+       [](TTestWindow& W) {
+         return W.Prompts->FileAnswers.isEmpty() &&
+                W.Prompts->Messages.value(0).startsWith(
+                    "Datei kann nicht gelesen werden");
+       }},
+      {"&Datei", "Ziele e&xportieren...", nullptr,
+       [](TTestWindow& W) {
+         return W.Prompts->SuggestedNames == QStringList{"zentrovia-ziele.csv"};
+       }},
+      {"&Datei", "&Statistik als CSV exportieren...", nullptr,
+       [](TTestWindow& W) {
+         return W.Prompts->SuggestedNames.value(0).startsWith(
+             "zentrovia-statistik_");
+       }},
+      {"&Datei", "&Ausfallprotokoll als CSV exportieren...",
+       [](TTestWindow& W) {
+         W->TogglePause(W->FTargets[0].get());  // one event to export
+         W->RedrawEvents();
+       },
+       [](TTestWindow& W) {
+         return W.Prompts->SuggestedNames.value(0).startsWith(
+             "ausfallprotokoll_");
+       }},
       {"&Datei", "&Protokollordner öffnen", nullptr,
        [](TTestWindow& W) {
          return W.Prompts->Opened.value(0).endsWith("Protokoll");
@@ -187,6 +226,19 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
       {"&Ansicht", "&Sortierung aufheben (Reihenfolge wie hinzugefügt)",
        [](TTestWindow& W) { W->FSortCol = 3; },
        [](TTestWindow& W) { return W->FSortCol == -1; }},
+      {"&Einstellungen", "&Einstellungen...",
+       [](TTestWindow& W) {
+         W.Prompts->SettingsAnswer = [&W](TMonSettings&, TAppSkin&,
+                                          const QString&, const QString&) {
+           W.Prompts->Messages.append("Einstellungen gezeigt");
+           return false;
+         };
+       },
+       [](TTestWindow& W) {
+         return W.Prompts->Messages.contains("Einstellungen gezeigt");
+       }},
+      {"&Hilfe", "&Info...", nullptr,
+       [](TTestWindow& W) { return W.Prompts->AboutBoxes == 1; }},
       {"&Einstellungen", "Einstellungsdatei (&INI) öffnen...", nullptr,
        [](TTestWindow& W) {
          return W.Prompts->Opened == QStringList{TfrmMain::IniPath()};
