@@ -246,16 +246,20 @@ void TfrmMain::RecordEvents(const QList<TMonEvent>& Events) {
   FEventsDirty = true;
   if (FDemo) return;
 
+  FPendingLogLines += Lines;
+  WritePendingLogLines();
+}
+
+void TfrmMain::WritePendingLogLines() {
+  if (FPendingLogLines.isEmpty()) return;
   // Lines of earlier failed appends go first, in one write with the new
   // ones; AppendLinesUtf8 leaves no part of a failed write in the file, so
   // nothing is ever written twice.
-  QStringList Pending = FPendingLogLines + Lines;
   try {
-    AppendLinesUtf8(OutageLogPath(), OutageLogHeader, Pending);
+    AppendLinesUtf8(OutageLogPath(), OutageLogHeader, FPendingLogLines);
     FPendingLogLines.clear();
   } catch (const std::exception& Error) {
-    DropOldest(Pending, MaxPendingLogLines);
-    FPendingLogLines = std::move(Pending);
+    DropOldest(FPendingLogLines, MaxPendingLogLines);
     ShowStatus(QStringLiteral("Ausfallprotokoll konnte nicht geschrieben "
                               "werden: ") +
                QString::fromUtf8(Error.what()));
@@ -304,6 +308,9 @@ void TfrmMain::FlushRaw() {
     FRawBuf.clear();
     return;
   }
+  // Outage-log lines left over from a failed append need not wait for the
+  // next event: every batch, the stop and the close try them again.
+  WritePendingLogLines();
   // Writes runs of lines for the same file, one append each. A run that
   // fails stays in the buffer with everything after it and goes first in
   // the next flush.

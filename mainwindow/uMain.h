@@ -281,6 +281,8 @@ class TfrmMain : public QMainWindow {
   void PruneRawLogs();
   void LoadOutageLog();
   void btnOpenLogDirClick();
+  // Appends FPendingLogLines to the outage log; they stay pending on failure.
+  void WritePendingLogLines();
   // Built once per day and folder, and once per batch, rather than for each
   // of up to 2000 raw-data lines a tick.
   QString FRawPathDir;

@@ -249,13 +249,31 @@ TEST_F(LogFiles, FailedOutageLinesAreWrittenLaterOnce) {
   EXPECT_EQ(W->FPendingLogLines.size(), 2);
   EXPECT_EQ(W->FEvents.size(), 2);
 
+  W->FlushRaw();  // the batch's retry fails too and keeps them
+  EXPECT_EQ(W->FPendingLogLines.size(), 2);
+
   UnblockLogDir();
   W->RecordEvents({E3});
   EXPECT_TRUE(W->FPendingLogLines.isEmpty());
-  EXPECT_EQ(ReadAll(W->OutageLogPath()), Bom + OutageHeader +
-                                             EventToCsv(E1).toUtf8() + "\r\n" +
-                                             EventToCsv(E2).toUtf8() + "\r\n" +
-                                             EventToCsv(E3).toUtf8() + "\r\n");
+  const QByteArray Expected = Bom + OutageHeader + EventToCsv(E1).toUtf8() +
+                              "\r\n" + EventToCsv(E2).toUtf8() + "\r\n" +
+                              EventToCsv(E3).toUtf8() + "\r\n";
+  EXPECT_EQ(ReadAll(W->OutageLogPath()), Expected);
+  W->FlushRaw();
+  EXPECT_EQ(ReadAll(W->OutageLogPath()), Expected);
+}
+
+// The next batch writes lines left over, without waiting for a new event.
+TEST_F(LogFiles, FailedOutageLinesAreRetriedByTheNextBatch) {
+  const TMonEvent E =
+      Event(At(2026, 12, 17, 9, 0, 0), ekDown, "A", "a", -1, "");
+  BlockLogDir();
+  W->RecordEvents({E});
+  UnblockLogDir();
+  W->FlushRaw();
+  EXPECT_TRUE(W->FPendingLogLines.isEmpty());
+  EXPECT_EQ(ReadAll(W->OutageLogPath()),
+            Bom + OutageHeader + EventToCsv(E).toUtf8() + "\r\n");
 }
 
 TEST_F(LogFiles, PendingOutageLinesAreBounded) {

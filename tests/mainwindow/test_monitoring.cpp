@@ -233,6 +233,21 @@ TEST_F(Monitoring, OneAlertPerBatchWithNewOutages) {
   EXPECT_EQ(EventsOf(ekDown).size(), 4);
 }
 
+TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
+  W->FSettings.Beep = false;
+  W->show();
+  W->showMinimized();
+  QCoreApplication::processEvents();
+  W->FSettings.BringToFront = false;
+  W->Alert();
+  EXPECT_TRUE(W->isMinimized());
+  W->FSettings.BringToFront = true;
+  W->Alert();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(W->isMinimized());
+  EXPECT_EQ(Prompts->Beeps, 0);
+}
+
 TEST_F(Monitoring, UpdateCycleRedrawsWhenDirtyOrOnceASecond) {
   W->FTargetsDirty = true;
   W->FLastRefresh = TickCount64();
