@@ -331,6 +331,18 @@ TEST_F(LogFiles, RawLineFormats) {
   }
 }
 
+TEST_F(LogFiles, RawDataFollowsAChangedLogFolder) {
+  TTarget& T = AddIcmpTarget("127.0.0.1");
+  const TDateTime Time = At(2026, 12, 17, 10, 0, 0);
+  W->BufferRaw(&T, Result(Time, true, 1, 0x7F000001, ""));
+  W->FSettings.LogDir = Dir.path() + "/anderswo";
+  W->BufferRaw(&T, Result(Time, true, 1, 0x7F000001, ""));
+  ASSERT_EQ(W->FRawBuf.size(), 2);
+  EXPECT_EQ(W->FRawBuf[1].FileName,
+            Dir.path() + "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv");
+  EXPECT_NE(W->FRawBuf[0].FileName, W->FRawBuf[1].FileName);
+}
+
 TEST_F(LogFiles, RawDataSplitsAtMidnight) {
   TTarget& T = AddIcmpTarget("127.0.0.1");
   const TProbeResult Late =
