@@ -29,9 +29,11 @@ const char* const UsageText =
     "  --help          diese Hilfe zeigen und beenden\n"
     "  --version       die Version zeigen und beenden\n"
     "\n"
-    "Einstellungen und Zielliste: ~/.config/KP-Zentrovia/Zentrovia.ini\n"
-    "Ausfallprotokoll (Vorgabe):  "
-    "~/.config/KP-Zentrovia/Protokoll/Ausfallprotokoll.csv\n";
+    "Dateien (im Ordner $XDG_CONFIG_HOME, ohne diese Variable ~/.config):\n"
+    "  KP-Zentrovia/Zentrovia.ini                       Einstellungen und "
+    "Zielliste\n"
+    "  KP-Zentrovia/Protokoll/Ausfallprotokoll.csv      Ausfallprotokoll "
+    "(Vorgabe)\n";
 
 // --help and --version answer on stdout without opening a window, so they
 // also work without a display.

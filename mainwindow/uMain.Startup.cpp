@@ -213,8 +213,10 @@ void TfrmMain::FormCreate() {
   FRawBuf.clear();
   FSortCol = -1;
   FSortAsc = true;
-  FSettings.SetDefaults(DefaultLogDir());
   FDemo = HasSwitch(QStringLiteral("demo"));
+  // Demo mode touches no files, not even the data folder that
+  // DefaultLogDir creates; the demo data bring their own log folder.
+  FSettings.SetDefaults(FDemo ? QString() : DefaultLogDir());
 
   // The skin comes first: the controls take their look when they are made.
   ActivateSkin(StartSkin(FDemo, HasSwitch(QStringLiteral("hell"))));

@@ -183,6 +183,12 @@ TEST(Startup, DemoStartHasNoReviewPromptAndItsOwnSize) {
   EXPECT_EQ(W.Prompts->ReviewPrompts, 0);
 }
 
+TEST(Startup, DemoStartCreatesNoDataFolder) {
+  TTestWindow W({"-demo"});
+  EXPECT_FALSE(QDir(W.Config.AppDir()).exists());
+  EXPECT_FALSE(W->FSettings.LogDir.isEmpty());
+}
+
 TEST(Startup, LogTabOpensOnlyInDemoMode) {
   TTestWindow Demo({"-DEMO", "-Protokoll"});
   EXPECT_EQ(Demo.Ui().tcMain->currentWidget(), Demo.Ui().tiLog);
