@@ -28,11 +28,17 @@ int DigitValue(QChar C, int Base) {
 }  // namespace
 
 QString IpToStr(uint32_t IP) {
-  return QStringLiteral("%1.%2.%3.%4")
-      .arg(IP >> 24)
-      .arg((IP >> 16) & 0xFF)
-      .arg((IP >> 8) & 0xFF)
-      .arg(IP & 0xFF);
+  // Built digit by digit: this runs for every raw-data line and table cell.
+  QString Text;
+  Text.reserve(15);
+  for (int Shift = 24; Shift >= 0; Shift -= 8) {
+    const uint32_t Octet = (IP >> Shift) & 0xFF;
+    if (Octet >= 100) Text += QChar(u'0' + Octet / 100);
+    if (Octet >= 10) Text += QChar(u'0' + Octet / 10 % 10);
+    Text += QChar(u'0' + Octet % 10);
+    if (Shift) Text += QLatin1Char('.');
+  }
+  return Text;
 }
 
 bool TryParseIntGrammar(const QString& Text, int64_t& Value) {

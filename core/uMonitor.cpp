@@ -47,7 +47,9 @@ TDateTime DateTimeFromQt(const QDateTime& Value) {
   return Days + Local.time().msecsSinceStartOfDay() / MSecsPerDay;
 }
 
-QDateTime DateTimeToQt(TDateTime Value) {
+namespace {
+// The calendar day and wall-clock time of a date-time, without a time zone.
+void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   const double WholeDays = std::floor(Value);
   qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
   qint64 Day = static_cast<qint64>(WholeDays) + DelphiEpochJulianDay;
@@ -55,8 +57,16 @@ QDateTime DateTimeToQt(TDateTime Value) {
     MSecs -= qint64(MSecsPerDay);
     ++Day;
   }
-  return QDateTime(QDate::fromJulianDay(Day),
-                   QTime::fromMSecsSinceStartOfDay(int(MSecs)));
+  Date = QDate::fromJulianDay(Day);
+  Time = QTime::fromMSecsSinceStartOfDay(int(MSecs));
+}
+}  // namespace
+
+QDateTime DateTimeToQt(TDateTime Value) {
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  return QDateTime(Date, Time);
 }
 
 TDateTime Now() { return DateTimeFromQt(QDateTime::currentDateTime()); }
@@ -73,7 +83,12 @@ QString FormatDateTime(const QString& Pattern, TDateTime Value) {
   const QChar Sep = TimeSeparator();
   if (Sep != QLatin1Char(':'))
     QtPattern.replace(QLatin1Char(':'), QStringLiteral("'%1'").arg(Sep));
-  return DateTimeToQt(Value).toString(QtPattern);
+  // Formatted as UTC: the digits are the wall-clock ones either way, and a
+  // UTC date-time needs no time-zone look-up (a system call) per text.
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  return QDateTime(Date, Time, Qt::UTC).toString(QtPattern);
 }
 
 QString FormatFixed(double Value, int Decimals) {

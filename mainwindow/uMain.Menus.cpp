@@ -266,10 +266,11 @@ void TfrmMain::MenuResetAllClick() {
 
 void TfrmMain::MenuRemoveAllClick() {
   if (FTargets.empty()) return;
-  const QString Question = QStringLiteral(
-                               "Alle %1 Ziele aus der Überwachung entfernen?\n"
-                               "Das Ausfallprotokoll bleibt erhalten.")
-                               .arg(FTargets.size());
+  const QString Question =
+      QStringLiteral(
+          "Alle %1 Ziele aus der Überwachung entfernen?\r\n"
+          "Das Ausfallprotokoll bleibt erhalten.")
+          .arg(FTargets.size());
   if (FPrompts->Confirm(this, Question)) RemoveAllTargets();
 }
 

@@ -277,7 +277,7 @@ TEST(Menus, RemoveAllAsksWithTheCountOnlyWhenThereAreTargets) {
   W->MenuRemoveAllClick();  // No
   ASSERT_EQ(W.Prompts->Questions.size(), 1);
   EXPECT_EQ(W.Prompts->Questions[0],
-            "Alle 3 Ziele aus der Überwachung entfernen?\n"
+            "Alle 3 Ziele aus der Überwachung entfernen?\r\n"
             "Das Ausfallprotokoll bleibt erhalten.");
   EXPECT_EQ(W->FTargets.size(), 3u);
 }
