@@ -359,9 +359,7 @@ int TfrmMain::CompareTargets(const TTarget* A, const TTarget* B) const {
 
 void TfrmMain::RedrawTargets() {
   QTableView* Grid = ui->sgTargets;
-  const int OldRow = SelectedViewRow(Grid);
-  TTarget* Selected =
-      OldRow >= 0 && OldRow < FView.size() ? FView[OldRow] : nullptr;
+  TTarget* Selected = SelectedTarget();
 
   FView.clear();
   FView.reserve(qsizetype(FTargets.size()));
