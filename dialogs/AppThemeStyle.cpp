@@ -54,6 +54,11 @@ THsl RgbToHsl(int R, int G, int B) {
   return Out;
 }
 
+// Saturated blue: saturation above 0.3, hue from cyan to just before violet.
+bool IsBlue(const THsl& Hsl) {
+  return Hsl.S > 0.3 && Hsl.H >= 0.5 && Hsl.H <= 0.695;
+}
+
 double HueToChannel(double P, double Q, double T) {
   if (T < 0) T += 1;
   if (T > 1) T -= 1;
@@ -272,13 +277,13 @@ bool IsBlueAccent(uint32_t Color, float& H, float& S, float& L) {
   H = static_cast<float>(Hsl.H);
   S = static_cast<float>(Hsl.S);
   L = static_cast<float>(Hsl.L);
-  return Hsl.S > 0.3 && Hsl.H >= 0.5 && Hsl.H <= 0.695;
+  return IsBlue(Hsl);
 }
 
 uint32_t RecolorAccent(uint32_t Color) {
   if (qAlpha(Color) == 0) return Color;
   const THsl Hsl = RgbToHsl(qRed(Color), qGreen(Color), qBlue(Color));
-  if (!(Hsl.S > 0.3 && Hsl.H >= 0.5 && Hsl.H <= 0.695)) return Color;
+  if (!IsBlue(Hsl)) return Color;
   return (Color & 0xFF000000u) | HslToRgb(GAccentHue, Hsl.S, Hsl.L);
 }
 
