@@ -118,6 +118,27 @@ TEST(RunParallel, CancelledStopsHandingOutItems) {
   EXPECT_EQ(Single, 3) << "MaxThreads below 1 still runs on one thread";
 }
 
+// Workers are lent from parked threads: calls at the same time, and a call
+// from inside a work item, each get their items done.
+TEST(RunParallel, ConcurrentAndNestedCallsEachFinish) {
+  std::atomic<int> Outer{0}, Inner{0};
+  std::vector<std::thread> Callers;
+  for (int C = 0; C < 3; ++C)
+    Callers.emplace_back([&] {
+      RunParallel(
+          200, 64, [] { return false; },
+          [&](int32_t I) {
+            ++Outer;
+            if (I % 50 == 0)
+              RunParallel(
+                  10, 4, [] { return false; }, [&](int32_t) { ++Inner; });
+          });
+    });
+  for (std::thread& T : Callers) T.join();
+  EXPECT_EQ(Outer, 600);
+  EXPECT_EQ(Inner, 3 * 4 * 10);
+}
+
 TEST(MonitorEngine, EmptyOrderListWaitsAndStopsAtOnce) {
   TMonitorEngine E({}, 10000, 1000);
   std::this_thread::sleep_for(milliseconds(100));
