@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program started with "-demo" under a real X server: its window
 # reports the camera's outage in the title, keeps simulating, ends cleanly on
-# SIGTERM, and leaves no file behind, neither in the configuration folder nor
+# SIGTERM, and leaves no file or folder behind, neither in the configuration folder nor
 # in the working folder (the demo's log folder is an unexpanded "~/…" text).
 # Usage: demo_mode.sh <path-to-kp-zentrovia>; exit 77 = skipped.
 set -u
@@ -69,8 +69,8 @@ check "the title reports one outage" \
   grep -qx '1× AUSFALL – KP-Zentrovia' "$work/title.txt"
 check "the program kept running for 3 s" [ -f "$work/alive.txt" ]
 check "SIGTERM ended it with exit code 0" grep -qx 0 "$work/rc.txt"
-files=$(find "$work/config" "$work/cwd" -mindepth 1 ! -path "$work/config/KP-Zentrovia")
-check "no file or folder appeared (only the empty data folder may)" \
+files=$(find "$work/config" "$work/cwd" -mindepth 1)
+check "no file or folder appeared" \
   [ -z "$files" ]
 if [ $failures -gt 0 ]; then
   echo "--- title: $(cat "$work/title.txt" 2>/dev/null)"

@@ -2,7 +2,6 @@
 // its repeatability, the catch-up of late ticks, and that the demo leaves no
 // file behind.
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTest>
 
@@ -47,14 +46,6 @@ struct TWindow {
     return Result;
   }
 };
-
-QStringList FilesUnder(const QString& Folder) {
-  QStringList Files;
-  QDirIterator It(Folder, QDir::Files | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (It.hasNext()) Files.append(It.next());
-  return Files;
-}
 
 }  // namespace
 
@@ -449,18 +440,10 @@ TEST(DemoFiles, ADemoSessionLeavesNoFileBehind) {
   EXPECT_EQ(W.FEvents.last().Kind, ekStop);
   Demo.W.reset();  // saving the state at the end writes nothing either
 
-  // The start-up may create the empty data folder (every request for the
-  // data folder does); no file and no further folder may appear.
-  EXPECT_EQ(FilesUnder(Demo.Config.Path()), QStringList());
-  const QStringList Folders =
+  // Not even the data folder is created.
+  EXPECT_EQ(
       QDir(Demo.Config.Path())
-          .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-  EXPECT_TRUE(Folders.isEmpty() ||
-              Folders == QStringList{QStringLiteral("KP-Zentrovia")})
-      << Folders.join(", ").toStdString();
-  EXPECT_TRUE(
-      QDir(Demo.Config.AppDir())
-          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-          .isEmpty());
+          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+      QStringList());
   EXPECT_EQ(QFileInfo::exists(StrayFolder), StrayBefore);
 }
