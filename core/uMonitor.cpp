@@ -198,19 +198,24 @@ void AppendLinesUtf8(const QString& FileName, const QString& Header,
   if (IsNew) Bytes.prepend("\xEF\xBB\xBF");
 
   QFile File(FileName);
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Append))
+  // Unbuffered, so that a short write (disk full) is seen here and not lost
+  // in a later flush.
+  if (!File.open(QIODevice::WriteOnly | QIODevice::Append |
+                 QIODevice::Unbuffered))
     throw EFileWriteError(
         QStringLiteral("%1: %2")
             .arg(QDir::toNativeSeparators(FileName), File.errorString())
             .toStdString());
-  const qint64 Written = File.write(Bytes);
-  const bool Flushed = File.flush();
-  if (Written != Bytes.size() || !Flushed) {
+  const qint64 OldSize = File.size();
+  if (File.write(Bytes) != Bytes.size()) {
     const QString Reason = File.errorString();
-    // Cut off a partial write so that no broken line stays in the file.
-    const qint64 Keep = File.size() - qMax<qint64>(Written, 0);
     File.close();
-    if (Written > 0) QFile::resize(FileName, Keep);
+    // Cut a partial write off again: no broken line may stay in the file, and
+    // the caller may write the same lines again later.
+    if (IsNew)
+      QFile::remove(FileName);
+    else
+      QFile::resize(FileName, OldSize);
     throw EFileWriteError(QStringLiteral("%1: %2")
                               .arg(QDir::toNativeSeparators(FileName), Reason)
                               .toStdString());

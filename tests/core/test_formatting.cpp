@@ -2,10 +2,12 @@
 // event-kind texts, under a German default locale.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "QtPrinters.h"
 
 #include "uMonitor.h"
@@ -135,11 +137,15 @@ TEST(AppendLinesUtf8, FailureThrowsAndKeepsExistingLines) {
 
   const QString Path = Dir.path() + "/log.csv";
   AppendLinesUtf8(Path, "H", {"kept"});
-  ASSERT_TRUE(QFile::setPermissions(Path, QFile::ReadOwner));
-  if (QFile(Path).open(QIODevice::Append))
-    GTEST_SKIP() << "root ignores file permissions";
-  EXPECT_THROW(AppendLinesUtf8(Path, "H", {"lost"}), EFileWriteError);
+  {
+    // The disk fills up in the middle of the next write.
+    TFileSizeLimit Full(QFileInfo(Path).size() + 5);
+    EXPECT_THROW(AppendLinesUtf8(Path, "H", {"lost line", "more"}),
+                 EFileWriteError);
+  }
   EXPECT_EQ(ReadAll(Path), QByteArray("\xEF\xBB\xBFH\r\nkept\r\n"));
+  AppendLinesUtf8(Path, "H", {"next"});
+  EXPECT_EQ(ReadAll(Path), QByteArray("\xEF\xBB\xBFH\r\nkept\r\nnext\r\n"));
 }
 
 TEST(EventKindFromText, Table) {

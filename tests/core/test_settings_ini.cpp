@@ -1,9 +1,11 @@
 // Monitoring settings and the in-memory INI file.
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "QtPrinters.h"
 
 #include "IniFile.h"
@@ -134,20 +136,18 @@ TEST(IniFile, FailedWriteLeavesOldFileWhole) {
   QTemporaryDir Dir;
   const QString Path = WriteIni(Dir, "[A]\r\nx=1\r\n");
   TMemIniFile Ini(Path);
-  Ini.WriteString("A", "x", "2");
-  // The folder cannot take the temporary file.
-  ASSERT_TRUE(
-      QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-  QFile Probe(Dir.path() + "/probe");
-  const bool RootIgnoresRights = Probe.open(QIODevice::WriteOnly);
-  if (RootIgnoresRights) Probe.remove();
-  if (!RootIgnoresRights) {
+  for (int I = 0; I < 100; ++I)
+    Ini.WriteInteger("A", QStringLiteral("k%1").arg(I), I);
+  {
+    TFileSizeLimit Full(64);  // the new file does not fit
     EXPECT_THROW(Ini.UpdateFile(), EFileWriteError);
   }
-  QFile::setPermissions(Dir.path(),
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  if (RootIgnoresRights) GTEST_SKIP() << "root ignores folder permissions";
   EXPECT_EQ(TMemIniFile(Path).ReadString("A", "x", ""), "1");
+  EXPECT_EQ(TMemIniFile(Path).ReadString("A", "k5", "missing"), "missing");
+  EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files),
+            QStringList{"Zentrovia.ini"});
+  Ini.UpdateFile();  // the next write succeeds
+  EXPECT_EQ(TMemIniFile(Path).ReadInteger("A", "k99", 0), 99);
 }
 
 TEST(IntGrammar, Table) {
