@@ -319,6 +319,12 @@ class TMonitorEngine {
   // RunParallel calls, read by the workers without a lock.
   QList<TProbeJob> FCycleJobs;
   int32_t FCycleTimeout = 1000;
+  // Local time and steady clock (ns) at the start of the cycle: a probe's
+  // start time is taken from these, as reading the local time zone per
+  // probe costs more than the probe itself with 64 workers.
+  TDateTime FCycleClock = 0;
+  int64_t FCycleSteadyNs = 0;
+  TDateTime CycleNow() const;
 
   std::thread FThread;  // last: starts after every other member exists
 };

@@ -10,6 +10,12 @@
 namespace {
 constexpr uint64_t ResolvedFreshMs = 60000;
 constexpr uint64_t FailedFreshMs = 10000;
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 }  // namespace
 
 TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
@@ -63,6 +69,8 @@ void TMonitorEngine::Execute() {
       IntervalMs = FIntervalMs;
       FCycleTimeout = FTimeoutMs;
     }
+    FCycleClock = Now();
+    FCycleSteadyNs = SteadyNs();
     try {
       if (!FCycleJobs.isEmpty())
         RunParallel(
@@ -86,6 +94,12 @@ void TMonitorEngine::Execute() {
                      [this] { return FWakeSignalled || FTerminated.load(); });
     FWakeSignalled = false;  // the wake-up resets itself
   }
+}
+
+// The local time now, as the cycle's start time plus the steady time since.
+// A clock change shows from the next cycle on.
+TDateTime TMonitorEngine::CycleNow() const {
+  return FCycleClock + double(SteadyNs() - FCycleSteadyNs) / 1e6 / MSecsPerDay;
 }
 
 bool TMonitorEngine::Resolve(const QString& Address, uint32_t& IP) {
@@ -121,7 +135,7 @@ TProbeResult TMonitorEngine::Probe(const TProbeJob& Job, int32_t Timeout) {
   TProbeResult R;
   R.Id = Job.Id;
   R.Gen = Job.Gen;
-  R.Time = Now();  // before the look-up: the check began here
+  R.Time = CycleNow();  // before the look-up: the check began here
   uint32_t IP = 0;
   if (!Resolve(Job.Address, IP)) {
     R.Info = QStringLiteral("Name nicht auflösbar");

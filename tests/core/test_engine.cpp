@@ -85,11 +85,13 @@ TEST(MonitorEngine, EmptyOrderListWaitsAndStopsAtOnce) {
 TEST(MonitorEngine, ProbesEveryIntervalAndQueuesCompleteResults) {
   TLoopbackListener Listener;
   const uint16_t Closed = ClosedLoopbackPort();
+  const TDateTime Before = Now();
   TMonitorEngine E({Job(1, "127.0.0.1", ckTcp, Listener.Port(), 7),
                     Job(2, " 127.0.0.1 ", ckTcp, Closed, 3)},
                    200, 1000);
   const QList<TProbeResult> All = Collect(E, 1100);
   E.Shutdown();
+  const TDateTime After = Now();
 
   const QList<TProbeResult> Up = Of(All, 1), Refused = Of(All, 2);
   ASSERT_GE(Up.size(), 5);
@@ -105,7 +107,9 @@ TEST(MonitorEngine, ProbesEveryIntervalAndQueuesCompleteResults) {
     EXPECT_EQ(R.IP, Loopback);
     EXPECT_GE(R.RTT, 0);
     EXPECT_TRUE(R.Info.isEmpty());
-    EXPECT_GT(R.Time, 40000.0);
+    // Local wall-clock time of the check's start, to the millisecond.
+    EXPECT_GE(R.Time, Before - 1 / MSecsPerDay);
+    EXPECT_LE(R.Time, After + 1 / MSecsPerDay);
   }
   for (const TProbeResult& R : Refused) {
     EXPECT_EQ(R.Gen, 3);
