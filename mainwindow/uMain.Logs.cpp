@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "uMain.h"
+#include "uPingTools.h"
 
 namespace {
 
@@ -58,19 +59,6 @@ void AppendDigits(QString& Text, int Value, int Width) {
   for (int I = Width - 1; I >= 0; --I, Value /= 10)
     Digits[I] = char('0' + Value % 10);
   Text.append(QLatin1StringView(Digits, Width));
-}
-
-// The same text as IpToStr, without its pattern parsing, which is the
-// dearest part of a raw-data line.
-QString DottedIp(uint32_t IP) {
-  QString Text;
-  Text.reserve(15);
-  for (int Shift = 24; Shift >= 0; Shift -= 8) {
-    const int Octet = int((IP >> Shift) & 0xFF);
-    AppendDigits(Text, Octet, Octet >= 100 ? 3 : Octet >= 10 ? 2 : 1);
-    if (Shift) Text += QLatin1Char('.');
-  }
-  return Text;
 }
 
 // "dd.mm.yyyy hh:mm:ss" with the regional time separator, optionally with
@@ -296,7 +284,7 @@ void TfrmMain::BufferRaw(const TTarget* T, const TProbeResult& R) {
       CsvQuote(LogTimeText(R.Time, true, FRawTimeSep)),
       CsvQuote(T->DisplayName()),
       CsvQuote(T->AddressText()),
-      R.IP != 0 ? DottedIp(R.IP) : QString(),
+      R.IP != 0 ? IpToStr(R.IP) : QString(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
       CsvQuote(R.Info)};
