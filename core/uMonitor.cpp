@@ -41,14 +41,16 @@ namespace {
 constexpr qint64 DelphiEpochJulianDay = 2415019;
 }  // namespace
 
-TDateTime DateTimeFromQt(const QDateTime& Value) {
-  const QDateTime Local = Value.toLocalTime();
-  const double Days = double(Local.date().toJulianDay() - DelphiEpochJulianDay);
-  return Days + Local.time().msecsSinceStartOfDay() / MSecsPerDay;
+TDateTime DateTimeFromParts(const QDate& Date, const QTime& Time) {
+  const double Days = double(Date.toJulianDay() - DelphiEpochJulianDay);
+  return Days + Time.msecsSinceStartOfDay() / MSecsPerDay;
 }
 
-namespace {
-// The calendar day and wall-clock time of a date-time, without a time zone.
+TDateTime DateTimeFromQt(const QDateTime& Value) {
+  const QDateTime Local = Value.toLocalTime();
+  return DateTimeFromParts(Local.date(), Local.time());
+}
+
 void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   const double WholeDays = std::floor(Value);
   qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
@@ -60,7 +62,6 @@ void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   Date = QDate::fromJulianDay(Day);
   Time = QTime::fromMSecsSinceStartOfDay(int(MSecs));
 }
-}  // namespace
 
 QDateTime DateTimeToQt(TDateTime Value) {
   QDate Date;

@@ -29,9 +29,17 @@ constexpr double MSecsPerDay = 86400000.0;
 constexpr double SecsPerDay = 86400.0;
 
 TDateTime Now();
+class QDate;
 class QDateTime;
+class QTime;
 TDateTime DateTimeFromQt(const QDateTime& Value);
 QDateTime DateTimeToQt(TDateTime Value);
+
+// The calendar day and wall-clock time of a date-time, and back, counted
+// directly: no time-zone look-up (a system call per text with 2000 targets)
+// and no shift of a wall-clock time inside a daylight-saving gap.
+void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time);
+TDateTime DateTimeFromParts(const QDate& Date, const QTime& Time);
 
 // The time separator of the user's regional settings (":" in German settings),
 // taken from the locale's short time format.
