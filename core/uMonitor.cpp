@@ -117,12 +117,16 @@ QString FormatRtt(double Rtt) {
   return FormatFixed(Rtt, 0) + QStringLiteral(" ms");
 }
 
+int64_t WholeSeconds(double Days) {
+  // The product is first snapped to microseconds, so that 59.5 s given as
+  // days (59.49999…) still counts as an exact half.
+  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
+  return static_cast<int64_t>(std::nearbyint(Seconds));
+}
+
 QString FormatDuration(double Days) {
   if (Days < 0) return QString();
-  // Round half to even. The product is first snapped to microseconds, so
-  // that 59.5 s given as days (59.49999…) still counts as an exact half.
-  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
-  const int64_t S = static_cast<int64_t>(std::nearbyint(Seconds));
+  const int64_t S = WholeSeconds(Days);
   auto Two = [](int64_t V) {
     return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0'));
   };

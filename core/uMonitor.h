@@ -135,8 +135,11 @@ struct TMonEvent {
 QString FormatRtt(double Rtt);
 
 // "" for a negative value; "59 s", "2 min 05 s", "1 h 00 min", "1 T 01 h".
-// Seconds are rounded half to even, lower units are cut off.
+// Seconds are rounded as by WholeSeconds, lower units are cut off.
 QString FormatDuration(double Days);
+
+// A duration in days as whole seconds, rounded half to even.
+int64_t WholeSeconds(double Days);
 
 // The text as one CSV field: enclosed in double quotes, inner quotes doubled.
 QString CsvQuote(const QString& Text);

@@ -74,13 +74,6 @@ QString LogTimeText(TDateTime Value, bool WithMSecs,
   return Text;
 }
 
-QString WholeSeconds(double Days) {
-  // Snapped to microseconds first, like FormatDuration, so that an exact
-  // half given as days still rounds to the even neighbour.
-  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
-  return QString::number(static_cast<qint64>(std::nearbyint(Seconds)));
-}
-
 QString EventKindText(TEventKind Kind) {
   const size_t Index = Kind < EventKindTexts.size() ? Kind : ekChanged;
   return QString::fromUtf8(EventKindTexts[Index]);
@@ -167,7 +160,7 @@ QString EventToCsv(const TMonEvent& E) {
       CsvQuote(E.Address),
       CsvQuote(EventKindText(E.Kind)),
       CsvQuote(HasDuration ? FormatDuration(E.Duration) : QString()),
-      HasDuration ? WholeSeconds(E.Duration) : QString(),
+      HasDuration ? QString::number(WholeSeconds(E.Duration)) : QString(),
       CsvQuote(E.Details)};
   return Fields.join(QLatin1Char(';'));
 }
