@@ -449,7 +449,18 @@ TEchoOutcome EchoViaPingSocket(uint32_t IP, int32_t TimeoutMs) {
       Out.Status = IcmpStatus::TimedOut;
       return Out;
     }
-    if ((P.revents & POLLERR) && ReadErrorQueue(Sock, Out)) return Out;
+    if (P.revents & POLLERR) {
+      if (ReadErrorQueue(Sock, Out)) return Out;
+      // An error without its queue entry: take it, or poll would report it
+      // again at once until the time-out.
+      int Pending = 0;
+      socklen_t Length = sizeof Pending;
+      getsockopt(Sock, SOL_SOCKET, SO_ERROR, &Pending, &Length);
+      if (Pending != 0) {
+        Out.Status = SendErrnoStatus(Pending);
+        return Out;
+      }
+    }
     if ((P.revents & POLLIN) &&
         ReadPingReply(Sock, Sequence, SentAt, SentSteady, Out))
       return Out;

@@ -187,6 +187,13 @@ const QRegularExpression& ResourceUrlPattern() {
   return Pattern;
 }
 
+// ":/style/check.png" -> ":/style/check@2x.png"
+QString DoubleDensityPath(const QString& Path) {
+  const qsizetype Dot = Path.lastIndexOf(u'.');
+  if (Dot <= Path.lastIndexOf(u'/')) return Path + QStringLiteral("@2x");
+  return Path.left(Dot) + QStringLiteral("@2x") + Path.mid(Dot);
+}
+
 // The folder that holds the recoloured images of the sheet in force. It is
 // replaced at the next activation, after the new sheet has been set.
 std::unique_ptr<QTemporaryDir>& ImageFolder() {
@@ -389,6 +396,13 @@ std::optional<TDarkStyle> LoadDarkStyle(TAppSkin Skin) {
     QImage Image(Path);
     if (Image.isNull()) return std::nullopt;
     Style.Images.insert(Path, Image.convertToFormat(QImage::Format_ARGB32));
+    // Qt picks "name@2x.png" beside "name.png" on high-density screens.
+    const QString Double = DoubleDensityPath(Path);
+    if (QFile::exists(Double)) {
+      QImage Sharp(Double);
+      if (Sharp.isNull()) return std::nullopt;
+      Style.Images.insert(Double, Sharp.convertToFormat(QImage::Format_ARGB32));
+    }
   }
   if (Skin == skDarkBlue) return Style;
   GAccentHue = Skin == skDarkOrange ? OrangeHue : GreenHue;

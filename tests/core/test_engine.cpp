@@ -12,6 +12,7 @@
 #include "NetNs.h"
 #include "QtPrinters.h"
 #include "uMonitor.h"
+#include "uPingTools.h"
 
 namespace {
 
@@ -72,6 +73,71 @@ table ip engine {
 )";
 
 }  // namespace
+
+TEST(RunParallel, EveryIndexOnceAndNeverMoreThreadsThanAllowed) {
+  constexpr int32_t Count = 2000;
+  std::vector<std::atomic<int>> Calls(Count);
+  std::atomic<int> InFlight{0}, MostInFlight{0};
+  RunParallel(
+      Count, 16, [] { return false; },
+      [&](int32_t I) {
+        const int Now = ++InFlight;
+        int Seen = MostInFlight;
+        while (Now > Seen && !MostInFlight.compare_exchange_weak(Seen, Now)) {
+        }
+        ++Calls[I];
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        --InFlight;
+        if (I % 7 == 0) throw std::runtime_error("one failed item");
+      });
+  for (int32_t I = 0; I < Count; ++I) EXPECT_EQ(Calls[I], 1) << I;
+  EXPECT_LE(MostInFlight, 16);
+  EXPECT_GT(MostInFlight, 1);
+}
+
+TEST(RunParallel, CancelledStopsHandingOutItems) {
+  std::atomic<int> Done{0};
+  std::atomic<bool> Stop{false};
+  RunParallel(
+      10000, 4, [&] { return Stop.load(); },
+      [&](int32_t) {
+        if (++Done == 100) Stop = true;
+      });
+  EXPECT_GE(Done, 100);
+  EXPECT_LE(Done, 104);  // each worker finishes the item it holds
+
+  bool Called = false;
+  RunParallel(
+      0, 64, [] { return false; }, [&](int32_t) { Called = true; });
+  RunParallel(
+      -3, 64, [] { return false; }, [&](int32_t) { Called = true; });
+  EXPECT_FALSE(Called);
+  int Single = 0;
+  RunParallel(
+      3, 0, [] { return false; }, [&](int32_t) { ++Single; });
+  EXPECT_EQ(Single, 3) << "MaxThreads below 1 still runs on one thread";
+}
+
+// Workers are lent from parked threads: calls at the same time, and a call
+// from inside a work item, each get their items done.
+TEST(RunParallel, ConcurrentAndNestedCallsEachFinish) {
+  std::atomic<int> Outer{0}, Inner{0};
+  std::vector<std::thread> Callers;
+  for (int C = 0; C < 3; ++C)
+    Callers.emplace_back([&] {
+      RunParallel(
+          200, 64, [] { return false; },
+          [&](int32_t I) {
+            ++Outer;
+            if (I % 50 == 0)
+              RunParallel(
+                  10, 4, [] { return false; }, [&](int32_t) { ++Inner; });
+          });
+    });
+  for (std::thread& T : Callers) T.join();
+  EXPECT_EQ(Outer, 600);
+  EXPECT_EQ(Inner, 3 * 4 * 10);
+}
 
 TEST(MonitorEngine, EmptyOrderListWaitsAndStopsAtOnce) {
   TMonitorEngine E({}, 10000, 1000);
@@ -221,13 +287,15 @@ TEST(MonitorEngine, NameCacheKeepsResolvedNamesPerExactText) {
     // other letters is another text with a look-up of its own.
     ASSERT_TRUE(
         NetNs::WriteFile(Dir.path() + "/hosts", "127.0.0.6 zielhost.test\n"));
-    E.SetJobs(
-        {Job(1, "zielhost.test", ckIcmp), Job(2, "ZIELHOST.test", ckIcmp)});
+    E.SetJobs({Job(1, "zielhost.test", ckIcmp), Job(2, "ZIELHOST.test", ckIcmp),
+               Job(3, "zielhost.test", ckIcmp)});
     All = Collect(E, 700);
     E.Shutdown();
     ASSERT_FALSE(Of(All, 1).isEmpty());
     ASSERT_FALSE(Of(All, 2).isEmpty());
+    ASSERT_FALSE(Of(All, 3).isEmpty());
     for (const TProbeResult& R : Of(All, 1)) EXPECT_EQ(R.IP, 0x7F000005u);
+    for (const TProbeResult& R : Of(All, 3)) EXPECT_EQ(R.IP, 0x7F000005u);
     for (const TProbeResult& R : Of(All, 2)) EXPECT_EQ(R.IP, 0x7F000006u);
   });
 }
