@@ -231,6 +231,7 @@ class TRawIcmpHub {
   explicit TRawIcmpHub(int Fd)
       : FFd(Fd), FPid(getpid()), FIdent(uint16_t(FPid)) {}
   void ReceiveLoop();
+  bool ReceiveOne(int Flags);
   void HandlePacket(const unsigned char* Data, size_t Length,
                     const timespec* Stamp);
   void Deliver(uint16_t Sequence, int32_t Status, uint32_t From,
@@ -323,6 +324,13 @@ TEchoOutcome TRawIcmpHub::Echo(uint32_t IP, int32_t TimeoutMs) {
     Failed.Status = SendErrnoStatus(SendErrno);
     return Failed;
   }
+  // A near target (loopback above all) has answered before sendto
+  // returned: take what is queued right here instead of sleeping until the
+  // receiving thread hands it over.
+  Lock.unlock();
+  for (int Packets = 0; Packets < 64 && ReceiveOne(MSG_DONTWAIT); ++Packets) {
+  }
+  Lock.lock();
   Waiter.Cv.wait_until(Lock, Deadline, [&] { return Waiter.Done; });
   FWaiters.erase(Sequence);
   if (!Waiter.Done) {
@@ -333,24 +341,28 @@ TEchoOutcome TRawIcmpHub::Echo(uint32_t IP, int32_t TimeoutMs) {
   return Waiter.Outcome;
 }
 
-void TRawIcmpHub::ReceiveLoop() {
+// Reads one packet and hands it on; false when none could be read.
+bool TRawIcmpHub::ReceiveOne(int Flags) {
   unsigned char Data[4096];
   alignas(cmsghdr) unsigned char Control[256];
+  iovec Io{Data, sizeof Data};
+  msghdr Msg{};
+  Msg.msg_iov = &Io;
+  Msg.msg_iovlen = 1;
+  Msg.msg_control = Control;
+  Msg.msg_controllen = sizeof Control;
+  const ssize_t N = recvmsg(FFd, &Msg, Flags);
+  if (N < 0) return false;
+  HandlePacket(Data, size_t(N), FindStamp(Msg));
+  return true;
+}
+
+void TRawIcmpHub::ReceiveLoop() {
   for (;;) {
-    iovec Io{Data, sizeof Data};
-    msghdr Msg{};
-    Msg.msg_iov = &Io;
-    Msg.msg_iovlen = 1;
-    Msg.msg_control = Control;
-    Msg.msg_controllen = sizeof Control;
-    const ssize_t N = recvmsg(FFd, &Msg, 0);
-    if (N < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == ENOBUFS) continue;
-      // Should never happen; do not spin if the socket broke.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    HandlePacket(Data, size_t(N), FindStamp(Msg));
+    if (ReceiveOne(0)) continue;
+    if (errno == EINTR || errno == EAGAIN || errno == ENOBUFS) continue;
+    // Should never happen; do not spin if the socket broke.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
