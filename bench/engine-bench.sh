@@ -93,6 +93,8 @@ printf 'CPU per 1000 probes, engine ICMP / fping: %.2f (goal <= 2)\n' \
   "$(calc "$(counter icmp cpu_ms_per_1000) / $fping_cpu")"
 printf 'RTT median, engine ICMP - ping: %+.4f ms (goal within 0.05 ms)\n' \
   "$(calc "$(counter icmp rtt_ms_median) - $ping_median")"
-printf 'longest gap between two checks of one target: %s ms (goal <= 1050)\n' \
-  "$(counter icmp max_gap_ms)"
+printf 'longest gap between two checks of one target: %.0f ms ICMP, %.0f ms TCP (goal <= 1050)\n' \
+  "$(counter icmp max_gap_ms)" "$(counter tcp max_gap_ms)"
+printf 'CPU per 1000 probes, engine ICMP over the raw socket / fping: %.2f\n' \
+  "$(calc "$(counter raw cpu_ms_per_1000) / $fping_cpu")"
 INNS
