@@ -41,14 +41,16 @@ namespace {
 constexpr qint64 DelphiEpochJulianDay = 2415019;
 }  // namespace
 
-TDateTime DateTimeFromQt(const QDateTime& Value) {
-  const QDateTime Local = Value.toLocalTime();
-  const double Days = double(Local.date().toJulianDay() - DelphiEpochJulianDay);
-  return Days + Local.time().msecsSinceStartOfDay() / MSecsPerDay;
+TDateTime DateTimeFromParts(const QDate& Date, const QTime& Time) {
+  const double Days = double(Date.toJulianDay() - DelphiEpochJulianDay);
+  return Days + Time.msecsSinceStartOfDay() / MSecsPerDay;
 }
 
-namespace {
-// The calendar day and wall-clock time of a date-time, without a time zone.
+TDateTime DateTimeFromQt(const QDateTime& Value) {
+  const QDateTime Local = Value.toLocalTime();
+  return DateTimeFromParts(Local.date(), Local.time());
+}
+
 void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   const double WholeDays = std::floor(Value);
   qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
@@ -60,7 +62,6 @@ void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   Date = QDate::fromJulianDay(Day);
   Time = QTime::fromMSecsSinceStartOfDay(int(MSecs));
 }
-}  // namespace
 
 QDateTime DateTimeToQt(TDateTime Value) {
   QDate Date;
@@ -116,12 +117,16 @@ QString FormatRtt(double Rtt) {
   return FormatFixed(Rtt, 0) + QStringLiteral(" ms");
 }
 
+int64_t WholeSeconds(double Days) {
+  // The product is first snapped to microseconds, so that 59.5 s given as
+  // days (59.49999…) still counts as an exact half.
+  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
+  return static_cast<int64_t>(std::nearbyint(Seconds));
+}
+
 QString FormatDuration(double Days) {
   if (Days < 0) return QString();
-  // Round half to even. The product is first snapped to microseconds, so
-  // that 59.5 s given as days (59.49999…) still counts as an exact half.
-  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
-  const int64_t S = static_cast<int64_t>(std::nearbyint(Seconds));
+  const int64_t S = WholeSeconds(Days);
   auto Two = [](int64_t V) {
     return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0'));
   };
