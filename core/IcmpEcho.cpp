@@ -57,11 +57,9 @@ int32_t SendErrnoStatus(int Errno) {
       return NoResources;
     case EMSGSIZE:
       return PacketTooBig;
-    case EHOSTUNREACH:  // e.g. no neighbour answered on the local link
-      return HostUnreachable;
     case ETIMEDOUT:
       return TimedOut;
-    default:  // ENETUNREACH (no route), EPERM (a firewall), …
+    default:  // ENETUNREACH, EHOSTUNREACH (no route), EPERM (a firewall), …
       return GeneralFailure;
   }
 }
