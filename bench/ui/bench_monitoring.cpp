@@ -2,13 +2,13 @@
 // outage log back at start for a normal and a 1 GB log.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 
+#include "TempConfig.h"
 #include "uMain.h"
 
 namespace {
@@ -33,20 +33,14 @@ double CurrentRssMiB() {
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct TBenchWindow {
-  QTemporaryDir Dir;
-  QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+  TTempConfig Config;  // first: outlives the window
   std::unique_ptr<TfrmMain> W;
 
   TBenchWindow() {
-    qputenv("XDG_CONFIG_HOME", Dir.path().toUtf8());
     W = std::make_unique<TfrmMain>(QStringList{},
                                    std::make_unique<TScriptedPrompts>());
-    W->FSettings.LogDir = Dir.path() + "/logs";
+    W->FSettings.LogDir = Config.Path() + "/logs";
     W->FEvents.clear();
-  }
-  ~TBenchWindow() {
-    W.reset();
-    qputenv("XDG_CONFIG_HOME", OldConfig);
   }
 
   void AddTargets(int Count) {

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "GridModel.h"
+#include "TempConfig.h"
 #include "UserPrompts.h"
 #include "uMain.h"
 
@@ -26,7 +26,6 @@ float JitterRtt(uint32_t& Seed) {
 class TTickWindow {
  public:
   explicit TTickWindow(int Count) {
-    qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
     W = std::make_unique<TfrmMain>(QStringList{},
                                    std::make_unique<TScriptedPrompts>());
     Grid = W->findChild<QTableView*>(QStringLiteral("sgTargets"));
@@ -73,7 +72,7 @@ class TTickWindow {
   }
 
  private:
-  QTemporaryDir FConfig;
+  TTempConfig FConfig;  // first: outlives the window
   uint32_t FSeed = 1;
 
  public:
