@@ -10,7 +10,6 @@
 #include <cmath>
 #include <memory>
 
-#include "GridModel.h"
 #include "TempConfig.h"
 #include "UserPrompts.h"
 #include "uMain.h"
@@ -29,12 +28,6 @@ class TTickWindow {
     W = std::make_unique<TfrmMain>(QStringList{},
                                    std::make_unique<TScriptedPrompts>());
     Grid = W->findChild<QTableView*>(QStringLiteral("sgTargets"));
-    if (Grid->model() != W->FTargetsModel) {
-      Grid->setModel(W->FTargetsModel);
-      W->findChild<QTableView*>(QStringLiteral("sgEvents"))
-          ->setModel(W->FEventsModel);
-      W->SetupGrids();
-    }
     W->FSettings.Beep = false;
     for (int I = 0; I < Count; ++I) {
       auto T = std::make_unique<TTarget>();
