@@ -228,23 +228,27 @@ void AppendLinesUtf8(const QString& FileName, const QString& Header,
   File.close();
 }
 
+namespace {
+QString AsciiFold(const QString& S) {
+  QString R = S;
+  for (QChar& C : R)
+    if (C.unicode() >= 'A' && C.unicode() <= 'Z')
+      C = QChar(C.unicode() + ('a' - 'A'));
+  return R;
+}
+}  // namespace
+
 bool EventKindFromText(const QString& Text, TEventKind& Kind) {
-  auto AsciiFold = [](const QString& S) {
-    QString R = S;
-    for (QChar& C : R)
-      if (C.unicode() >= 'A' && C.unicode() <= 'Z')
-        C = QChar(C.unicode() + ('a' - 'A'));
-    return R;
-  };
-  const QString Folded = AsciiFold(Text);
-  for (size_t I = 0; I < EventKindTexts.size(); ++I) {
-    if (AsciiFold(QString::fromUtf8(EventKindTexts[I])) == Folded) {
-      Kind = static_cast<TEventKind>(I);
-      return true;
-    }
-  }
-  Kind = ekChanged;
-  return false;
+  // Folded once: start-up reads the kind of up to 5000 log lines.
+  static const QStringList FoldedKindTexts = [] {
+    QStringList Texts;
+    for (const char* KindText : EventKindTexts)
+      Texts.append(AsciiFold(QString::fromUtf8(KindText)));
+    return Texts;
+  }();
+  const qsizetype Index = FoldedKindTexts.indexOf(AsciiFold(Text));
+  Kind = Index < 0 ? ekChanged : static_cast<TEventKind>(Index);
+  return Index >= 0;
 }
 
 // --- Monitoring settings ----------------------------------------------------

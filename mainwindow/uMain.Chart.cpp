@@ -20,7 +20,7 @@ constexpr std::array<int, 5> ChartRangeMinutes{5, 15, 60, 360, 1440};
 constexpr uint32_t FailureBarColor = 0xB0E5484D;
 constexpr uint32_t WarnLineColor = 0xFFE3A008;
 
-// FormatFloat("0.##"): at most two decimals, trailing zeros dropped.
+// At most two decimals, trailing zeros dropped: "2,5", "0,25", "10".
 QString FormatUpTo2Decimals(double Value) {
   QString Text = FormatFixed(Value, 2);
   const QChar Sep = QLocale().decimalPoint().at(0);
