@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -248,12 +249,23 @@ const TPlatformLook& PlatformLook() {
   return Look;
 }
 
+// Qt's style-sheet style hands a widget back the palette it had when the
+// sheet was applied, so after a change of skin some widgets (the menu bar)
+// would keep the colours of the skin before. Every widget that has no palette
+// of its own takes the application's new one again.
+void ResetInheritedPalettes() {
+  for (QWidget* Widget : QApplication::allWidgets())
+    if (!Widget->testAttribute(Qt::WA_SetPalette))
+      Widget->setPalette(QPalette());
+}
+
 void InstallPlatformLook() {
   const TPlatformLook& Look = PlatformLook();
   qApp->setStyleSheet(QString());
   if (QStyle* Style = QStyleFactory::create(Look.StyleName))
     QApplication::setStyle(Style);
   QApplication::setPalette(Look.Palette);
+  ResetInheritedPalettes();
   GActiveSheet.clear();
   ImageFolder().reset();
 }
