@@ -13,22 +13,19 @@
 
 namespace {
 
-// Peak resident memory of the process in MiB since the last ResetPeakRss.
-double PeakRssMiB() {
+// A memory figure of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
+double StatusMiB(const std::string& Key) {
   std::ifstream Status("/proc/self/status");
   std::string Line;
   while (std::getline(Status, Line))
-    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024;
+    if (Line.rfind(Key, 0) == 0)
+      return std::stod(Line.substr(Key.size())) / 1024;
   return 0;
 }
 
-double CurrentRssMiB() {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("VmRSS:", 0) == 0) return std::stod(Line.substr(6)) / 1024;
-  return 0;
-}
+// Peak resident memory of the process in MiB since the last ResetPeakRss.
+double PeakRssMiB() { return StatusMiB("VmHWM:"); }
+double CurrentRssMiB() { return StatusMiB("VmRSS:"); }
 
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
