@@ -38,11 +38,11 @@ namespace {
 // Julian day number of 30 December 1899, day 0 of the date-time count. A
 // constant, not a computed static, so that other files' start-up code may
 // already convert date-times.
-constexpr qint64 DelphiEpochJulianDay = 2415019;
+constexpr qint64 DayZeroJulianDay = 2415019;
 }  // namespace
 
 TDateTime DateTimeFromParts(const QDate& Date, const QTime& Time) {
-  const double Days = double(Date.toJulianDay() - DelphiEpochJulianDay);
+  const double Days = double(Date.toJulianDay() - DayZeroJulianDay);
   return Days + Time.msecsSinceStartOfDay() / MSecsPerDay;
 }
 
@@ -54,7 +54,7 @@ TDateTime DateTimeFromQt(const QDateTime& Value) {
 void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   const double WholeDays = std::floor(Value);
   qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
-  qint64 Day = static_cast<qint64>(WholeDays) + DelphiEpochJulianDay;
+  qint64 Day = static_cast<qint64>(WholeDays) + DayZeroJulianDay;
   if (MSecs >= qint64(MSecsPerDay)) {  // rounding reached the next midnight
     MSecs -= qint64(MSecsPerDay);
     ++Day;

@@ -17,6 +17,9 @@ const QString OutageLogHeader =
     QStringLiteral("Zeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);Details");
 const QString RawLogHeader = QStringLiteral(
     "Zeit;Ziel;Adresse;IP-Adresse;Ergebnis;Antwortzeit (ms);Details");
+// Raw data of a day: <log folder>/Rohdaten/Rohdaten_yyyy-mm-dd.csv.
+const QString RawFolder = QStringLiteral("Rohdaten");
+const QString RawFilePrefix = QStringLiteral("Rohdaten_");
 
 // The event list is trimmed in steps, not at every event.
 constexpr qsizetype EventsTrimAbove = 6000;
@@ -191,7 +194,7 @@ QString TfrmMain::OutageLogPath() const {
 
 QString TfrmMain::RawLogPath(TDateTime Time) const {
   const QDate Day = DayOf(Time);
-  QString Name = QStringLiteral("Rohdaten/Rohdaten_");
+  QString Name = RawFolder + QLatin1Char('/') + RawFilePrefix;
   AppendDigits(Name, Day.year(), 4);
   Name += QLatin1Char('-');
   AppendDigits(Name, Day.month(), 2);
@@ -313,14 +316,13 @@ void TfrmMain::FlushRaw() {
 
 void TfrmMain::PruneRawLogs() {
   if (FSettings.RawKeepDays <= 0) return;
-  const QDir Folder(
-      QDir(FSettings.LogDir).filePath(QStringLiteral("Rohdaten")));
+  const QDir Folder(QDir(FSettings.LogDir).filePath(RawFolder));
   if (!Folder.exists()) return;
   const QDate Oldest = QDate::currentDate().addDays(-FSettings.RawKeepDays);
-  const QFileInfoList Files =
-      Folder.entryInfoList({QStringLiteral("Rohdaten_*.csv")}, QDir::Files);
+  const QFileInfoList Files = Folder.entryInfoList(
+      {RawFilePrefix + QStringLiteral("*.csv")}, QDir::Files);
   for (const QFileInfo& File : Files) {
-    const QString Stamp = File.completeBaseName().mid(9);
+    const QString Stamp = File.completeBaseName().mid(RawFilePrefix.size());
     if (Stamp.size() != 10) continue;
     const QDate Day(DigitsOrZero(Stamp.mid(0, 4)),
                     DigitsOrZero(Stamp.mid(5, 2)),
