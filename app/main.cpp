@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QtTranslations.h"
 #include "UnixSignals.h"
 #include "uMain.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   if (AnswerInfoSwitch(argc, argv)) return 0;
 
   QApplication App(argc, argv);
+  InstallGermanQtTranslations();
   // The taskbar text. No display name: the platform would append it to
   // every window title, which already carries the program's name.
   QApplication::setApplicationName(QStringLiteral("KP-Zentrovia"));

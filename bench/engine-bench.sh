@@ -62,6 +62,10 @@ engine raw 'BM_Engine2000Icmp/'
   fping -q -c "$CYCLES" -p 1000 -i 0 -t 1000 -f "$WORK/targets" \
   2>"$WORK/fping.txt" || true
 
+# ping also at the engine's pace (2000 a second): the path of one echo per
+# 200 ms runs cold and is slower.
+ping -q -i 0.0005 -c 4000 127.0.0.1 >"$WORK/ping-busy.txt"
+
 probes=$((2000 * CYCLES))
 read -r fu fs fmem <"$WORK/fping.time"
 calc() { awk "BEGIN { print $1 }"; }
@@ -86,13 +90,17 @@ row "engine ICMP (raw socket)" raw
 row "engine TCP" tcp
 printf '%-28s %10.1f %9s %9s %9s %10s %8.1f %7s\n' "fping -p 1000 -i 0" \
   "$fping_cpu" "" "" "" "" "$(calc "$fmem / 1024")" "$fping_lost"
-printf '%-28s %10s %9s %9s %9s %10.4f\n' "iputils ping 127.0.0.1" "" "" "" "" \
+printf '%-28s %10s %9s %9s %9s %10.4f\n' "iputils ping -i 0.2" "" "" "" "" \
   "$ping_median"
+printf '%-28s %10s %9s %9s %9s %10s  (average)\n' "iputils ping -i 0.0005" "" "" \
+  "" "" "$(grep -o 'rtt [^=]*= [0-9.]*/[0-9.]*' "$WORK/ping-busy.txt" | cut -d/ -f5)"
 echo
 printf 'CPU per 1000 probes, engine ICMP / fping: %.2f (goal <= 2)\n' \
   "$(calc "$(counter icmp cpu_ms_per_1000) / $fping_cpu")"
 printf 'RTT median, engine ICMP - ping: %+.4f ms (goal within 0.05 ms)\n' \
   "$(calc "$(counter icmp rtt_ms_median) - $ping_median")"
-printf 'longest gap between two checks of one target: %s ms (goal <= 1050)\n' \
-  "$(counter icmp max_gap_ms)"
+printf 'longest gap between two checks of one target: %.0f ms ICMP, %.0f ms TCP (goal <= 1050)\n' \
+  "$(counter icmp max_gap_ms)" "$(counter tcp max_gap_ms)"
+printf 'CPU per 1000 probes, engine ICMP over the raw socket / fping: %.2f\n' \
+  "$(calc "$(counter raw cpu_ms_per_1000) / $fping_cpu")"
 INNS

@@ -11,10 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -57,11 +59,9 @@ int32_t SendErrnoStatus(int Errno) {
       return NoResources;
     case EMSGSIZE:
       return PacketTooBig;
-    case EHOSTUNREACH:  // e.g. no neighbour answered on the local link
-      return HostUnreachable;
     case ETIMEDOUT:
       return TimedOut;
-    default:  // ENETUNREACH (no route), EPERM (a firewall), …
+    default:  // ENETUNREACH, EHOSTUNREACH (no route), EPERM (a firewall), …
       return GeneralFailure;
   }
 }
@@ -223,6 +223,7 @@ class TRawIcmpHub {
   struct TWaiter {
     std::condition_variable Cv;
     bool Done = false;
+    bool Sent = false;  // a reply before the request went out is not ours
     timespec SentAt{};
     SteadyClock::time_point SentSteady;
     TEchoOutcome Outcome;
@@ -231,6 +232,7 @@ class TRawIcmpHub {
   explicit TRawIcmpHub(int Fd)
       : FFd(Fd), FPid(getpid()), FIdent(uint16_t(FPid)) {}
   void ReceiveLoop();
+  bool ReceiveOne(int Flags);
   void HandlePacket(const unsigned char* Data, size_t Length,
                     const timespec* Stamp);
   void Deliver(uint16_t Sequence, int32_t Status, uint32_t From,
@@ -242,9 +244,16 @@ class TRawIcmpHub {
   const int FFd;
   const pid_t FPid;
   const uint16_t FIdent;  // echo identifier of this process
-  std::mutex FLock;       // guards FWaiters, FNextSequence and every waiter
-  std::unordered_map<uint16_t, TWaiter*> FWaiters;
-  uint16_t FNextSequence = 0;
+  // The waiting probes by sequence number, split so that 64 probes and the
+  // receiver rarely need the same lock.
+  struct TShard {
+    std::mutex Lock;  // guards Waiters and every waiter in it
+    std::unordered_map<uint16_t, TWaiter*> Waiters;
+  };
+  static constexpr size_t ShardCount = 16;
+  TShard& ShardOf(uint16_t Sequence) { return FShards[Sequence % ShardCount]; }
+  std::array<TShard, ShardCount> FShards;
+  std::atomic<uint16_t> FNextSequence{0};
 };
 
 std::atomic<TRawIcmpHub*> TRawIcmpHub::FCurrent{nullptr};
@@ -262,6 +271,13 @@ int OpenRawIcmpSocket() {
   setsockopt(Fd, SOL_RAW, IcmpFilterOption, &Blocked, sizeof Blocked);
   const int On = 1;
   setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
+  // With our own IP header the kernel sends without taking the socket's
+  // lock, which 64 probes sending at once would otherwise fight over (on
+  // loopback the lock is held while the reply is processed, too).
+  if (setsockopt(Fd, IPPROTO_IP, IP_HDRINCL, &On, sizeof On) != 0) {
+    close(Fd);
+    return -1;
+  }
   // 2000 replies a second must not overflow the queue while the receiver
   // is descheduled.
   const int Buffer = 4 << 20;
@@ -289,42 +305,84 @@ TRawIcmpHub* TRawIcmpHub::Get(int& Errno) {
   return Hub;
 }
 
+// The system's default time to live, as a socket without IP_HDRINCL gets.
+uint8_t DefaultTtl() {
+  static const uint8_t Ttl = [] {
+    int Value = 64;
+    if (FILE* F = std::fopen("/proc/sys/net/ipv4/ip_default_ttl", "r")) {
+      if (std::fscanf(F, "%d", &Value) != 1 || Value < 1 || Value > 255)
+        Value = 64;
+      std::fclose(F);
+    }
+    return uint8_t(Value);
+  }();
+  return Ttl;
+}
+
+// IP header for IP_HDRINCL: the kernel fills in the source address, the
+// packet id, the total length and the header checksum.
+iphdr RequestIpHeader(uint32_t IP) {
+  iphdr H{};
+  H.version = 4;
+  H.ihl = sizeof(iphdr) / 4;
+  H.ttl = DefaultTtl();
+  H.protocol = IPPROTO_ICMP;
+  H.daddr = htonl(IP);
+  return H;
+}
+
 TEchoOutcome TRawIcmpHub::Echo(uint32_t IP, int32_t TimeoutMs) {
   TWaiter Waiter;
-  unsigned char Packet[sizeof(icmphdr) + sizeof IcmpPayload];
+  const iphdr IpHeader = RequestIpHeader(IP);
+  unsigned char Packet[sizeof IpHeader + sizeof(icmphdr) + sizeof IcmpPayload];
+  unsigned char* const Icmp = Packet + sizeof IpHeader;
+  constexpr size_t IcmpLength = sizeof(icmphdr) + sizeof IcmpPayload;
+  std::memcpy(Packet, &IpHeader, sizeof IpHeader);
   const sockaddr_in To = MakeAddress(IP);
   const auto Deadline =
       SteadyClock::now() + std::chrono::milliseconds(TimeoutMs);
   uint16_t Sequence;
+  for (;;) {  // a sequence number no probe in flight uses
+    Sequence = FNextSequence.fetch_add(1);
+    std::lock_guard Guard(ShardOf(Sequence).Lock);
+    if (ShardOf(Sequence).Waiters.emplace(Sequence, &Waiter).second) break;
+  }
+  TShard& Shard = ShardOf(Sequence);
+  icmphdr Header{};
+  Header.type = ICMP_ECHO;
+  Header.un.echo.id = htons(FIdent);
+  Header.un.echo.sequence = htons(Sequence);
+  std::memcpy(Icmp, &Header, sizeof Header);
+  std::memcpy(Icmp + sizeof Header, IcmpPayload, sizeof IcmpPayload);
+  Header.checksum = Checksum(Icmp, IcmpLength);
+  std::memcpy(Icmp, &Header, sizeof Header);
   {
-    std::lock_guard Guard(FLock);
-    do Sequence = FNextSequence++;
-    while (FWaiters.count(Sequence));
-    FWaiters.emplace(Sequence, &Waiter);
-    icmphdr Header{};
-    Header.type = ICMP_ECHO;
-    Header.un.echo.id = htons(FIdent);
-    Header.un.echo.sequence = htons(Sequence);
-    std::memcpy(Packet, &Header, sizeof Header);
-    std::memcpy(Packet + sizeof Header, IcmpPayload, sizeof IcmpPayload);
-    Header.checksum = Checksum(Packet, sizeof Packet);
-    std::memcpy(Packet, &Header, sizeof Header);
+    // Under the lock, so that the receiver reads the times after they were
+    // written.
+    std::lock_guard Guard(Shard.Lock);
     Waiter.SentAt = RealtimeNow();
     Waiter.SentSteady = SteadyClock::now();
+    Waiter.Sent = true;
   }
   const ssize_t Sent =
       sendto(FFd, Packet, sizeof Packet, 0,
              reinterpret_cast<const sockaddr*>(&To), sizeof To);
-  const int SendErrno = errno;
-  std::unique_lock Lock(FLock);
   if (Sent < 0) {
-    FWaiters.erase(Sequence);
+    const int SendErrno = errno;
+    std::lock_guard Guard(Shard.Lock);
+    Shard.Waiters.erase(Sequence);
     TEchoOutcome Failed;
     Failed.Status = SendErrnoStatus(SendErrno);
     return Failed;
   }
+  // A near target (loopback above all) has answered before sendto
+  // returned: take what is queued right here instead of sleeping until the
+  // receiving thread hands it over.
+  for (int Packets = 0; Packets < 64 && ReceiveOne(MSG_DONTWAIT); ++Packets) {
+  }
+  std::unique_lock Lock(Shard.Lock);
   Waiter.Cv.wait_until(Lock, Deadline, [&] { return Waiter.Done; });
-  FWaiters.erase(Sequence);
+  Shard.Waiters.erase(Sequence);
   if (!Waiter.Done) {
     TEchoOutcome Late;
     Late.Status = IcmpStatus::TimedOut;
@@ -333,24 +391,28 @@ TEchoOutcome TRawIcmpHub::Echo(uint32_t IP, int32_t TimeoutMs) {
   return Waiter.Outcome;
 }
 
-void TRawIcmpHub::ReceiveLoop() {
+// Reads one packet and hands it on; false when none could be read.
+bool TRawIcmpHub::ReceiveOne(int Flags) {
   unsigned char Data[4096];
   alignas(cmsghdr) unsigned char Control[256];
+  iovec Io{Data, sizeof Data};
+  msghdr Msg{};
+  Msg.msg_iov = &Io;
+  Msg.msg_iovlen = 1;
+  Msg.msg_control = Control;
+  Msg.msg_controllen = sizeof Control;
+  const ssize_t N = recvmsg(FFd, &Msg, Flags);
+  if (N < 0) return false;
+  HandlePacket(Data, size_t(N), FindStamp(Msg));
+  return true;
+}
+
+void TRawIcmpHub::ReceiveLoop() {
   for (;;) {
-    iovec Io{Data, sizeof Data};
-    msghdr Msg{};
-    Msg.msg_iov = &Io;
-    Msg.msg_iovlen = 1;
-    Msg.msg_control = Control;
-    Msg.msg_controllen = sizeof Control;
-    const ssize_t N = recvmsg(FFd, &Msg, 0);
-    if (N < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == ENOBUFS) continue;
-      // Should never happen; do not spin if the socket broke.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
-    HandlePacket(Data, size_t(N), FindStamp(Msg));
+    if (ReceiveOne(0)) continue;
+    if (errno == EINTR || errno == EAGAIN || errno == ENOBUFS) continue;
+    // Should never happen; do not spin if the socket broke.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -394,9 +456,11 @@ void TRawIcmpHub::HandlePacket(const unsigned char* Data, size_t Length,
 
 void TRawIcmpHub::Deliver(uint16_t Sequence, int32_t Status, uint32_t From,
                           const timespec* Stamp) {
-  std::lock_guard Guard(FLock);
-  const auto It = FWaiters.find(Sequence);
-  if (It == FWaiters.end() || It->second->Done) return;
+  TShard& Shard = ShardOf(Sequence);
+  std::lock_guard Guard(Shard.Lock);
+  const auto It = Shard.Waiters.find(Sequence);
+  if (It == Shard.Waiters.end() || !It->second->Sent || It->second->Done)
+    return;
   TWaiter& Waiter = *It->second;
   Waiter.Outcome.Status = Status;
   Waiter.Outcome.From = From;
@@ -449,7 +513,18 @@ TEchoOutcome EchoViaPingSocket(uint32_t IP, int32_t TimeoutMs) {
       Out.Status = IcmpStatus::TimedOut;
       return Out;
     }
-    if ((P.revents & POLLERR) && ReadErrorQueue(Sock, Out)) return Out;
+    if (P.revents & POLLERR) {
+      if (ReadErrorQueue(Sock, Out)) return Out;
+      // An error without its queue entry: take it, or poll would report it
+      // again at once until the time-out.
+      int Pending = 0;
+      socklen_t Length = sizeof Pending;
+      getsockopt(Sock, SOL_SOCKET, SO_ERROR, &Pending, &Length);
+      if (Pending != 0) {
+        Out.Status = SendErrnoStatus(Pending);
+        return Out;
+      }
+    }
     if ((P.revents & POLLIN) &&
         ReadPingReply(Sock, Sequence, SentAt, SentSteady, Out))
       return Out;

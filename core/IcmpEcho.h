@@ -9,7 +9,10 @@
 //    everybody, root included.
 // 2. When ping sockets are refused: one raw ICMP socket for the whole process
 //    with one receiving thread that hands every reply and error to the probe
-//    waiting for it, by identifier and sequence number. A raw socket sees
+//    waiting for it, by identifier and sequence number (a probe first takes
+//    what is already queued, so a near target costs no hand-over). The
+//    socket builds its own IP header (IP_HDRINCL), so that sending does not
+//    serialise the probes on the socket's lock. A raw socket sees
 //    every ICMP packet of the machine, so one per probe would multiply the
 //    work by the number of probes in flight and drop replies under load.
 //

@@ -29,11 +29,15 @@ TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
     const QString Key = Line.left(Eq).trimmed();
     if (Key.isEmpty()) continue;
     // A key read twice keeps its first value, as a reader looks it up.
-    bool Seen = false;
-    for (const TEntry& E : Current->Entries)
-      if (E.Key.compare(Key, Qt::CaseInsensitive) == 0) Seen = true;
-    if (!Seen) Current->Entries.append({Key, Line.mid(Eq + 1)});
+    if (IndexOfKey(*Current, Key) < 0)
+      Current->Entries.append({Key, Line.mid(Eq + 1)});
   }
+}
+
+qsizetype TMemIniFile::IndexOfKey(const TSection& S, const QString& Key) {
+  for (qsizetype I = 0; I < S.Entries.size(); ++I)
+    if (S.Entries[I].Key.compare(Key, Qt::CaseInsensitive) == 0) return I;
+  return -1;
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(
@@ -55,9 +59,8 @@ const TMemIniFile::TEntry* TMemIniFile::FindEntry(const QString& Section,
                                                   const QString& Key) const {
   const TSection* S = FindSection(Section);
   if (!S) return nullptr;
-  for (const TEntry& E : S->Entries)
-    if (E.Key.compare(Key, Qt::CaseInsensitive) == 0) return &E;
-  return nullptr;
+  const qsizetype I = IndexOfKey(*S, Key);
+  return I < 0 ? nullptr : &S->Entries[I];
 }
 
 QString TMemIniFile::ReadString(const QString& Section, const QString& Key,
@@ -83,12 +86,11 @@ bool TMemIniFile::ReadBool(const QString& Section, const QString& Key,
 void TMemIniFile::WriteString(const QString& Section, const QString& Key,
                               const QString& Value) {
   TSection& S = SectionForWrite(Section);
-  for (TEntry& E : S.Entries)
-    if (E.Key.compare(Key, Qt::CaseInsensitive) == 0) {
-      E.Value = Value;
-      return;
-    }
-  S.Entries.append({Key, Value});
+  const qsizetype I = IndexOfKey(S, Key);
+  if (I >= 0)
+    S.Entries[I].Value = Value;
+  else
+    S.Entries.append({Key, Value});
 }
 
 void TMemIniFile::WriteInteger(const QString& Section, const QString& Key,

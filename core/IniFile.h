@@ -50,6 +50,8 @@ class TMemIniFile {
     bool Erased = false;  // left in place so that positions stay valid
   };
 
+  // Position of Key in S.Entries, letter case ignored; -1 when missing.
+  static qsizetype IndexOfKey(const TSection& S, const QString& Key);
   const TSection* FindSection(const QString& Section) const;
   TSection& SectionForWrite(const QString& Section);
   const TEntry* FindEntry(const QString& Section, const QString& Key) const;

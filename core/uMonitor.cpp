@@ -38,21 +38,23 @@ namespace {
 // Julian day number of 30 December 1899, day 0 of the date-time count. A
 // constant, not a computed static, so that other files' start-up code may
 // already convert date-times.
-constexpr qint64 DelphiEpochJulianDay = 2415019;
+constexpr qint64 DayZeroJulianDay = 2415019;
 }  // namespace
+
+TDateTime DateTimeFromParts(const QDate& Date, const QTime& Time) {
+  const double Days = double(Date.toJulianDay() - DayZeroJulianDay);
+  return Days + Time.msecsSinceStartOfDay() / MSecsPerDay;
+}
 
 TDateTime DateTimeFromQt(const QDateTime& Value) {
   const QDateTime Local = Value.toLocalTime();
-  const double Days = double(Local.date().toJulianDay() - DelphiEpochJulianDay);
-  return Days + Local.time().msecsSinceStartOfDay() / MSecsPerDay;
+  return DateTimeFromParts(Local.date(), Local.time());
 }
 
-namespace {
-// The calendar day and wall-clock time of a date-time, without a time zone.
 void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   const double WholeDays = std::floor(Value);
   qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
-  qint64 Day = static_cast<qint64>(WholeDays) + DelphiEpochJulianDay;
+  qint64 Day = static_cast<qint64>(WholeDays) + DayZeroJulianDay;
   if (MSecs >= qint64(MSecsPerDay)) {  // rounding reached the next midnight
     MSecs -= qint64(MSecsPerDay);
     ++Day;
@@ -60,7 +62,6 @@ void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   Date = QDate::fromJulianDay(Day);
   Time = QTime::fromMSecsSinceStartOfDay(int(MSecs));
 }
-}  // namespace
 
 QDateTime DateTimeToQt(TDateTime Value) {
   QDate Date;
@@ -116,12 +117,16 @@ QString FormatRtt(double Rtt) {
   return FormatFixed(Rtt, 0) + QStringLiteral(" ms");
 }
 
+int64_t WholeSeconds(double Days) {
+  // The product is first snapped to microseconds, so that 59.5 s given as
+  // days (59.49999…) still counts as an exact half.
+  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
+  return static_cast<int64_t>(std::nearbyint(Seconds));
+}
+
 QString FormatDuration(double Days) {
   if (Days < 0) return QString();
-  // Round half to even. The product is first snapped to microseconds, so
-  // that 59.5 s given as days (59.49999…) still counts as an exact half.
-  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
-  const int64_t S = static_cast<int64_t>(std::nearbyint(Seconds));
+  const int64_t S = WholeSeconds(Days);
   auto Two = [](int64_t V) {
     return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0'));
   };
@@ -223,23 +228,27 @@ void AppendLinesUtf8(const QString& FileName, const QString& Header,
   File.close();
 }
 
+namespace {
+QString AsciiFold(const QString& S) {
+  QString R = S;
+  for (QChar& C : R)
+    if (C.unicode() >= 'A' && C.unicode() <= 'Z')
+      C = QChar(C.unicode() + ('a' - 'A'));
+  return R;
+}
+}  // namespace
+
 bool EventKindFromText(const QString& Text, TEventKind& Kind) {
-  auto AsciiFold = [](const QString& S) {
-    QString R = S;
-    for (QChar& C : R)
-      if (C.unicode() >= 'A' && C.unicode() <= 'Z')
-        C = QChar(C.unicode() + ('a' - 'A'));
-    return R;
-  };
-  const QString Folded = AsciiFold(Text);
-  for (size_t I = 0; I < EventKindTexts.size(); ++I) {
-    if (AsciiFold(QString::fromUtf8(EventKindTexts[I])) == Folded) {
-      Kind = static_cast<TEventKind>(I);
-      return true;
-    }
-  }
-  Kind = ekChanged;
-  return false;
+  // Folded once: start-up reads the kind of up to 5000 log lines.
+  static const QStringList FoldedKindTexts = [] {
+    QStringList Texts;
+    for (const char* KindText : EventKindTexts)
+      Texts.append(AsciiFold(QString::fromUtf8(KindText)));
+    return Texts;
+  }();
+  const qsizetype Index = FoldedKindTexts.indexOf(AsciiFold(Text));
+  Kind = Index < 0 ? ekChanged : static_cast<TEventKind>(Index);
+  return Index >= 0;
 }
 
 // --- Monitoring settings ----------------------------------------------------

@@ -29,9 +29,17 @@ constexpr double MSecsPerDay = 86400000.0;
 constexpr double SecsPerDay = 86400.0;
 
 TDateTime Now();
+class QDate;
 class QDateTime;
+class QTime;
 TDateTime DateTimeFromQt(const QDateTime& Value);
 QDateTime DateTimeToQt(TDateTime Value);
+
+// The calendar day and wall-clock time of a date-time, and back, counted
+// directly: no time-zone look-up (a system call per text with 2000 targets)
+// and no shift of a wall-clock time inside a daylight-saving gap.
+void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time);
+TDateTime DateTimeFromParts(const QDate& Date, const QTime& Time);
 
 // The time separator of the user's regional settings (":" in German settings),
 // taken from the locale's short time format.
@@ -127,8 +135,11 @@ struct TMonEvent {
 QString FormatRtt(double Rtt);
 
 // "" for a negative value; "59 s", "2 min 05 s", "1 h 00 min", "1 T 01 h".
-// Seconds are rounded half to even, lower units are cut off.
+// Seconds are rounded as by WholeSeconds, lower units are cut off.
 QString FormatDuration(double Days);
+
+// A duration in days as whole seconds, rounded half to even.
+int64_t WholeSeconds(double Days);
 
 // The text as one CSV field: enclosed in double quotes, inner quotes doubled.
 QString CsvQuote(const QString& Text);

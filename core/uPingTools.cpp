@@ -19,6 +19,7 @@
 
 #include "IcmpEcho.h"
 #include "ResolverLock.h"
+#include "WorkerPool.h"
 
 namespace {
 
@@ -262,17 +263,14 @@ void RunParallel(int32_t Count, int32_t MaxThreads,
       }
     }
   };
-  std::vector<std::thread> Threads;
-  Threads.reserve(size_t(Wanted));
-  for (int32_t T = 0; T < Wanted; ++T) {
-    try {
-      Threads.emplace_back(Worker);
-    } catch (const std::system_error&) {
-      break;  // the system is out of threads: go on with those we have
-    }
-  }
-  // Without any worker the caller does the work itself rather than leave a
-  // whole cycle unprobed.
-  if (Threads.empty()) Worker();
-  for (std::thread& T : Threads) T.join();
+  // The calling thread is one of the workers; the others come from the
+  // pool of parked threads. Should the system refuse new threads, the work
+  // goes on with those there are, at worst with the caller alone, rather
+  // than leave a whole cycle unprobed.
+  const std::function<void()> Body = Worker;
+  TWorkerBatch Batch;
+  Batch.Body = &Body;
+  LendWorkers(Batch, Wanted - 1);
+  Worker();
+  WaitForWorkerBatch(Batch);
 }

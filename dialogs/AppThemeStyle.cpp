@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -187,6 +188,13 @@ const QRegularExpression& ResourceUrlPattern() {
   return Pattern;
 }
 
+// ":/style/check.png" -> ":/style/check@2x.png"
+QString DoubleDensityPath(const QString& Path) {
+  const qsizetype Dot = Path.lastIndexOf(u'.');
+  if (Dot <= Path.lastIndexOf(u'/')) return Path + QStringLiteral("@2x");
+  return Path.left(Dot) + QStringLiteral("@2x") + Path.mid(Dot);
+}
+
 // The folder that holds the recoloured images of the sheet in force. It is
 // replaced at the next activation, after the new sheet has been set.
 std::unique_ptr<QTemporaryDir>& ImageFolder() {
@@ -241,12 +249,23 @@ const TPlatformLook& PlatformLook() {
   return Look;
 }
 
+// Qt's style-sheet style hands a widget back the palette it had when the
+// sheet was applied, so after a change of skin some widgets (the menu bar)
+// would keep the colours of the skin before. Every widget that has no palette
+// of its own takes the application's new one again.
+void ResetInheritedPalettes() {
+  for (QWidget* Widget : QApplication::allWidgets())
+    if (!Widget->testAttribute(Qt::WA_SetPalette))
+      Widget->setPalette(QPalette());
+}
+
 void InstallPlatformLook() {
   const TPlatformLook& Look = PlatformLook();
   qApp->setStyleSheet(QString());
   if (QStyle* Style = QStyleFactory::create(Look.StyleName))
     QApplication::setStyle(Style);
   QApplication::setPalette(Look.Palette);
+  ResetInheritedPalettes();
   GActiveSheet.clear();
   ImageFolder().reset();
 }
@@ -389,6 +408,13 @@ std::optional<TDarkStyle> LoadDarkStyle(TAppSkin Skin) {
     QImage Image(Path);
     if (Image.isNull()) return std::nullopt;
     Style.Images.insert(Path, Image.convertToFormat(QImage::Format_ARGB32));
+    // Qt picks "name@2x.png" beside "name.png" on high-density screens.
+    const QString Double = DoubleDensityPath(Path);
+    if (QFile::exists(Double)) {
+      QImage Sharp(Double);
+      if (Sharp.isNull()) return std::nullopt;
+      Style.Images.insert(Double, Sharp.convertToFormat(QImage::Format_ARGB32));
+    }
   }
   if (Skin == skDarkBlue) return Style;
   GAccentHue = Skin == skDarkOrange ? OrangeHue : GreenHue;

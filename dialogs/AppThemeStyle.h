@@ -11,7 +11,8 @@
 //   [Palette]     lines "Role = #RRGGBB" for every colour group, or
 //                 "Active:Role", "Inactive:Role", "Disabled:Role" for one
 //   [StyleSheet]  the rest of the file is a Qt style sheet; its images are
-//                 named url(:/style/<name>.png)
+//                 named url(:/style/<name>.png); a "<name>@2x.png" beside
+//                 one is used on high-density screens
 
 #include <QImage>
 #include <QMap>
@@ -25,7 +26,8 @@
 struct TDarkStyle {
   QPalette Palette;
   QString StyleSheet;
-  // Every resource image the sheet names, by its resource path (":/style/…").
+  // Every resource image the sheet names, by its resource path (":/style/…"),
+  // with its double-density twin ("…@2x.png") where the resources have one.
   QMap<QString, QImage> Images;
   bool Recolored = false;
 };

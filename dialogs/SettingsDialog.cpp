@@ -260,9 +260,12 @@ void TSettingsForm::OkClick() {
   S.LogDir = LogDirFromEdit();
 
   // Only whether the folder exists afterwards decides; why mkpath failed
-  // would tell the user nothing more than the message below.
-  QDir().mkpath(S.LogDir);
-  if (!QDir(S.LogDir).exists()) {
+  // would tell the user nothing more than the message below. A relative
+  // text (the demo's unexpanded "~/…") names no place of its own: it is
+  // taken as it stands and never created below the working folder.
+  const bool Absolute = QDir::isAbsolutePath(S.LogDir);
+  if (Absolute) QDir().mkpath(S.LogDir);
+  if (Absolute && !QDir(S.LogDir).exists()) {
     ShowMessage(
         QStringLiteral("Der Protokollordner kann nicht angelegt werden:\n") +
         S.LogDir);
@@ -274,7 +277,7 @@ void TSettingsForm::OkClick() {
 
 void TSettingsForm::OpenLogDirClick() {
   const QString Dir = LogDirFromEdit();
-  QDir().mkpath(Dir);
+  if (QDir::isAbsolutePath(Dir)) QDir().mkpath(Dir);
   if (OnShellOpen)
     OnShellOpen(Dir);
   else

@@ -1,7 +1,7 @@
 #pragma once
 // A read-only table model that asks its owner for every cell on demand, like
-// a string grid whose cells are computed: a refill of 2000 rows is one model
-// reset, never thousands of item objects.
+// a string grid whose cells are computed: a refill of 2000 rows is one change
+// of the row count and one dataChanged, never thousands of item objects.
 #include <QAbstractTableModel>
 #include <QStringList>
 

@@ -20,7 +20,7 @@ constexpr std::array<int, 5> ChartRangeMinutes{5, 15, 60, 360, 1440};
 constexpr uint32_t FailureBarColor = 0xB0E5484D;
 constexpr uint32_t WarnLineColor = 0xFFE3A008;
 
-// FormatFloat("0.##"): at most two decimals, trailing zeros dropped.
+// At most two decimals, trailing zeros dropped: "2,5", "0,25", "10".
 QString FormatUpTo2Decimals(double Value) {
   QString Text = FormatFixed(Value, 2);
   const QChar Sep = QLocale().decimalPoint().at(0);
@@ -106,8 +106,15 @@ void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions) {
     Canvas.drawLine(QPointF(PixelCentre(X), P.PT),
                     QPointF(PixelCentre(X), P.PB));
     Canvas.setPen(Text);
-    Canvas.drawText(QRectF(X - 40, P.PB + 3, 80, 16),
-                    Qt::AlignCenter | Qt::TextSingleLine,
+    // Centred under its line; the last one would reach past the right edge
+    // of the box and be cut, so it ends at that edge instead.
+    QRectF Box(X - 40, P.PB + 3, 80, 16);
+    Qt::Alignment Align = Qt::AlignCenter;
+    if (Box.right() > P.R) {
+      Box.moveRight(P.R);
+      Align = Qt::AlignRight | Qt::AlignVCenter;
+    }
+    Canvas.drawText(Box, Align | Qt::TextSingleLine,
                     FormatDateTime(Format, P.T0 + P.Span * I / 6));
   }
 }

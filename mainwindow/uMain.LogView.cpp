@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 #include "GridModel.h"
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr int MaxEventRows = 5000;
-
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
 
 // The key of the chosen filter item; empty for "Alle Ziele".
 QString ChosenFilterKey(int Item, const QStringList& Keys) {
@@ -52,7 +47,7 @@ void TfrmMain::RebuildFilter() {
   const QString Key =
       ChosenFilterKey(ui->cbFilter->currentIndex(), FFilterKeys);
   {
-    TFlagGuard Updating(FUpdatingFilter);
+    const QScopedValueRollback Updating(FUpdatingFilter, true);
     QComboBox* Box = ui->cbFilter;
     Box->setUpdatesEnabled(false);
     Box->clear();
@@ -107,7 +102,7 @@ void TfrmMain::ShowTargetLog(TTarget* T) {
   if (!T) return;
   RebuildFilter();
   {
-    TFlagGuard Updating(FUpdatingFilter);
+    const QScopedValueRollback Updating(FUpdatingFilter, true);
     const QString Address = T->AddressText();
     // When several targets share the address text, the last one wins.
     for (int I = 1; I < FFilterKeys.size(); ++I)

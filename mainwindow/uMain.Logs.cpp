@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "uMain.h"
+#include "uPingTools.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ const QString OutageLogHeader =
     QStringLiteral("Zeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);Details");
 const QString RawLogHeader = QStringLiteral(
     "Zeit;Ziel;Adresse;IP-Adresse;Ergebnis;Antwortzeit (ms);Details");
+// Raw data of a day: <log folder>/Rohdaten/Rohdaten_yyyy-mm-dd.csv.
+const QString RawFolder = QStringLiteral("Rohdaten");
+const QString RawFilePrefix = QStringLiteral("Rohdaten_");
 
 // The event list is trimmed in steps, not at every event.
 constexpr qsizetype EventsTrimAbove = 6000;
@@ -31,26 +35,11 @@ constexpr qsizetype LoadLines = 5000;
 constexpr qint64 LoadBlockBytes = 256 * 1024;
 constexpr qint64 LoadMaxBytes = 64 * 1024 * 1024;
 
-const qint64 DayZeroJulian = QDate(1899, 12, 30).toJulianDay();
-
-// The calendar day and the milliseconds of the day of a date-time, counted
-// directly: no time-zone look-up (which costs a system call per result with
-// 2000 targets) and no shift of wall-clock times inside a daylight-saving
-// gap.
-struct TDayAndTime {
+QDate DayOf(TDateTime Value) {
   QDate Date;
-  int MSecs = 0;
-};
-
-TDayAndTime SplitDateTime(TDateTime Value) {
-  const double WholeDays = std::floor(Value);
-  qint64 Day = static_cast<qint64>(WholeDays);
-  qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);
-  if (MSecs >= qint64(MSecsPerDay)) {  // rounding reached the next midnight
-    MSecs -= qint64(MSecsPerDay);
-    ++Day;
-  }
-  return {QDate::fromJulianDay(Day + DayZeroJulian), int(MSecs)};
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  return Date;
 }
 
 void AppendDigits(QString& Text, int Value, int Width) {
@@ -60,32 +49,21 @@ void AppendDigits(QString& Text, int Value, int Width) {
   Text.append(QLatin1StringView(Digits, Width));
 }
 
-// The same text as IpToStr, without its pattern parsing, which is the
-// dearest part of a raw-data line.
-QString DottedIp(uint32_t IP) {
-  QString Text;
-  Text.reserve(15);
-  for (int Shift = 24; Shift >= 0; Shift -= 8) {
-    const int Octet = int((IP >> Shift) & 0xFF);
-    AppendDigits(Text, Octet, Octet >= 100 ? 3 : Octet >= 10 ? 2 : 1);
-    if (Shift) Text += QLatin1Char('.');
-  }
-  return Text;
-}
-
 // "dd.mm.yyyy hh:mm:ss" with the regional time separator, optionally with
 // ".zzz" milliseconds.
 QString LogTimeText(TDateTime Value, bool WithMSecs,
                     QChar Separator = TimeSeparator()) {
-  const TDayAndTime DT = SplitDateTime(Value);
-  const int Ms = DT.MSecs;
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  const int Ms = Time.msecsSinceStartOfDay();
   QString Text;
   Text.reserve(23);
-  AppendDigits(Text, DT.Date.day(), 2);
+  AppendDigits(Text, Date.day(), 2);
   Text += QLatin1Char('.');
-  AppendDigits(Text, DT.Date.month(), 2);
+  AppendDigits(Text, Date.month(), 2);
   Text += QLatin1Char('.');
-  AppendDigits(Text, DT.Date.year(), 4);
+  AppendDigits(Text, Date.year(), 4);
   Text += QLatin1Char(' ');
   AppendDigits(Text, Ms / 3600000, 2);
   Text += Separator;
@@ -97,13 +75,6 @@ QString LogTimeText(TDateTime Value, bool WithMSecs,
     AppendDigits(Text, Ms % 1000, 3);
   }
   return Text;
-}
-
-QString WholeSeconds(double Days) {
-  // Snapped to microseconds first, like FormatDuration, so that an exact
-  // half given as days still rounds to the even neighbour.
-  const double Seconds = std::round(Days * SecsPerDay * 1e6) / 1e6;
-  return QString::number(static_cast<qint64>(std::nearbyint(Seconds)));
 }
 
 QString EventKindText(TEventKind Kind) {
@@ -192,7 +163,7 @@ QString EventToCsv(const TMonEvent& E) {
       CsvQuote(E.Address),
       CsvQuote(EventKindText(E.Kind)),
       CsvQuote(HasDuration ? FormatDuration(E.Duration) : QString()),
-      HasDuration ? WholeSeconds(E.Duration) : QString(),
+      HasDuration ? QString::number(WholeSeconds(E.Duration)) : QString(),
       CsvQuote(E.Details)};
   return Fields.join(QLatin1Char(';'));
 }
@@ -210,10 +181,9 @@ bool ParseLogTime(const QString& Text, TDateTime& Time) {
   const QDate Date(Parts[2], Parts[1], Parts[0]);
   const QTime Clock(Parts[3], Parts[4], Parts[5]);
   if (!Date.isValid() || !Clock.isValid()) return false;
-  // Counted directly, not through QDateTime: a wall-clock time inside a
-  // daylight-saving gap must not move.
-  Time = double(Date.toJulianDay() - DayZeroJulian) +
-         Clock.msecsSinceStartOfDay() / MSecsPerDay;
+  // Not through QDateTime: a wall-clock time inside a daylight-saving gap
+  // must not move.
+  Time = DateTimeFromParts(Date, Clock);
   return true;
 }
 
@@ -223,8 +193,8 @@ QString TfrmMain::OutageLogPath() const {
 }
 
 QString TfrmMain::RawLogPath(TDateTime Time) const {
-  const QDate Day = SplitDateTime(Time).Date;
-  QString Name = QStringLiteral("Rohdaten/Rohdaten_");
+  const QDate Day = DayOf(Time);
+  QString Name = RawFolder + QLatin1Char('/') + RawFilePrefix;
   AppendDigits(Name, Day.year(), 4);
   Name += QLatin1Char('-');
   AppendDigits(Name, Day.month(), 2);
@@ -285,7 +255,7 @@ void TfrmMain::AddTargetEvent(const TTarget* T, TEventKind Kind,
 }
 
 void TfrmMain::BufferRaw(const TTarget* T, const TProbeResult& R) {
-  const int64_t Day = SplitDateTime(R.Time).Date.toJulianDay();
+  const int64_t Day = DayOf(R.Time).toJulianDay();
   if (Day != FRawPathDay || FSettings.LogDir != FRawPathDir) {
     FRawPathDay = Day;
     FRawPathDir = FSettings.LogDir;
@@ -296,7 +266,7 @@ void TfrmMain::BufferRaw(const TTarget* T, const TProbeResult& R) {
       CsvQuote(LogTimeText(R.Time, true, FRawTimeSep)),
       CsvQuote(T->DisplayName()),
       CsvQuote(T->AddressText()),
-      R.IP != 0 ? DottedIp(R.IP) : QString(),
+      R.IP != 0 ? IpToStr(R.IP) : QString(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
       CsvQuote(R.Info)};
@@ -346,14 +316,13 @@ void TfrmMain::FlushRaw() {
 
 void TfrmMain::PruneRawLogs() {
   if (FSettings.RawKeepDays <= 0) return;
-  const QDir Folder(
-      QDir(FSettings.LogDir).filePath(QStringLiteral("Rohdaten")));
+  const QDir Folder(QDir(FSettings.LogDir).filePath(RawFolder));
   if (!Folder.exists()) return;
   const QDate Oldest = QDate::currentDate().addDays(-FSettings.RawKeepDays);
-  const QFileInfoList Files =
-      Folder.entryInfoList({QStringLiteral("Rohdaten_*.csv")}, QDir::Files);
+  const QFileInfoList Files = Folder.entryInfoList(
+      {RawFilePrefix + QStringLiteral("*.csv")}, QDir::Files);
   for (const QFileInfo& File : Files) {
-    const QString Stamp = File.completeBaseName().mid(9);
+    const QString Stamp = File.completeBaseName().mid(RawFilePrefix.size());
     if (Stamp.size() != 10) continue;
     const QDate Day(DigitsOrZero(Stamp.mid(0, 4)),
                     DigitsOrZero(Stamp.mid(5, 2)),

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -53,6 +55,33 @@ class TLogoLabel : public QLabel {
 
  private:
   std::function<void()> FOnClick;
+};
+
+// A line edit claims some key combinations for itself before any shortcut
+// sees them; on Linux Ctrl+E moves to the end of the line. While the cursor
+// stands in an input edit of the window, the menu's own shortcuts go first.
+class TMenuShortcutsFirst : public QObject {
+ public:
+  TMenuShortcutsFirst(QMenuBar* Bar, QObject* Parent)
+      : QObject(Parent), FBar(Bar) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::ShortcutOverride)
+      return QObject::eventFilter(Watched, Event);
+    const auto* Key = static_cast<QKeyEvent*>(Event);
+    const QKeySequence Pressed(
+        QKeyCombination(Key->modifiers(), Qt::Key(Key->key())));
+    for (const QAction* Item : FBar->findChildren<QAction*>())
+      if (Item->isEnabled() && Item->shortcut() == Pressed) {
+        Event->ignore();  // not the edit's: the shortcut runs
+        return true;
+      }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QMenuBar* FBar;
 };
 
 }  // namespace
@@ -149,6 +178,9 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(Help, QStringLiteral("&Info..."), &TfrmMain::ShowAbout,
               QKeySequence(Qt::Key_F1));
 
+  auto* ShortcutsFirst = new TMenuShortcutsFirst(FMenuBar, this);
+  for (QLineEdit* Edit : findChildren<QLineEdit*>())
+    Edit->installEventFilter(ShortcutsFirst);
   UpdateSkinMarks();
 }
 

@@ -239,6 +239,9 @@ void TfrmMain::FormCreate() {
   SetupGrids();
   CreateTargetMenu();
   ui->tcMain->setCurrentWidget(ui->tiMonitor);
+  // The cursor waits in the address edit, so the first target can be typed
+  // right away (otherwise the tab bar would take the focus).
+  ui->edAddress->setFocus();
 
   for (const char* Text : CheckKindTexts)
     ui->cbMethod->addItem(QString::fromUtf8(Text));

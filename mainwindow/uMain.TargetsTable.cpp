@@ -3,6 +3,7 @@
 // the selected target selected.
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QTableView>
 
 #include <algorithm>
@@ -373,11 +374,7 @@ void TfrmMain::RedrawTargets() {
   {
     // The refill and the re-selection are ours, not the user's: the
     // selection handler must not copy the target into the input fields.
-    struct TSuppressSel {
-      bool& Flag;
-      explicit TSuppressSel(bool& F) : Flag(F) { Flag = true; }
-      ~TSuppressSel() { Flag = false; }
-    } Suppress(FSuppressSel);
+    const QScopedValueRollback Suppress(FSuppressSel, true);
 
     FTargetsModel->Refill(int(FView.size()));
     const int NewRow = Selected ? int(FView.indexOf(Selected)) : -1;

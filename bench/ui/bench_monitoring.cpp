@@ -2,51 +2,42 @@
 // outage log back at start for a normal and a 1 GB log.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <string>
 
+#include "TempConfig.h"
 #include "uMain.h"
 
 namespace {
 
-// Peak resident memory of the process in MiB since the last ResetPeakRss.
-double PeakRssMiB() {
+// A memory figure of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
+double StatusMiB(const std::string& Key) {
   std::ifstream Status("/proc/self/status");
   std::string Line;
   while (std::getline(Status, Line))
-    if (Line.rfind("VmHWM:", 0) == 0) return std::stod(Line.substr(6)) / 1024;
+    if (Line.rfind(Key, 0) == 0)
+      return std::stod(Line.substr(Key.size())) / 1024;
   return 0;
 }
 
-double CurrentRssMiB() {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("VmRSS:", 0) == 0) return std::stod(Line.substr(6)) / 1024;
-  return 0;
-}
+// Peak resident memory of the process in MiB since the last ResetPeakRss.
+double PeakRssMiB() { return StatusMiB("VmHWM:"); }
+double CurrentRssMiB() { return StatusMiB("VmRSS:"); }
 
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct TBenchWindow {
-  QTemporaryDir Dir;
-  QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+  TTempConfig Config;  // first: outlives the window
   std::unique_ptr<TfrmMain> W;
 
   TBenchWindow() {
-    qputenv("XDG_CONFIG_HOME", Dir.path().toUtf8());
     W = std::make_unique<TfrmMain>(QStringList{},
                                    std::make_unique<TScriptedPrompts>());
-    W->FSettings.LogDir = Dir.path() + "/logs";
+    W->FSettings.LogDir = Config.Path() + "/logs";
     W->FEvents.clear();
-  }
-  ~TBenchWindow() {
-    W.reset();
-    qputenv("XDG_CONFIG_HOME", OldConfig);
   }
 
   void AddTargets(int Count) {

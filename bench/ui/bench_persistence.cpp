@@ -1,20 +1,18 @@
 // Saving and loading the whole state with 2000 targets: every change of the
 // target list saves, on the user-interface thread.
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include "TempConfig.h"
 #include "uMain.h"
 
 namespace {
 
 struct TStateWindow {
-  QTemporaryDir Dir;
-  QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+  TTempConfig Config;  // first: outlives the window
   std::unique_ptr<TfrmMain> W;
 
   explicit TStateWindow(int Count) {
-    qputenv("XDG_CONFIG_HOME", Dir.path().toUtf8());
     W = std::make_unique<TfrmMain>(QStringList{},
                                    std::make_unique<TScriptedPrompts>());
     W->FSettings.AutoStart = false;
@@ -26,10 +24,6 @@ struct TStateWindow {
       W->FById.insert(T->Id, T.get());
       W->FTargets.push_back(std::move(T));
     }
-  }
-  ~TStateWindow() {
-    W.reset();
-    qputenv("XDG_CONFIG_HOME", OldConfig);
   }
 };
 

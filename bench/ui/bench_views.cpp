@@ -4,14 +4,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
-#include "GridModel.h"
+#include "TempConfig.h"
 #include "UserPrompts.h"
 #include "uMain.h"
 
@@ -26,16 +25,9 @@ float JitterRtt(uint32_t& Seed) {
 class TTickWindow {
  public:
   explicit TTickWindow(int Count) {
-    qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
     W = std::make_unique<TfrmMain>(QStringList{},
                                    std::make_unique<TScriptedPrompts>());
     Grid = W->findChild<QTableView*>(QStringLiteral("sgTargets"));
-    if (Grid->model() != W->FTargetsModel) {
-      Grid->setModel(W->FTargetsModel);
-      W->findChild<QTableView*>(QStringLiteral("sgEvents"))
-          ->setModel(W->FEventsModel);
-      W->SetupGrids();
-    }
     W->FSettings.Beep = false;
     for (int I = 0; I < Count; ++I) {
       auto T = std::make_unique<TTarget>();
@@ -73,7 +65,7 @@ class TTickWindow {
   }
 
  private:
-  QTemporaryDir FConfig;
+  TTempConfig FConfig;  // first: outlives the window
   uint32_t FSeed = 1;
 
  public:

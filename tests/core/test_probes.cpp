@@ -42,6 +42,10 @@ table ip probes {
     ip daddr 127.0.0.6 reject with icmp type port-unreachable
     ip daddr 127.0.0.7 tcp dport 7 reject with tcp reset
   }
+  chain output {
+    type filter hook output priority 0;
+    ip daddr 127.0.0.11 icmp type echo-request drop
+  }
   chain pre {
     type filter hook prerouting priority -300;
     icmp type echo-reply ip saddr 127.0.0.9 ip saddr set 127.0.0.8
@@ -88,6 +92,8 @@ TEST(IcmpStatusText, IcmpErrorsMapOntoTheTable) {
         << C.Type << "/" << C.Code;
   EXPECT_EQ(SendErrnoStatus(ENOBUFS), 11006);
   EXPECT_EQ(SendErrnoStatus(ENETUNREACH), 11050);
+  EXPECT_EQ(SendErrnoStatus(EHOSTUNREACH), 11050);
+  EXPECT_EQ(SendErrnoStatus(EMSGSIZE), 11009);
 }
 
 TEST(IcmpEcho, PayloadIsTheProgramsText) {
@@ -177,6 +183,7 @@ TEST(IcmpErrors, TimeOutUnreachableAndForeignReplyOnBothRoutes) {
       {"127.0.0.6", "Port nicht erreichbar"},
       {"127.0.0.9", "Antwort von fremder Adresse 127.0.0.8"},
       {"127.0.0.2", "Zeitüberschreitung"},
+      {"127.0.0.11", "allgemeiner Fehler (keine Route?)"},  // send refused
       {"127.0.0.10", ""},
   };
   const auto RunCases = [&] {

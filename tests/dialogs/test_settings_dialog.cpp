@@ -296,6 +296,28 @@ TEST_F(SettingsFormTest, FolderButtons) {
   EXPECT_TRUE(QDir(FDefault).exists());
 }
 
+// The demo hands the dialog its log folder as the unexpanded "~/…" text.
+// Neither OK nor "Öffnen" may turn such a relative text into folders below
+// whatever folder the program was started from.
+TEST_F(SettingsFormTest, RelativeFolderIsNeverCreated) {
+  QTemporaryDir Cwd;
+  ASSERT_TRUE(Cwd.isValid());
+  const QString Before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Cwd.path()));
+  const QString Demo = QStringLiteral("~/.config/KP-Zentrovia/Protokoll");
+  Form.FEdLogDir->setText(Demo);
+  Form.OpenLogDirClick();
+  Form.OkClick();
+  const QStringList Left =
+      QDir(Cwd.path())
+          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  QDir::setCurrent(Before);
+  EXPECT_TRUE(Left.isEmpty()) << Left.join(' ').toStdString();
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(Form.Settings.LogDir, Demo);
+}
+
 TEST_F(SettingsFormTest, SelectedSkinFollowsTheComboBox) {
   Form.FCbSkin->setCurrentIndex(-1);
   EXPECT_EQ(Form.SelectedSkin(), skLight);

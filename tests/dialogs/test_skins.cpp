@@ -185,6 +185,10 @@ TEST_F(SkinTest, ShippedStyleHasBlueAccentsInEveryPart) {
       IsBlueAccent(Style->Palette.color(QPalette::Highlight).rgba(), H, S, L));
   EXPECT_TRUE(Style->StyleSheet.contains(QStringLiteral("#3a96dd")));
   ASSERT_TRUE(Style->Images.contains(QStringLiteral(":/style/check.png")));
+  // The double-density twin comes along, so it is recoloured as well.
+  ASSERT_TRUE(Style->Images.contains(QStringLiteral(":/style/check@2x.png")));
+  EXPECT_EQ(Style->Images[QStringLiteral(":/style/check@2x.png")].size(),
+            Style->Images[QStringLiteral(":/style/check.png")].size() * 2);
   TDarkStyle ImagesOnly;
   ImagesOnly.Images = Style->Images;
   ImagesOnly.Palette = QPalette(Qt::black);
@@ -231,6 +235,10 @@ TEST_F(SkinTest, ActivateDarkSkinsAndBackToLight) {
       while (It.hasNext()) {
         const QString File = It.next().captured(1);
         EXPECT_TRUE(QFile::exists(File)) << File.toStdString();
+        if (File.endsWith(QStringLiteral("/check.png"))) {
+          EXPECT_TRUE(
+              QFile::exists(File.chopped(4) + QStringLiteral("@2x.png")));
+        }
         float H, S, L;
         const QImage Image(File);
         ASSERT_FALSE(Image.isNull());

@@ -20,14 +20,6 @@ class TViewTestWindow {
     Targets = W->findChild<QTableView*>(QStringLiteral("sgTargets"));
     Events = W->findChild<QTableView*>(QStringLiteral("sgEvents"));
     Filter = W->findChild<QComboBox*>(QStringLiteral("cbFilter"));
-    // The window puts the models on the tables at start; set them here when
-    // it has not (the set-up is safe to repeat).
-    if (Targets->model() != W->FTargetsModel ||
-        Events->model() != W->FEventsModel) {
-      Targets->setModel(W->FTargetsModel);
-      Events->setModel(W->FEventsModel);
-      W->SetupGrids();
-    }
   }
 
   TTarget* Add(const QString& Address, const QString& Name = {},

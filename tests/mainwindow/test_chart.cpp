@@ -181,6 +181,30 @@ TEST_F(ChartPicture, DotsOnlyUpTo150Answers) {
   EXPECT_FALSE(Near(At(Paint(), DotX, DotY), ToQColor(ChartLineColor())));
 }
 
+// The widget clips at its edge, so a label reaching past it would be cut
+// ("03:08:2"). Painted into a wider image, nothing may land right of the box,
+// and the last time label is still there in its bottom right corner.
+TEST_F(ChartPicture, TimeLabelsStayInsideTheBox) {
+  for (const int Range : {0, 2}) {  // "hh:mm:ss" and "hh:mm"
+    SCOPED_TRACE(Range);
+    In.RangeIndex = Range;
+    QImage Image(Width + 100, Height, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::black);
+    QPainter Canvas(&Image);
+    PaintResponseChart(Canvas, In);
+    Canvas.end();
+    for (int Y = 0; Y < Height; ++Y)
+      for (int X = Width; X < Width + 100; ++X)
+        ASSERT_EQ(Image.pixelColor(X, Y), QColor(Qt::black)) << X << "," << Y;
+    const QColor Back = ToQColor(ChartBackColor());
+    int Ink = 0;
+    for (int Y = Height - 19; Y < Height - 3; ++Y)
+      for (int X = Width - 14; X < Width; ++X)
+        if (!Near(Image.pixelColor(X, Y), Back, 20)) ++Ink;
+    EXPECT_GT(Ink, 5);
+  }
+}
+
 TEST_F(ChartPicture, TooSmallBoxShowsOnlyTheBackground) {
   In.Width = 119;  // plot width 45
   In.Height = 100;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -84,6 +85,7 @@ TEST(Startup, NormalStartBuildsTheFormWithItsChoices) {
   EXPECT_EQ(Ui.cbRange->itemText(4), QStringLiteral("24 Stunden"));
   EXPECT_EQ(Ui.cbRange->currentIndex(), 1);
 
+  EXPECT_EQ(Ui.spChart->sizes().value(1), 210);  // the chart band
   EXPECT_EQ(Ui.sgTargets->model(), W->FTargetsModel);
   EXPECT_EQ(Ui.sgEvents->model(), W->FEventsModel);
   EXPECT_TRUE(W->tmrUpdate->isActive());

@@ -114,7 +114,9 @@ inline std::string Enter(const TOptions& O) {
         write(Fd, O.NftRules.constData(), size_t(O.NftRules.size())) ==
         ssize_t(O.NftRules.size());
     close(Fd);
-    const bool Loaded = Written && Spawn("nft", "-f", Path);
+    // Root's PATH normally has /usr/sbin; a trimmed environment may not.
+    const bool Loaded = Written && (Spawn("nft", "-f", Path) ||
+                                    Spawn("/usr/sbin/nft", "-f", Path));
     unlink(Path);
     if (!Loaded) return "nft -f failed (nftables installed?)";
   }
