@@ -12,7 +12,8 @@ trap 'rm -rf "$CONFIG"' EXIT
 export BIN OUT XDG_CONFIG_HOME=$CONFIG EXTRA="${*:--demo}"
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   set -u
-  "$BIN" $EXTRA >/dev/null 2>&1 &
+  # German regional settings (Qt brings its own locale data).
+  env LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 "$BIN" $EXTRA >/dev/null 2>&1 &
   pid=$!
   win=$(xdotool search --all --sync --onlyvisible --pid $pid --name "KP-Zentrovia" | head -n1)
   sleep 3   # let the demo draw a few ticks
