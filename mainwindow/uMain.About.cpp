@@ -5,7 +5,14 @@
 
 #include "uMain.h"
 
-void TfrmMain::ShowAbout() { FPrompts->ShowAbout(IniPath(), SystemInfoText()); }
+void TfrmMain::ShowAbout() {
+  // The demo names its INI file in the unexpanded form, as its settings
+  // dialog does; asking for the real path would create the data folder.
+  const QString Ini =
+      FDemo ? QStringLiteral("~/.config/KP-Zentrovia/Zentrovia.ini")
+            : IniPath();
+  FPrompts->ShowAbout(Ini, SystemInfoText());
+}
 
 QString TfrmMain::SystemInfoText() const {
   const int Count = int(FTargets.size());

@@ -322,6 +322,9 @@ void TfrmMain::MenuCopyIpClick(const QString& Text) {
 }
 
 void TfrmMain::MenuOpenIniClick() {
+  // The demo has no INI file; asking for its path would already create the
+  // data folder, and the editor would show the real user's settings.
+  if (FDemo) return;
   // Saving first gives the editor the current state, and a file at all on a
   // first start.
   SaveState();

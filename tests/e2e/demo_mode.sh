@@ -6,16 +6,8 @@
 # Usage: demo_mode.sh <path-to-kp-zentrovia>; exit 77 = skipped.
 set -u
 
-bin=$(realpath "${1:?path to kp-zentrovia}")
-for tool in xvfb-run xdotool; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/e2e-common.sh"
+e2e_begin "$1" xvfb-run xdotool
 mkdir -p "$work/config" "$work/cwd"
 
 # Runs inside the X server: start, find the window by its title, let the
@@ -52,18 +44,6 @@ EOF
 (cd "$work/cwd" &&
   WORK=$work XDG_CONFIG_HOME=$work/config xvfb-run -a \
     bash "$work/session.sh" "$bin")
-
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok   - $what"
-  else
-    echo "FAIL - $what"
-    failures=$((failures + 1))
-  fi
-}
 
 check "the title reports one outage" \
   grep -qx '1× AUSFALL – KP-Zentrovia' "$work/title.txt"

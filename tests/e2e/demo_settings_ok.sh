@@ -7,16 +7,8 @@
 # Usage: demo_settings_ok.sh <path-to-kp-zentrovia>; exit 77 = skipped.
 set -u
 
-bin=$(realpath "${1:?path to kp-zentrovia}")
-for tool in xvfb-run xdotool; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/e2e-common.sh"
+e2e_begin "$1" xvfb-run xdotool
 mkdir -p "$work/config" "$work/cwd"
 
 cat >"$work/session.sh" <<'EOF'
@@ -54,18 +46,6 @@ EOF
 (cd "$work/cwd" &&
   WORK=$work XDG_CONFIG_HOME=$work/config xvfb-run -a -s "-screen 0 1400x1000x24" \
     bash "$work/session.sh" "$bin")
-
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok   - $what"
-  else
-    echo "FAIL - $what"
-    failures=$((failures + 1))
-  fi
-}
 
 check "the settings dialog opened by itself" [ -f "$work/dialog.txt" ]
 check "SIGTERM ended it with exit code 0" grep -qx 0 "$work/rc.txt"

@@ -6,16 +6,8 @@
 # Usage: shortcuts_in_edit.sh <path-to-kp-zentrovia>; exit 77 = skipped.
 set -u
 
-bin=$(realpath "${1:?path to kp-zentrovia}")
-for tool in xvfb-run xdotool; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/e2e-common.sh"
+e2e_begin "$1" xvfb-run xdotool
 mkdir -p "$work/config"
 
 cat >"$work/session.sh" <<'EOF'

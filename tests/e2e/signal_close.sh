@@ -5,14 +5,8 @@
 # Usage: signal_close.sh <path-to-kp-zentrovia>; exit 77 = skipped.
 set -u
 
-bin=${1:?path to kp-zentrovia}
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "SKIP: xvfb-run is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/e2e-common.sh"
+e2e_begin "$1" xvfb-run
 
 # One loopback target on a TCP port nobody listens on (refused at once);
 # monitoring starts by itself.
@@ -39,18 +33,6 @@ program_pid() {
     sleep 0.1
   done
   return 1
-}
-
-failures=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok   - $what"
-  else
-    echo "FAIL - $what"
-    failures=$((failures + 1))
-  fi
 }
 
 for signal in TERM INT HUP; do

@@ -52,3 +52,24 @@ TEST(SkinSwitchLook, LightSkinAfterDarkOnesLeavesNoDarkControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinSwitchLook, DarkSkinAfterLightLeavesNoLightControl) {
+  TTestWindow W({}, QStringLiteral("[Darstellung]\r\nSkin=Hell\r\n"));
+  W->show();
+  ASSERT_EQ(CurrentSkin(), skLight);
+  for (const TAppSkin Skin : {skDarkOrange, skLight, skDarkBlue}) {
+    W->FMiSkin[Skin]->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(CurrentSkin(), skDarkBlue);
+  EXPECT_LT(MenuBarBackground(W->menuBar()), 100);
+  for (QWidget* Child : W->findChildren<QWidget*>()) {
+    SCOPED_TRACE(std::string(Child->metaObject()->className()) + " " +
+                 Child->objectName().toStdString());
+    EXPECT_LT(Child->palette().color(QPalette::Window).lightness(), 100);
+  }
+}
+
+}  // namespace
