@@ -168,6 +168,17 @@ void TfrmMain::AfterTargetsAdded(int Added, int Skipped, TTarget* LastAdded,
   UpdateButtons();
 }
 
+// The addresses of the address edit; a refusal is shown to the user.
+bool TfrmMain::ReadAddressInput(QStringList& Addresses) {
+  try {
+    Addresses = ParseAddressInput(ui->edAddress->text());
+    return true;
+  } catch (const EAddressInputError& E) {
+    ShowMessage(E.Message());
+    return false;
+  }
+}
+
 void TfrmMain::btnAddClick() {
   const QString Input = ui->edAddress->text().trimmed();
   if (Input.isEmpty()) {
@@ -177,12 +188,7 @@ void TfrmMain::btnAddClick() {
     return;
   }
   QStringList Addresses;
-  try {
-    Addresses = ParseAddressInput(ui->edAddress->text());
-  } catch (const EAddressInputError& E) {
-    ShowMessage(E.Message());
-    return;
-  }
+  if (!ReadAddressInput(Addresses)) return;
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
@@ -208,12 +214,7 @@ void TfrmMain::btnApplyClick() {
     return;
   }
   QStringList Addresses;
-  try {
-    Addresses = ParseAddressInput(ui->edAddress->text());
-  } catch (const EAddressInputError& E) {
-    ShowMessage(E.Message());
-    return;
-  }
+  if (!ReadAddressInput(Addresses)) return;
   if (Addresses.size() != 1) {
     ShowMessage(
         QStringLiteral("Beim Ändern bitte genau eine Adresse angeben."));

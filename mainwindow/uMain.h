@@ -238,6 +238,7 @@ class TfrmMain : public QMainWindow {
   TTarget* FindTarget(const QString& Address, TCheckKind Kind,
                       uint16_t Port) const;
   bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
+  bool ReadAddressInput(QStringList& Addresses);
   int AddTarget(const QStringList& Addresses, const QString& Name,
                 TCheckKind Kind, uint16_t Port, int& Skipped,
                 TTarget*& LastAdded);
