@@ -136,6 +136,22 @@ std::atomic<uint16_t> PingSocketSequence{0};
 
 // --- Ping socket --------------------------------------------------------
 
+// A receive header for one data buffer, its control buffer and, unless null,
+// the sender's address.
+msghdr MessageHeader(sockaddr_in* From, iovec& Io, void* Control,
+                     size_t ControlSize) {
+  msghdr Msg{};
+  if (From) {
+    Msg.msg_name = From;
+    Msg.msg_namelen = sizeof *From;
+  }
+  Msg.msg_iov = &Io;
+  Msg.msg_iovlen = 1;
+  Msg.msg_control = Control;
+  Msg.msg_controllen = ControlSize;
+  return Msg;
+}
+
 // Takes one entry of the socket's error queue: an ICMP error about our
 // request, or a local failure such as an unanswered neighbour look-up.
 bool ReadErrorQueue(int Sock, TEchoOutcome& Out) {
@@ -143,13 +159,7 @@ bool ReadErrorQueue(int Sock, TEchoOutcome& Out) {
   alignas(cmsghdr) unsigned char Control[512];
   sockaddr_in From{};
   iovec Io{Data, sizeof Data};
-  msghdr Msg{};
-  Msg.msg_name = &From;
-  Msg.msg_namelen = sizeof From;
-  Msg.msg_iov = &Io;
-  Msg.msg_iovlen = 1;
-  Msg.msg_control = Control;
-  Msg.msg_controllen = sizeof Control;
+  msghdr Msg = MessageHeader(&From, Io, Control, sizeof Control);
   if (recvmsg(Sock, &Msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return false;
   for (cmsghdr* C = CMSG_FIRSTHDR(&Msg); C; C = CMSG_NXTHDR(&Msg, C)) {
     if (C->cmsg_level != SOL_IP || C->cmsg_type != IP_RECVERR) continue;
@@ -174,13 +184,7 @@ bool ReadPingReply(int Sock, uint16_t Sequence, const timespec& SentAt,
   alignas(cmsghdr) unsigned char Control[256];
   sockaddr_in From{};
   iovec Io{Data, sizeof Data};
-  msghdr Msg{};
-  Msg.msg_name = &From;
-  Msg.msg_namelen = sizeof From;
-  Msg.msg_iov = &Io;
-  Msg.msg_iovlen = 1;
-  Msg.msg_control = Control;
-  Msg.msg_controllen = sizeof Control;
+  msghdr Msg = MessageHeader(&From, Io, Control, sizeof Control);
   const ssize_t N = recvmsg(Sock, &Msg, MSG_DONTWAIT);
   if (N < ssize_t(sizeof(icmphdr))) return false;
   icmphdr Header;
@@ -396,11 +400,7 @@ bool TRawIcmpHub::ReceiveOne(int Flags) {
   unsigned char Data[4096];
   alignas(cmsghdr) unsigned char Control[256];
   iovec Io{Data, sizeof Data};
-  msghdr Msg{};
-  Msg.msg_iov = &Io;
-  Msg.msg_iovlen = 1;
-  Msg.msg_control = Control;
-  Msg.msg_controllen = sizeof Control;
+  msghdr Msg = MessageHeader(nullptr, Io, Control, sizeof Control);
   const ssize_t N = recvmsg(FFd, &Msg, Flags);
   if (N < 0) return false;
   HandlePacket(Data, size_t(N), FindStamp(Msg));
