@@ -38,16 +38,8 @@ if [ -n "$FULL" ]; then
   trap 'umount "$LOGS" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 fi
 export XDG_CONFIG_HOME=$WORK/config
-APP=$XDG_CONFIG_HOME/KP-Zentrovia
-mkdir -p "$APP"
-{
-  printf '%s\r\n' '[Ueberwachung]' 'IntervallSek=1' 'TimeoutMs=1000' 'Autostart=1' \
-    '[Benachrichtigung]' 'Signalton=0' '[Protokoll]' 'Rohdaten=1' "Ordner=$LOGS" \
-    '[Darstellung]' 'Skin=Dunkel' '[Ziele]' "Anzahl=$TARGETS"
-  for i in $(seq 1 "$TARGETS"); do
-    printf '[Ziel.%d]\r\nAdresse=127.0.%d.%d\r\n' "$i" $(((i - 1) / 250)) $(((i - 1) % 250 + 1))
-  done
-} >"$APP/Zentrovia.ini"
+source "$(dirname "$0")/loopback-ini.sh"
+write_loopback_ini "$XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini" "$TARGETS" "$LOGS"
 
 case $TOOL in
   none) RUN=("$BIN") ;;
