@@ -248,6 +248,12 @@ class TTarget {
   QString AddressText() const;
   QString CheckText() const;
   TProbeJob Job() const;
+  // Points the target at another address, check kind or port: the results
+  // of orders issued before no longer count (a new generation), the resolved
+  // address is forgotten, the run-time state machine and the statistics
+  // start afresh, and the target shows State from Time on.
+  void Retarget(const QString& AAddress, TCheckKind AKind, uint16_t APort,
+                TTargetState AState, TDateTime Time);
   void ResetStats();
   void ResetRuntime();
   void SetState(TTargetState AState, TDateTime Time);

@@ -9,11 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
 #include "AboutDialog.h"
+#include "UserPrompts.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ constexpr int GroupWidth = TSettingsForm::ClientWidth - 24;
 
 // A muted label keeps its own colour whatever the application's style sheet
 // says about labels; a widget's own sheet wins over the application's.
-void MakeMuted(QLabel* Label) {
+void MakeMuted(QLabel* Label, const TSkin& Look) {
   Label->setStyleSheet(
       QStringLiteral("color: %1;")
-          .arg(ToQColor(MutedTextColor()).name(QColor::HexRgb)));
+          .arg(ToQColor(Look.Colors().MutedText).name(QColor::HexRgb)));
 }
 
 // The window the dialog belongs to: the active one, else the main window.
@@ -37,7 +37,9 @@ QWidget* DialogOwner() {
 
 }  // namespace
 
-TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent) {
+TSettingsForm::TSettingsForm(TUserPrompts& Prompts, const TSkin& Look,
+                             QWidget* Parent)
+    : QDialog(Parent), FPrompts(Prompts), FLook(Look) {
   setWindowTitle(QStringLiteral("Einstellungen"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                  Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -59,7 +61,7 @@ QLabel* TSettingsForm::AddLabel(QWidget* Parent, const QString& Text, int X,
   auto* Label = new QLabel(Text, Parent);
   Label->setGeometry(X, Y, Width, 22);
   Label->setWordWrap(false);
-  if (IsMuted) MakeMuted(Label);
+  if (IsMuted) MakeMuted(Label, FLook);
   return Label;
 }
 
@@ -200,11 +202,7 @@ TAppSkin TSettingsForm::SelectedSkin() const {
 // --- Handlers ---------------------------------------------------------------
 
 void TSettingsForm::ShowMessage(const QString& Text) {
-  LastMessage = Text;
-  if (OnMessage)
-    OnMessage(Text);
-  else
-    QMessageBox::information(this, windowTitle(), Text);
+  FPrompts.Message(this, Text);
 }
 
 bool TSettingsForm::ValidateNumber(QLineEdit* Edit, const QString& FieldName,
@@ -278,17 +276,15 @@ void TSettingsForm::OkClick() {
 void TSettingsForm::OpenLogDirClick() {
   const QString Dir = LogDirFromEdit();
   if (QDir::isAbsolutePath(Dir)) QDir().mkpath(Dir);
-  if (OnShellOpen)
-    OnShellOpen(Dir);
-  else
-    ShellOpen(Dir);
+  FPrompts.ShellOpen(Dir);
 }
 
 void TSettingsForm::DefaultLogDirClick() { FEdLogDir->setText(FDefaultLogDir); }
 
 bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                  const QString& IniFileName, const QString& DefaultLogDir) {
-  TSettingsForm Form(DialogOwner());
+                  const QString& IniFileName, const QString& DefaultLogDir,
+                  TUserPrompts& Prompts, const TSkin& Look) {
+  TSettingsForm Form(Prompts, Look, DialogOwner());
   Form.Build(Settings, Skin, IniFileName, DefaultLogDir);
   if (Form.exec() != QDialog::Accepted) return false;
   Settings = Form.Settings;

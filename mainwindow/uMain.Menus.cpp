@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "AboutDialog.h"
+#include "TargetsModel.h"
 #include "uMain.h"
 #include "uPingTools.h"
 #include "ui_uMain.h"
@@ -234,14 +235,15 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
   FTargetMenu->clear();
   const QKeySequence None;
   const int Row = RowUnderMouse(Pos);
-  if (Row < 0 || Row >= FView.size()) {
+  const TTarget* T = FTargetsModel->TargetAt(
+      FTargetsProxy->mapToSource(FTargetsProxy->index(Row, 0)).row());
+  if (Row < 0 || !T) {
     AddMenuItem(FTargetMenu, QStringLiteral("Ziele importieren..."),
                 &TfrmMain::ImportTargets, None);
     AddMenuItem(FTargetMenu, QStringLiteral("Sortierung aufheben"),
                 &TfrmMain::ClearSort, None);
     return;
   }
-  const TTarget* T = FView[Row];
   AddMenuItem(
       FTargetMenu,
       T->Active ? QStringLiteral("Pausieren") : QStringLiteral("Fortsetzen"),
@@ -286,24 +288,25 @@ int TfrmMain::RowUnderMouse(const QPoint& Pos) {
 void TfrmMain::MenuExitClick() { close(); }
 
 void TfrmMain::MenuPauseClick() {
-  if (TTarget* T = SelectedTarget()) TogglePause(T);
+  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
 }
 
 void TfrmMain::MenuResetAllClick() {
   if (FPrompts->Confirm(
           this,
           QStringLiteral("Statistik und Verlauf aller Ziele zurücksetzen?")))
-    ResetAllStats();
+    FSession->ResetAllStats();
 }
 
 void TfrmMain::MenuRemoveAllClick() {
-  if (FTargets.empty()) return;
+  const int Count = FSession->Targets().Count();
+  if (Count == 0) return;
   const QString Question =
       QStringLiteral(
           "Alle %1 Ziele aus der Überwachung entfernen?\r\n"
           "Das Ausfallprotokoll bleibt erhalten.")
-          .arg(FTargets.size());
-  if (FPrompts->Confirm(this, Question)) RemoveAllTargets();
+          .arg(Count);
+  if (FPrompts->Confirm(this, Question)) FSession->RemoveAllTargets();
 }
 
 void TfrmMain::MenuTargetLogClick() {
@@ -322,11 +325,7 @@ void TfrmMain::MenuCopyIpClick(const QString& Text) {
 }
 
 void TfrmMain::MenuOpenIniClick() {
-  // The demo has no INI file; asking for its path would already create the
-  // data folder, and the editor would show the real user's settings.
-  if (FDemo) return;
-  // Saving first gives the editor the current state, and a file at all on a
-  // first start.
-  SaveState();
-  FPrompts->ShellOpen(IniPath());
+  // Saved first; a session without an INI file (the demo) opens nothing.
+  const QString File = FSession->IniFileToOpen();
+  if (!File.isEmpty()) FPrompts->ShellOpen(File);
 }

@@ -41,58 +41,21 @@ QString TUserPrompts::OpenFileName(QWidget* Parent, const QString& Filter) {
 
 bool TUserPrompts::EditSettings(TMonSettings& Settings, TAppSkin& Skin,
                                 const QString& IniFileName,
-                                const QString& DefaultLogDir) {
-  return ::EditSettings(Settings, Skin, IniFileName, DefaultLogDir);
+                                const QString& DefaultLogDir,
+                                const TSkin& Look) {
+  return ::EditSettings(Settings, Skin, IniFileName, DefaultLogDir, *this,
+                        Look);
 }
 
 void TUserPrompts::ShowAbout(const QString& IniFileName,
-                             const QString& SysInfo) {
-  ShowAboutDialog(IniFileName, SysInfo);
+                             const QString& SysInfo, const TSkin& Look) {
+  ShowAboutDialog(IniFileName, SysInfo, *this, Look);
 }
 
-void TUserPrompts::ShowReviewPrompt() { ::ShowReviewPrompt(); }
+void TUserPrompts::ShowReviewPrompt(const TSkin& Look) {
+  ::ShowReviewPrompt(*this, Look);
+}
 
 void TUserPrompts::ShellOpen(const QString& Target) { ::ShellOpen(Target); }
 
 void TUserPrompts::Beep() { SignalBeep(); }
-
-// --- Scripted answers for tests -------------------------------------------
-
-void TScriptedPrompts::Message(QWidget*, const QString& Text) {
-  Messages.append(Text);
-}
-
-bool TScriptedPrompts::Confirm(QWidget*, const QString& Text) {
-  Questions.append(Text);
-  return !ConfirmAnswers.isEmpty() && ConfirmAnswers.takeFirst();
-}
-
-QString TScriptedPrompts::SaveFileName(QWidget*, const QString& SuggestedName,
-                                       const QString&) {
-  SuggestedNames.append(SuggestedName);
-  return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
-}
-
-QString TScriptedPrompts::OpenFileName(QWidget*, const QString&) {
-  return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
-}
-
-bool TScriptedPrompts::EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                                    const QString& IniFileName,
-                                    const QString& DefaultLogDir) {
-  return SettingsAnswer &&
-         SettingsAnswer(Settings, Skin, IniFileName, DefaultLogDir);
-}
-
-void TScriptedPrompts::ShowAbout(const QString&, const QString& SysInfo) {
-  ++AboutBoxes;
-  LastSysInfo = SysInfo;
-}
-
-void TScriptedPrompts::ShowReviewPrompt() { ++ReviewPrompts; }
-
-void TScriptedPrompts::ShellOpen(const QString& Target) {
-  Opened.append(Target);
-}
-
-void TScriptedPrompts::Beep() { ++Beeps; }

@@ -1,8 +1,9 @@
-// The response-time chart of the selected target: scale rule, statistics of
-// the range and the painting. The window only gathers what a paint reads
-// (PaintResponseChart draws from that alone), so tests paint into images.
-#include <QComboBox>
-#include <QLabel>
+// The response-time chart: scale rule, statistics of the range and the
+// painting. The widget only gathers what a paint reads (PaintResponseChart
+// draws from that alone), so tests paint into images.
+#include "ResponseChart.h"
+
+#include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -10,9 +11,8 @@
 #include <array>
 #include <cmath>
 
-#include "PaintBox.h"
-#include "uMain.h"
-#include "ui_uMain.h"
+#include "Clock.h"
+#include "MonitorSession.h"
 
 namespace {
 
@@ -83,9 +83,10 @@ struct TPlot {
   double Y(double Rtt) const { return PB - std::min(Rtt, Scale) / Scale * H; }
 };
 
-void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions) {
-  const QColor Grid = ToQColor(ChartGridColor());
-  const QColor Text = ToQColor(ChartAxisTextColor());
+void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions,
+               const TSkinColors& Colors) {
+  const QColor Grid = ToQColor(Colors.ChartGrid);
+  const QColor Text = ToQColor(Colors.ChartAxisText);
   for (int I = 0; I <= Divisions; ++I) {
     const double Y = P.PB - P.H * I / Divisions;
     Canvas.setPen(QPen(Grid, 1));
@@ -256,7 +257,7 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
 
   Canvas.setRenderHint(QPainter::Antialiasing, true);
   Canvas.fillRect(QRectF(P.L, P.T, P.R - P.L, P.B - P.T),
-                  ToQColor(ChartBackColor()));
+                  ToQColor(In.Colors.ChartBack));
   QFont Font = Canvas.font();
   Font.setPixelSize(11);
   Font.setBold(false);
@@ -265,7 +266,7 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   if (P.W < 60 || P.H < 30) return;
 
   if (!In.HasTarget) {
-    Canvas.setPen(ToQColor(ChartHintColor()));
+    Canvas.setPen(ToQColor(In.Colors.ChartHint));
     Canvas.drawText(
         QRectF(P.L, P.T, P.R - P.L, P.B - P.T),
         Qt::AlignCenter | Qt::TextSingleLine,
@@ -281,7 +282,7 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   const TChartStats Stats = ChartStatsOf(In.Samples, P.T0);
   P.Scale = NiceScaleMax(std::max(Stats.MaxRtt * 1.15, 2.0));
 
-  PaintGrid(Canvas, P, ScaleDivisions(P.Scale));
+  PaintGrid(Canvas, P, ScaleDivisions(P.Scale), In.Colors);
   PaintFailureBars(Canvas, P, In.Samples, Gap);
 
   if (In.WarnMs > 0 && P.Scale >= In.WarnMs) {
@@ -290,7 +291,7 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
     Canvas.drawLine(QPointF(P.PL, Y), QPointF(P.PR, Y));
   }
 
-  const QColor LineColor = ToQColor(ChartLineColor());
+  const QColor LineColor = ToQColor(In.Colors.ChartLine);
   StrokeResponseLine(Canvas, LineRuns(P, In.Samples, Gap), LineColor);
 
   if (Stats.Ok <= 150) {
@@ -302,45 +303,69 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   }
 
   Canvas.setBrush(Qt::NoBrush);
-  Canvas.setPen(QPen(ToQColor(ChartFrameColor()), 1));
+  Canvas.setPen(QPen(ToQColor(In.Colors.ChartFrame), 1));
   Canvas.drawRect(QRectF(PixelCentre(P.PL), PixelCentre(P.PT),
                          std::floor(P.PR) - std::floor(P.PL),
                          std::floor(P.PB) - std::floor(P.PT)));
 
-  Canvas.setPen(ToQColor(ChartTextColor()));
+  Canvas.setPen(ToQColor(In.Colors.ChartText));
   Canvas.drawText(QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                   ChartSummaryText(Stats, In.WarnMs));
 }
 
-void TfrmMain::pbChartPaint(QPainter& Canvas) {
-  TChartInput In;
-  In.Width = ui->pbChart->width();
-  In.Height = ui->pbChart->height();
-  const TTarget* T = SelectedTarget();
-  In.HasTarget = T != nullptr;
-  if (T) {
-    const int32_t N = T->HistoryCount();
-    In.Samples.reserve(N);
-    for (int32_t I = 0; I < N; ++I) In.Samples.append(T->HistoryItem(I));
-  }
-  In.NowTime = Now();
-  In.RangeIndex = ui->cbRange->currentIndex();
-  In.IntervalSec = FSettings.IntervalSec;
-  In.TimeoutMs = FSettings.TimeoutMs;
-  In.WarnMs = FSettings.WarnMs;
-  PaintResponseChart(Canvas, In);
-}
-
-void TfrmMain::cbRangeChange() { ui->pbChart->update(); }
-
-void TfrmMain::UpdateChartTitle() {
-  const TTarget* T = SelectedTarget();
+QString ChartTitleText(const TTarget* T) {
   QString Text = QStringLiteral("Verlauf der Antwortzeit");
   if (T && !T->Name.isEmpty())
     Text += QStringLiteral(" – %1  (%2, %3)")
                 .arg(T->Name, T->AddressText(), T->CheckText());
   else if (T)
     Text += QStringLiteral(" – %1  (%2)").arg(T->AddressText(), T->CheckText());
-  ui->lblChart->setText(Text);
+  return Text;
+}
+
+// --- The widget ----------------------------------------------------------------
+
+void TResponseChart::Attach(const TMonitorSession* Session, const TSkin* Look) {
+  FSession = Session;
+  FLook = Look;
+  update();
+}
+
+void TResponseChart::ShowTarget(const TTarget* T) {
+  FTarget = T;
+  update();
+}
+
+void TResponseChart::SetRange(int RangeIndex) {
+  FRange = RangeIndex;
+  update();
+}
+
+TChartInput TResponseChart::Input() const {
+  TChartInput In;
+  In.Width = width();
+  In.Height = height();
+  In.HasTarget = FTarget != nullptr;
+  if (FTarget) {
+    const int32_t N = FTarget->HistoryCount();
+    In.Samples.reserve(N);
+    for (int32_t I = 0; I < N; ++I) In.Samples.append(FTarget->HistoryItem(I));
+  }
+  In.RangeIndex = FRange;
+  if (FSession) {
+    In.NowTime = FSession->Clock().Now();
+    In.IntervalSec = FSession->Settings().IntervalSec;
+    In.TimeoutMs = FSession->Settings().TimeoutMs;
+    In.WarnMs = FSession->Settings().WarnMs;
+  } else {
+    In.NowTime = Now();
+  }
+  if (FLook) In.Colors = FLook->Colors();
+  return In;
+}
+
+void TResponseChart::paintEvent(QPaintEvent*) {
+  QPainter Canvas(this);
+  PaintResponseChart(Canvas, Input());
 }

@@ -1,5 +1,6 @@
 // Typed address input: single addresses, lists and IPv4 ranges.
-#include "uMain.h"
+#include "AddressInput.h"
+
 #include "uPingTools.h"
 
 namespace {
@@ -106,4 +107,16 @@ bool IsValidAddress(const QString& Text) {
   if (!OnlyDigitsAndDots) return true;  // a host name; the probe resolves it
   uint32_t IP = 0;
   return TryParseIPv4(Text, IP);
+}
+
+const char* const TcpPortRefusal =
+    "Bitte für die TCP-Prüfung einen Port zwischen 1 und 65535 angeben "
+    "(z. B. 443 für HTTPS, 3389 für RDP, 445 für Dateifreigaben).";
+
+bool ParseTcpPort(const QString& Text, uint16_t& Port) {
+  bool Ok = false;
+  const int Value = Text.trimmed().toInt(&Ok);
+  if (!Ok || Value < 1 || Value > 65535) return false;
+  Port = static_cast<uint16_t>(Value);
+  return true;
 }

@@ -2,10 +2,14 @@
 // of invented history and a simulation that keeps producing results. Nothing
 // here reads or writes a file, creates an engine or looks up a name; only the
 // source of the probe results differs from a real run.
+#include "DemoSource.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "uMain.h"
+#include "Clock.h"
+#include "MonitorSession.h"
+#include "TargetList.h"
 #include "uPingTools.h"
 
 // The index in this table selects the simulation model of DemoResult.
@@ -26,6 +30,7 @@ const std::array<TDemoTarget, 11> DemoTargets = {{
 }};
 
 const char* const DemoLogDir = "~/.config/KP-Zentrovia/Protokoll";
+const char* const DemoIniText = "~/.config/KP-Zentrovia/Zentrovia.ini";
 
 namespace {
 
@@ -64,16 +69,27 @@ void ApplyDemoSettings(TMonSettings& S) {
   S.LogDir = QString::fromUtf8(DemoLogDir);
 }
 
-double TfrmMain::DemoRandom() {
-  FDemoSeed = DemoNextSeed(FDemoSeed);
-  return FDemoSeed / 4294967296.0;
+
+TDemoSimulation::TDemoSimulation(const TTargetList& Targets,
+                                 const TClock& Clock, int32_t IntervalSec,
+                                 TDateTime T0)
+    : FTargets(Targets),
+      FClock(Clock),
+      FStep(std::max(1, IntervalSec) / SecsPerDay),
+      FT0(T0),
+      FSeed(DemoSeedStart) {}
+
+double TDemoSimulation::Random() {
+  FSeed = DemoNextSeed(FSeed);
+  return FSeed / 4294967296.0;
 }
 
-TProbeResult TfrmMain::DemoResult(int Index, const TTarget& T, TDateTime Time) {
+TProbeResult TDemoSimulation::Result(int Index, const TTarget& T,
+                                     TDateTime Time) {
   // Minutes to a millionth: the step times of two starts then meet the
   // window edges (multiples of the 2 s step) the same way, whatever the
   // rounding of the date-time arithmetic.
-  const double M = std::round((Time - FDemoT0) * 1440.0 * 1e6) / 1e6;
+  const double M = std::round((Time - FT0) * 1440.0 * 1e6) / 1e6;
   TDemoModel Model;
   switch (Index) {
     case 0:
@@ -82,7 +98,7 @@ TProbeResult TfrmMain::DemoResult(int Index, const TTarget& T, TDateTime Time) {
     case 1:
       if (Within(M, -38, -34.5))
         Model = NoAnswer("Zeitüberschreitung");
-      else if (DemoRandom() < 0.04)
+      else if (Random() < 0.04)
         Model = Answer(18, 35);
       else
         Model = Answer(9, 13);
@@ -95,8 +111,8 @@ TProbeResult TfrmMain::DemoResult(int Index, const TTarget& T, TDateTime Time) {
                                     : Answer(0.6, 1.6);
       break;
     case 4:
-      Model = DemoRandom() < 0.03 ? NoAnswer("Zeitüberschreitung")
-                                  : Answer(1.2, 3.5);
+      Model =
+          Random() < 0.03 ? NoAnswer("Zeitüberschreitung") : Answer(1.2, 3.5);
       break;
     case 5:
       Model = M >= -12.4 ? NoAnswer("Zeitüberschreitung") : Answer(2, 4.5);
@@ -126,106 +142,96 @@ TProbeResult TfrmMain::DemoResult(int Index, const TTarget& T, TDateTime Time) {
   R.Time = Time;
   R.Ok = Model.Failure.isEmpty();
   R.Info = Model.Failure;
-  R.RTT = R.Ok ? Model.Lo + DemoRandom() * (Model.Hi - Model.Lo) : -1;
+  R.RTT = R.Ok ? Model.Lo + Random() * (Model.Hi - Model.Lo) : -1;
   if (!TryParseIPv4(T.Address, R.IP))
     TryParseIPv4(QStringLiteral("203.0.113.10"), R.IP);
   return R;
 }
 
-void TfrmMain::LoadDemoData() {
-  FDemoSeed = DemoSeedStart;
-  ApplyDemoSettings(FSettings);
+QList<TProbeResult> TDemoSimulation::TakeResults() {
+  const TDateTime Current = FClock.Now();
+  if (Current < FNext) return {};
+  const double Behind = std::floor((Current - FNext) / FStep);
+  if (Behind >= MaxCatchUpSteps)
+    FNext += (Behind - (MaxCatchUpSteps - 1)) * FStep;
 
-  for (const TDemoTarget& D : DemoTargets) {
-    auto T = std::make_unique<TTarget>();
-    T->Id = ++FNextId;
-    T->Name = QString::fromUtf8(D.Name);
-    T->Address = QString::fromUtf8(D.Address);
-    if (D.Port != 0) {
-      T->Kind = ckTcp;
-      T->Port = D.Port;
+  QList<TProbeResult> Results;
+  while (Current >= FNext) {
+    for (int I = 0; I < FTargets.Count(); ++I) {
+      const TTarget& T = FTargets.At(I);
+      if (T.Active) Results.append(Result(I, T, FNext));
     }
-    FById.insert(T->Id, T.get());
-    FTargets.push_back(std::move(T));
+    FNext += FStep;
   }
+  return Results;
+}
 
-  const TDateTime Now0 = Now();
-  FDemoT0 = Now0;
-  FStartTime = Now0 - 1.0 / 12.0;
-  const TDateTime PauseTime = Now0 - 25.0 / 1440.0;
-  const double Step = FSettings.IntervalSec / SecsPerDay;
+namespace {
 
-  QList<TMonEvent> Events;
-  TMonEvent Start;
-  Start.Time = FStartTime;
-  Start.Kind = ekStart;
-  Start.Target = QStringLiteral("Alle Ziele");
-  Start.Duration = -1;
-  Start.Details = QStringLiteral("%1 aktive Ziele  ·  %2")
-                      .arg(FTargets.size())
-                      .arg(FSettings.Summary());
-  Events.append(Start);
+TMonEvent DemoEvent(TDateTime Time, TEventKind Kind, const QString& Target,
+                    const QString& Address, const QString& Details) {
+  TMonEvent E;
+  E.Time = Time;
+  E.Kind = Kind;
+  E.Target = Target;
+  E.Address = Address;
+  E.Duration = -1;
+  E.Details = Details;
+  return E;
+}
 
-  for (const auto& T : FTargets) {
-    T->ResetStats();
-    T->SetState(tsUnknown, FStartTime);
-  }
+}  // namespace
+
+void StartDemo(TMonitorSession& Session) {
+  TMonSettings Settings = Session.Settings();
+  ApplyDemoSettings(Settings);
+  Session.SetSettings(Settings);
+
+  TTargetList& Targets = Session.Targets();
+  const TDateTime Now0 = Session.Clock().Now();
+  const TDateTime StartTime = Now0 - 1.0 / 12.0;
+  for (const TDemoTarget& D : DemoTargets)
+    Targets.Create(QString::fromUtf8(D.Address), QString::fromUtf8(D.Name),
+                   D.Port != 0 ? ckTcp : ckIcmp, D.Port, true, tsUnknown,
+                   StartTime);
+  auto Simulation = std::make_unique<TDemoSimulation>(
+      Targets, Session.Clock(), Settings.IntervalSec, Now0);
+
+  QList<TMonEvent> Events{DemoEvent(
+      StartTime, ekStart, QStringLiteral("Alle Ziele"), QString(),
+      QStringLiteral("%1 aktive Ziele  ·  %2")
+          .arg(Targets.Count())
+          .arg(Settings.Summary()))};
+  for (const auto& T : Targets.Items()) T->ResetStats();
 
   // Steps are counted rather than summed, so that two starts meet the same
-  // step times; the last step may land a rounding error after FDemoT0.
+  // step times; the last step may land a rounding error after Now0.
+  const TDateTime PauseTime = Now0 - 25.0 / 1440.0;
+  const double Step = Settings.IntervalSec / SecsPerDay;
   const double Slack = 0.5 / MSecsPerDay;
   qint64 K = 0;
-  for (TDateTime Tm = FStartTime; Tm <= FDemoT0 + Slack;
-       Tm = FStartTime + static_cast<double>(++K) * Step) {
-    for (int I = 0; I < static_cast<int>(FTargets.size()); ++I) {
+  for (TDateTime Tm = StartTime; Tm <= Now0 + Slack;
+       Tm = StartTime + static_cast<double>(++K) * Step) {
+    for (int I = 0; I < Targets.Count(); ++I) {
       if (I >= PausedDemoIndex && !(PauseTime > Tm)) continue;
-      TTarget& T = *FTargets[I];
-      T.Apply(DemoResult(I, T, Tm), FSettings, Events);
+      TTarget& T = Targets.At(I);
+      T.Apply(Simulation->Result(I, T, Tm), Settings, Events);
     }
   }
-  FDemoNext = FStartTime + static_cast<double>(K) * Step;
+  Simulation->SetNext(StartTime + static_cast<double>(K) * Step);
 
-  if (static_cast<int>(FTargets.size()) > PausedDemoIndex) {
-    TTarget& Spare = *FTargets[PausedDemoIndex];
+  if (Targets.Count() > PausedDemoIndex) {
+    TTarget& Spare = Targets.At(PausedDemoIndex);
     Spare.Active = false;
     Spare.ResetRuntime();
     Spare.SetState(tsPaused, PauseTime);
-    TMonEvent Paused;
-    Paused.Time = PauseTime;
-    Paused.Kind = ekPaused;
-    Paused.Target = Spare.DisplayName();
-    Paused.Address = Spare.AddressText();
-    Paused.Duration = -1;
-    Events.append(Paused);
+    Events.append(DemoEvent(PauseTime, ekPaused, Spare.DisplayName(),
+                            Spare.AddressText(), QString()));
   }
 
   std::stable_sort(
       Events.begin(), Events.end(),
       [](const TMonEvent& A, const TMonEvent& B) { return A.Time < B.Time; });
-  FEvents.append(Events);
-
-  FRunning = true;
-  FEventsDirty = true;
-  FTargetsDirty = true;
-}
-
-void TfrmMain::DemoTick() {
-  const TDateTime Current = Now();
-  if (!FRunning || Current < FDemoNext) return;
-  const double Step = std::max(1, FSettings.IntervalSec) / SecsPerDay;
-
-  const double Behind = std::floor((Current - FDemoNext) / Step);
-  if (Behind >= MaxCatchUpSteps)
-    FDemoNext += (Behind - (MaxCatchUpSteps - 1)) * Step;
-
-  QList<TMonEvent> Events;
-  while (Current >= FDemoNext) {
-    for (int I = 0; I < static_cast<int>(FTargets.size()); ++I) {
-      TTarget& T = *FTargets[I];
-      if (T.Active) T.Apply(DemoResult(I, T, FDemoNext), FSettings, Events);
-    }
-    FDemoNext += Step;
-  }
-  if (!Events.isEmpty()) RecordEvents(Events);
-  FTargetsDirty = true;
+  Session.RecordEvents(Events);
+  Session.AdoptRun(std::move(Simulation), StartTime);
 }

@@ -1,0 +1,33 @@
+#pragma once
+// What the user types into the address and port edits, and what the first
+// column of an imported target list holds: single addresses, lists and IPv4
+// ranges, and a TCP port.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <stdexcept>
+
+// Raised by ParseAddressInput; what() is the German message in UTF-8.
+class EAddressInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// Expands typed input (addresses separated by commas, semicolons, blanks or
+// line breaks; IPv4 ranges "a.b.c.d-e" or "a.b.c.d-a.b.c.e", at most 1024
+// addresses each) into single addresses in input order. An empty text gives
+// an empty list. Throws EAddressInputError with one of the four German
+// refusal messages; never returns a partial list.
+QStringList ParseAddressInput(const QString& Text);
+
+// A dotted IPv4 address, or a host name of letters, digits, ".", "-", "_"
+// (at most 253 characters, not beginning with "." or "-").
+bool IsValidAddress(const QString& Text);
+
+// The trimmed text as a TCP port from 1 to 65535; false otherwise.
+bool ParseTcpPort(const QString& Text, uint16_t& Port);
+// What the user is told when ParseTcpPort refuses a TCP check's port.
+extern const char* const TcpPortRefusal;

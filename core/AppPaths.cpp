@@ -1,0 +1,39 @@
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "DemoSource.h"
+#include "FileSink.h"
+
+QString AppDataDir() {
+  const QString Dir =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+      QStringLiteral("/KP-Zentrovia");
+  QDir().mkpath(Dir);  // a failure shows later, when something is written
+  return Dir;
+}
+
+QString DefaultIniPath() {
+  return AppDataDir() + QStringLiteral("/Zentrovia.ini");
+}
+
+QString DefaultLogDir() { return AppDataDir() + QStringLiteral("/Protokoll"); }
+
+TMonitorSession::TSetup DesktopSessionSetup(const QString& IniPath) {
+  TMonitorSession::TSetup Setup;
+  Setup.IniPath = IniPath.isEmpty() ? DefaultIniPath() : IniPath;
+  Setup.IniPathText = Setup.IniPath;
+  Setup.DefaultLogDir = DefaultLogDir();
+  Setup.Files = &DiskFiles();
+  Setup.StartProbing = StartEngine;
+  return Setup;
+}
+
+TMonitorSession::TSetup DemoSessionSetup() {
+  TMonitorSession::TSetup Setup;
+  Setup.IniPathText = QString::fromUtf8(DemoIniText);
+  Setup.DefaultLogDir = QString::fromUtf8(DemoLogDir);
+  Setup.Files = &NoFiles();
+  return Setup;
+}

@@ -1,0 +1,551 @@
+// The monitoring session: start and end, the target commands with their
+// events, the run and its update cycle, settings, and the files it keeps.
+#include "MonitorSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "AddressInput.h"
+#include "Clock.h"
+#include "CsvExchange.h"
+#include "FileSink.h"
+#include "IniFile.h"
+
+namespace {
+
+const QString AllTargetsText = QStringLiteral("Alle Ziele");
+
+QString LogTime(TDateTime Time) {
+  return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
+}
+
+}  // namespace
+
+TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
+    : QObject(Parent),
+      FSetup(std::move(Setup)),
+      FFiles(FSetup.Files ? FSetup.Files : &DiskFiles()),
+      FClock(FSetup.Clock ? FSetup.Clock : &SystemClock()),
+      FLog(*FFiles),
+      FRaw(*FFiles) {
+  FSettings.SetDefaults(FSetup.DefaultLogDir);
+}
+
+TMonitorSession::~TMonitorSession() {
+  if (FSource) FSource->Shutdown();
+}
+
+TDateTime TMonitorSession::Now() const { return FClock->Now(); }
+
+void TMonitorSession::Status(const QString& Text) {
+  Q_EMIT StatusMessage(Text);
+}
+
+// --- Start and end -----------------------------------------------------------
+
+void TMonitorSession::Load() {
+  if (FSetup.IniPath.isEmpty()) return;
+  if (QFileInfo::exists(FSetup.IniPath)) {
+    const TMemIniFile Ini(FSetup.IniPath);
+    FSettings.LoadFromIni(Ini, FSetup.DefaultLogDir);
+    LoadTargetsFromIni(Ini, FTargets, Now());
+    FViewState.LoadFromIni(Ini);
+  }
+  FLog.Load(FSettings.LogDir);
+  Q_EMIT TargetListChanged();
+  Q_EMIT EventsChanged();
+  Q_EMIT SettingsChanged();
+}
+
+void TMonitorSession::Begin() {
+  if (FSettings.AutoStart && !FTargets.IsEmpty())
+    StartMonitoring();  // says so itself
+  else if (!FTargets.IsEmpty())
+    Status(QStringLiteral(
+        "Überwachung gestoppt – mit \"Überwachung starten\" (F5) beginnen."));
+  else
+    Status(
+        QStringLiteral("Noch keine Ziele: Adresse eingeben und "
+                       "\"Hinzufügen\" wählen (oder Eingabetaste)."));
+}
+
+void TMonitorSession::Finish() {
+  if (FSource) {
+    FSource->Shutdown();
+    FSource.reset();
+  }
+  FlushLogs();
+  Save();
+}
+
+void TMonitorSession::SetViewStateProvider(
+    std::function<TViewState()> Provider) {
+  FViewStateProvider = std::move(Provider);
+}
+
+QString TMonitorSession::OutageLogPath() const {
+  return OutageLogPathIn(FSettings.LogDir);
+}
+
+QString TMonitorSession::RawLogPath(TDateTime Time) const {
+  return RawLogPathIn(FSettings.LogDir, Time);
+}
+
+QString TMonitorSession::SystemInfoText() const {
+  const int Count = FTargets.Count();
+  const int ActiveCount = FTargets.ActiveCount();
+  const QString Run =
+      FRunning
+          ? QStringLiteral("läuft seit ") +
+                FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm"), FStartTime)
+          : QStringLiteral("gestoppt");
+  const QString Raw =
+      FSettings.RawLog
+          ? QDir::toNativeSeparators(
+                QDir(FSettings.LogDir).filePath(QStringLiteral("Rohdaten")))
+          : QStringLiteral("aus");
+  return QStringList{
+      QStringLiteral("Ziele         : %1 (%2 aktiv, %3 pausiert)")
+          .arg(Count)
+          .arg(ActiveCount)
+          .arg(Count - ActiveCount),
+      QStringLiteral("Überwachung   : ") + Run,
+      QStringLiteral("Prüfung       : ") + FSettings.Summary(),
+      QStringLiteral("Protokoll     : ") + OutageLogPath(),
+      QStringLiteral("Rohdaten      : ") + Raw,
+  }
+      .join(QStringLiteral("\r\n"));
+}
+
+// --- Adding ------------------------------------------------------------------
+
+int TMonitorSession::CreateTargets(const QStringList& Addresses,
+                                   const QString& Name, TCheckKind Kind,
+                                   uint16_t Port, TAddOutcome& Outcome) {
+  int Added = 0;
+  const TTargetState Initial = FRunning ? tsUnknown : tsStopped;
+  const TDateTime Time = Now();
+  for (const QString& Address : Addresses) {
+    if (FTargets.IsFull() || FTargets.Find(Address, Kind, Port)) {
+      ++Outcome.Skipped;
+      continue;
+    }
+    Outcome.LastAdded =
+        &FTargets.Create(Address, Addresses.size() == 1 ? Name : QString(),
+                         Kind, Port, true, Initial, Time);
+    ++Added;
+  }
+  Outcome.Added += Added;
+  return Added;
+}
+
+TMonitorSession::TAddOutcome TMonitorSession::AddTargets(
+    const QStringList& Addresses, const QString& Name, TCheckKind Kind,
+    uint16_t Port, const QString& Source) {
+  TAddOutcome Outcome;
+  CreateTargets(Addresses, Name, Kind, Port, Outcome);
+  AfterTargetsAdded(Outcome, Source);
+  return Outcome;
+}
+
+void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
+                                        const QString& Source) {
+  const int Added = Outcome.Added;
+  if (Added == 1)
+    AddTargetEvent(*Outcome.LastAdded, ekAdded,
+                   Outcome.LastAdded->CheckText());
+  else if (Added > 1)
+    AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added), Source,
+                   QString());
+  if (Added > 0) {
+    PushJobs();
+    Save();
+    Q_EMIT TargetListChanged();
+  }
+
+  QString Text = Added == 1 ? QStringLiteral("Ziel %1 hinzugefügt")
+                                  .arg(Outcome.LastAdded->DisplayName())
+                            : QStringLiteral("%1 Ziele hinzugefügt").arg(Added);
+  if (Outcome.Skipped > 0)
+    Text += QStringLiteral(
+                ", %1 übersprungen (bereits vorhanden oder mehr als %2 Ziele)")
+                .arg(Outcome.Skipped)
+                .arg(TTargetList::MaxTargets);
+  if (FRunning || Added == 0)
+    Text += QLatin1Char('.');
+  else
+    Text += QStringLiteral(" – Überwachung ist gestoppt, mit F5 starten.");
+  Status(Text);
+}
+
+// --- Changing, removing, pausing ---------------------------------------------
+
+bool TMonitorSession::ChangeTarget(TTarget& T, const QString& Address,
+                                   const QString& Name, TCheckKind Kind,
+                                   uint16_t Port) {
+  if (const TTarget* Other = FTargets.Find(Address, Kind, Port);
+      Other && Other != &T) {
+    Q_EMIT UserMessage(QStringLiteral("%1 wird bereits als \"%2\" überwacht.")
+                           .arg(Address, Other->DisplayName()));
+    return false;
+  }
+  const bool Changed =
+      !SameAddress(Address, T.Address) || Kind != T.Kind || Port != T.Port;
+  if (!Changed && Name == T.Name) {
+    Status(QStringLiteral("Keine Änderung."));
+    return true;
+  }
+
+  const QString Before =
+      QStringLiteral("vorher: %1 (%2, %3)")
+          .arg(T.DisplayName(), T.AddressText(), T.CheckText());
+  T.Name = Name;
+  if (Changed)
+    T.Retarget(Address, Kind, Kind == ckTcp ? Port : 0,
+               !T.Active  ? tsPaused
+               : FRunning ? tsUnknown
+                          : tsStopped,
+               Now());
+  AddTargetEvent(T, ekChanged, Before);
+  PushJobs();
+  Save();
+  Q_EMIT TargetChanged(T.Id);
+  Status(QStringLiteral("Ziel %1 geändert.").arg(T.DisplayName()));
+  return true;
+}
+
+void TMonitorSession::RemoveTarget(TTarget& T) {
+  QString Details =
+      QStringLiteral("Statistik: %1 gesendet, %2 verloren, %3 Ausfälle")
+          .arg(T.Sent)
+          .arg(T.Lost)
+          .arg(T.Outages);
+  if (T.Down)
+    Details += QStringLiteral(" – entfernt während eines Ausfalls (seit %1)")
+                   .arg(LogTime(T.DownSince));
+  AddTargetEvent(T, ekRemoved, Details);
+  FTargets.Remove(&T);
+  PushJobs();
+  Save();
+  Q_EMIT TargetListChanged();
+  Status(QStringLiteral("Ziel entfernt."));
+}
+
+void TMonitorSession::RemoveAllTargets() {
+  const int Count = FTargets.Count();
+  if (Count == 0) return;
+  AddGlobalEvent(ekRemoved, QStringLiteral("%1 Ziele").arg(Count), QString(),
+                 QStringLiteral("alle Ziele entfernt"));
+  FTargets.Clear();
+  PushJobs();  // a running probe source goes on with no orders
+  Save();
+  Q_EMIT TargetListChanged();
+  Status(QStringLiteral("%1 Ziele entfernt.").arg(Count));
+}
+
+void TMonitorSession::TogglePause(TTarget& T) {
+  if (T.Active) {
+    // Taken before ResetRuntime ends the outage.
+    QString Details;
+    if (T.Down)
+      Details = QStringLiteral("während eines Ausfalls (seit %1, bisher %2)")
+                    .arg(LogTime(T.DownSince),
+                         FormatDuration(T.LastSample - T.DownSince));
+    T.Active = false;
+    T.ResetRuntime();
+    T.SetState(tsPaused, Now());
+    AddTargetEvent(T, ekPaused, Details);
+    Status(QStringLiteral("Ziel %1 pausiert.").arg(T.DisplayName()));
+  } else {
+    T.Active = true;
+    T.ResetRuntime();
+    T.SetState(FRunning ? tsUnknown : tsStopped, Now());
+    AddTargetEvent(T, ekResumed, QString());
+    Status(QStringLiteral("Ziel %1 wird wieder geprüft.").arg(T.DisplayName()));
+  }
+  PushJobs();
+  Save();
+  Q_EMIT TargetChanged(T.Id);
+}
+
+void TMonitorSession::ResetStats(TTarget& T) {
+  T.ResetStats();
+  Q_EMIT TargetsUpdated();
+  Status(
+      QStringLiteral("Statistik von %1 zurückgesetzt.").arg(T.DisplayName()));
+}
+
+void TMonitorSession::ResetAllStats() {
+  for (const auto& T : FTargets.Items()) T->ResetStats();
+  Q_EMIT TargetsUpdated();
+  Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
+}
+
+// --- The monitoring run ------------------------------------------------------
+
+void TMonitorSession::PushJobs() {
+  if (FSource) FSource->SetJobs(FTargets.Jobs());
+}
+
+void TMonitorSession::StartMonitoring() {
+  if (FRunning || !FSetup.StartProbing) return;
+  if (FTargets.IsEmpty()) {
+    Q_EMIT UserMessage(
+        QStringLiteral("Bitte zuerst mindestens ein Ziel hinzufügen."));
+    return;
+  }
+  const TDateTime Time = Now();
+  for (const auto& T : FTargets.Items()) {
+    T->ResetRuntime();
+    T->SetState(T->Active ? tsUnknown : tsPaused, Time);
+  }
+  const int ActiveCount = FTargets.ActiveCount();
+  FStartTime = Time;
+  FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
+                                FSettings.TimeoutMs);
+  FRunning = true;
+  AddGlobalEvent(ekStart, AllTargetsText, QString(),
+                 QStringLiteral("%1 aktive Ziele  ·  %2")
+                     .arg(QString::number(ActiveCount), FSettings.Summary()));
+  Q_EMIT RunStateChanged(true);
+  Q_EMIT TargetsUpdated();
+  Status(QStringLiteral("Überwachung gestartet: %1 Ziele.").arg(ActiveCount));
+}
+
+void TMonitorSession::StopMonitoring(const QString& Reason) {
+  if (!FRunning) return;
+  if (FSource) {
+    FSource->Shutdown();
+    TakeAndApply();  // what was queued after the last tick
+    FSource.reset();
+  }
+  FRunning = false;
+
+  const TDateTime Time = Now();
+  QStringList DownNames;
+  for (const auto& T : FTargets.Items()) {
+    if (T->Down) DownNames.append(T->DisplayName());
+    T->ResetRuntime();
+    T->SetState(T->Active ? tsStopped : tsPaused, Time);
+  }
+  QString Details = Reason + QStringLiteral(", Laufzeit ") +
+                    FormatDuration(Time - FStartTime);
+  if (!DownNames.isEmpty())
+    Details += QStringLiteral(" – zu diesem Zeitpunkt im Ausfall: ") +
+               DownNames.join(QLatin1Char(','))
+                   .replace(QLatin1Char(','), QStringLiteral(", "));
+  AddGlobalEvent(ekStop, AllTargetsText, QString(), Details);
+  FlushLogs();
+  Q_EMIT RunStateChanged(false);
+  Q_EMIT TargetsUpdated();
+  Status(QStringLiteral("Überwachung gestoppt."));
+}
+
+void TMonitorSession::ToggleMonitoring() {
+  if (FRunning)
+    StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
+  else
+    StartMonitoring();
+}
+
+void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
+                               TDateTime StartTime) {
+  FSource = std::move(Source);
+  FStartTime = StartTime;
+  FRunning = true;
+  Q_EMIT RunStateChanged(true);
+  Q_EMIT TargetsUpdated();
+}
+
+void TMonitorSession::Tick() { TakeAndApply(); }
+
+void TMonitorSession::TakeAndApply() {
+  if (FSource) ApplyResults(FSource->TakeResults());
+}
+
+void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
+  if (Results.isEmpty()) return;
+  QList<TMonEvent> Events;
+  QList<int32_t> NewOutages;
+  for (const TProbeResult& R : Results) {
+    // Orders issued before a removal, a pause or a change of address, kind
+    // or port come back stale and must not touch the target.
+    TTarget* T = FTargets.ById(R.Id);
+    if (!T || !T->Active || R.Gen != T->Gen) continue;
+    const bool WasDown = T->Down;
+    T->Apply(R, FSettings, Events);
+    if (!WasDown && T->Down) NewOutages.append(T->Id);
+    if (FSettings.RawLog) FRaw.Buffer(*T, R, FSettings.LogDir);
+  }
+  RecordEvents(Events);
+  FlushLogs();
+  Q_EMIT TargetsUpdated();
+  // Once per batch, however many went down.
+  if (!NewOutages.isEmpty() && FSource && FSource->AlertsOnOutage())
+    Q_EMIT OutageAlert(NewOutages);
+}
+
+// --- Settings ----------------------------------------------------------------
+
+void TMonitorSession::ApplySettings(const TMonSettings& S) {
+  const bool FolderChanged =
+      S.LogDir.compare(FSettings.LogDir, Qt::CaseInsensitive) != 0;
+  FSettings = S;
+  if (FSource)
+    FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+  Save();
+  Q_EMIT SettingsChanged();
+  Q_EMIT TargetsUpdated();
+  if (FolderChanged)
+    Status(QStringLiteral("Einstellungen gespeichert. Neue Ereignisse "
+                          "werden in ") +
+           OutageLogPath() + QStringLiteral(" protokolliert."));
+  else
+    Status(QStringLiteral("Einstellungen gespeichert: ") + FSettings.Summary());
+}
+
+// --- Events and files --------------------------------------------------------
+
+void TMonitorSession::RecordEvents(const QList<TMonEvent>& Events) {
+  if (Events.isEmpty()) return;
+  const QString Failure = FLog.Record(Events, FSettings.LogDir);
+  Q_EMIT EventsChanged();
+  if (!Failure.isEmpty()) Status(Failure);
+}
+
+void TMonitorSession::AddGlobalEvent(TEventKind Kind, const QString& TargetText,
+                                     const QString& AddressText,
+                                     const QString& Details) {
+  TMonEvent E;
+  E.Time = Now();
+  E.Kind = Kind;
+  E.Target = TargetText;
+  E.Address = AddressText;
+  E.Duration = -1;
+  E.Details = Details;
+  RecordEvents({E});
+}
+
+void TMonitorSession::AddTargetEvent(const TTarget& T, TEventKind Kind,
+                                     const QString& Details) {
+  AddGlobalEvent(Kind, T.DisplayName(), T.AddressText(), Details);
+}
+
+void TMonitorSession::FlushLogs() {
+  // Outage-log lines left over from a failed append need not wait for the
+  // next event: every batch, the stop and the end try them again.
+  if (const QString Failure = FLog.WritePending(FSettings.LogDir);
+      !Failure.isEmpty())
+    Status(Failure);
+  if (const QString Failure = FRaw.Flush(); !Failure.isEmpty())
+    Status(Failure);
+  if (FSettings.RawLog)
+    FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
+}
+
+void TMonitorSession::Save() {
+  if (FSetup.IniPath.isEmpty()) return;
+  if (FViewStateProvider) FViewState = FViewStateProvider();
+  // A failed save changes nothing on disk (the file is replaced whole or not
+  // at all) and is not reported: the next save tries again.
+  try {
+    TMemIniFile Ini(FSetup.IniPath);
+    FViewState.SaveSkinToIni(Ini);
+    FSettings.SaveToIni(Ini);
+    SaveTargetsToIni(Ini, FTargets);
+    FViewState.SaveTablesToIni(Ini);
+    FFiles->WriteIni(Ini);
+  } catch (const std::exception&) {
+  }
+}
+
+QString TMonitorSession::LogFolderToOpen() {
+  if (FSetup.IniPath.isEmpty()) return {};  // a session that keeps no files
+  // Always an absolute local path: the folder comes from the INI file and
+  // must never be taken for a link.
+  const QString Folder = QDir(FSettings.LogDir).absolutePath();
+  QDir().mkpath(Folder);
+  return QDir::toNativeSeparators(Folder);
+}
+
+QString TMonitorSession::IniFileToOpen() {
+  if (FSetup.IniPath.isEmpty()) return {};
+  // Saving first gives the editor the current state, and a file at all on a
+  // first start.
+  Save();
+  return FSetup.IniPath;
+}
+
+// --- CSV exchange ------------------------------------------------------------
+
+QString TMonitorSession::ExportTable(const QString& FileName,
+                                     const QList<QStringList>& Rows) {
+  const QString Failure = WriteExportFile(FileName, TableCsvLines(Rows));
+  if (Failure.isEmpty()) {
+    Status(QStringLiteral("Exportiert nach ") +
+           QDir::toNativeSeparators(FileName));
+    return {};
+  }
+  return QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)")
+      .arg(QDir::toNativeSeparators(FileName), Failure);
+}
+
+void TMonitorSession::ExportTargetList(const QString& FileName) {
+  QStringList Lines;
+  Lines.reserve(FTargets.Count() + 1);
+  Lines.append(QString::fromUtf8(TargetListHeader));
+  for (const auto& T : FTargets.Items()) Lines.append(TargetListLine(*T));
+  const QString Failure = WriteExportFile(FileName, Lines);
+  if (!Failure.isEmpty()) {
+    Q_EMIT UserMessage(
+        QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)")
+            .arg(QDir::toNativeSeparators(FileName), Failure));
+    return;
+  }
+  Status(QStringLiteral("%1 Ziele exportiert nach %2")
+             .arg(FTargets.Count())
+             .arg(QDir::toNativeSeparators(FileName)));
+}
+
+TMonitorSession::TAddOutcome TMonitorSession::ImportTargets(
+    const QString& FileName) {
+  TAddOutcome Outcome;
+  QByteArray Bytes;
+  QString Reason;
+  if (!ReadImportFile(FileName, Bytes, Reason)) {
+    Q_EMIT UserMessage(QStringLiteral("Datei kann nicht gelesen werden: ") +
+                       Reason);
+    return Outcome;
+  }
+  for (const QString& Line : SplitTextLines(DecodeImportText(Bytes))) {
+    TImportLine Entry;
+    if (!ParseImportLine(Line, Entry)) continue;
+    QStringList Addresses;
+    try {
+      Addresses = ParseAddressInput(Entry.Address);
+    } catch (const EAddressInputError&) {
+      ++Outcome.Unreadable;
+      continue;
+    }
+    // A line with text but no address names nothing the user can monitor;
+    // it counts as unreadable rather than vanishing without a word.
+    if (Addresses.isEmpty()) {
+      ++Outcome.Unreadable;
+      continue;
+    }
+    CreateTargets(Addresses, Entry.Name, Entry.Kind, Entry.Port, Outcome);
+  }
+
+  const QString Name = QFileInfo(FileName).fileName();
+  AfterTargetsAdded(Outcome, Outcome.Added == 1
+                                 ? Name
+                                 : QStringLiteral("Import aus ") + Name);
+  if (Outcome.Unreadable > 0)
+    Q_EMIT UserMessage(
+        QStringLiteral(
+            "%1 Zeilen konnten nicht gelesen werden (ungültige Adresse).")
+            .arg(Outcome.Unreadable));
+  return Outcome;
+}

@@ -1,0 +1,93 @@
+#include "SessionIni.h"
+
+#include <algorithm>
+
+#include "IniFile.h"
+#include "TargetList.h"
+
+namespace {
+
+const QString SecLook = QStringLiteral("Darstellung");
+const QString SecTargets = QStringLiteral("Ziele");
+const QString SecTables = QStringLiteral("Tabellen");
+const QString TargetPrefix = QStringLiteral("Ziel.");
+
+QString TargetSection(int Number) {
+  return TargetPrefix + QString::number(Number);
+}
+
+}  // namespace
+
+void TViewState::LoadFromIni(const TMemIniFile& Ini) {
+  Skin = Ini.ReadString(SecLook, QStringLiteral("Skin"), Skin);
+  TargetWidths =
+      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), TargetWidths);
+  EventWidths =
+      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), EventWidths);
+  SortColumn = std::clamp(
+      Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
+      -1, MaxSortColumn);
+  SortAscending = Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
+                               SortAscending);
+  ChartHeight = Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"),
+                                ChartHeight);
+  if (ChartHeight != NoChartHeight)
+    ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
+  ChartRange = std::clamp(
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange),
+      0, MaxChartRange);
+  OnlyOutages =
+      Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
+}
+
+void TViewState::SaveSkinToIni(TMemIniFile& Ini) const {
+  Ini.WriteString(SecLook, QStringLiteral("Skin"), Skin);
+}
+
+void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
+  Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"), TargetWidths);
+  Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"), EventWidths);
+  Ini.WriteInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn);
+  Ini.WriteBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
+                SortAscending);
+  if (ChartHeight != NoChartHeight)
+    Ini.WriteInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
+  Ini.WriteInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange);
+  Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
+}
+
+void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
+                        TDateTime Now) {
+  const int Count = Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0);
+  for (int I = 1; I <= Count; ++I) {
+    const QString Section = TargetSection(I);
+    const QString Address =
+        Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
+    if (Address.isEmpty()) continue;
+    const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
+    const bool IsTcp = Port >= 1 && Port <= 65535;
+    const bool Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    Targets.Create(Address,
+                   Ini.ReadString(Section, QStringLiteral("Bezeichnung"),
+                                  QString()),
+                   IsTcp ? ckTcp : ckIcmp,
+                   IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
+                   Active ? tsStopped : tsPaused, Now);
+  }
+}
+
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
+  for (const QString& Section : Ini.ReadSections())
+    if (Section.startsWith(TargetPrefix, Qt::CaseSensitive))
+      Ini.EraseSection(Section);
+  Ini.WriteInteger(SecTargets, QStringLiteral("Anzahl"), Targets.Count());
+  int Number = 0;
+  for (const auto& T : Targets.Items()) {
+    const QString Section = TargetSection(++Number);
+    Ini.WriteString(Section, QStringLiteral("Adresse"), T->Address);
+    Ini.WriteString(Section, QStringLiteral("Bezeichnung"), T->Name);
+    Ini.WriteInteger(Section, QStringLiteral("TcpPort"),
+                     T->Kind == ckTcp ? T->Port : 0);
+    Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the INI file keeps besides the monitoring settings: the target list
+// ("Ziele", "Ziel.1" …) and the layout of the window that shows the session
+// ("Darstellung", "Tabellen"), which the session stores for its front end
+// without reading anything into it.
+
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+
+#include "uMonitor.h"
+
+class TMemIniFile;
+class TTargetList;
+
+struct TViewState {
+  static constexpr int32_t NoChartHeight = std::numeric_limits<int32_t>::min();
+  static constexpr int32_t MaxSortColumn = 14;
+  static constexpr int32_t MinChartHeight = 100;
+  static constexpr int32_t MaxChartHeight = 600;
+  static constexpr int32_t MaxChartRange = 4;
+
+  QString Skin = QStringLiteral("Dunkel");  // stored skin name
+  QString TargetWidths;                     // "120,160,…" as stored
+  QString EventWidths;
+  int32_t SortColumn = -1;  // -1 = order of adding
+  bool SortAscending = true;
+  int32_t ChartHeight = NoChartHeight;  // none stored: the window's own
+  int32_t ChartRange = 1;               // index of the range choice
+  bool OnlyOutages = false;
+
+  // Missing keys keep the defaults above; numbers are forced into range.
+  void LoadFromIni(const TMemIniFile& Ini);
+  // "Darstellung" alone, and "Tabellen" alone: a save writes the skin
+  // first and the tables last, around the settings and the targets.
+  void SaveSkinToIni(TMemIniFile& Ini) const;
+  void SaveTablesToIni(TMemIniFile& Ini) const;
+};
+
+// Appends the targets of the sections "Ziel.1" … "Ziel.<Anzahl>" in number
+// order; a section without an address is skipped. Neither the limit nor the
+// duplicate rule of adding applies: every target the file holds is loaded.
+void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
+                        TDateTime Now);
+// Replaces every "Ziel." section by the list, numbered from 1.
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
