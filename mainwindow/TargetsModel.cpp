@@ -357,6 +357,14 @@ void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
 
 bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
                                  const QModelIndex& Right) const {
-  return Left.data(SortKeyRole).value<TSortKey>() <
-         Right.data(SortKeyRole).value<TSortKey>();
+  const TSortKey L = Left.data(SortKeyRole).value<TSortKey>();
+  const TSortKey R = Right.data(SortKeyRole).value<TSortKey>();
+  if (L < R) return true;
+  if (R < L) return false;
+  // Equal keys in the order of adding (the source rows), whichever way the
+  // column is sorted: the proxy asks lessThan(Right, Left) when descending,
+  // and without this its stable sort would keep whatever order the rows
+  // happened to have before.
+  return sortOrder() == Qt::AscendingOrder ? Left.row() < Right.row()
+                                           : Left.row() > Right.row();
 }
