@@ -357,8 +357,17 @@ void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
 
 bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
                                  const QModelIndex& Right) const {
-  const TSortKey L = Left.data(SortKeyRole).value<TSortKey>();
-  const TSortKey R = Right.data(SortKeyRole).value<TSortKey>();
+  // Straight from the targets where the source is the targets model: a sort
+  // of 2000 rows compares some 40 000 pairs, and going through data() and
+  // QVariant costs more than the comparison itself.
+  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
+  const TTarget* A = Targets ? Targets->TargetAt(Left.row()) : nullptr;
+  const TTarget* B = Targets ? Targets->TargetAt(Right.row()) : nullptr;
+  const auto Column = static_cast<TTargetColumn>(Left.column());
+  const TSortKey L = A ? TargetSortKey(Column, *A)
+                       : Left.data(SortKeyRole).value<TSortKey>();
+  const TSortKey R = B ? TargetSortKey(Column, *B)
+                       : Right.data(SortKeyRole).value<TSortKey>();
   if (L < R) return true;
   if (R < L) return false;
   // Equal keys in the order of adding (the source rows), whichever way the
