@@ -12,18 +12,42 @@ const QString SecTargets = QStringLiteral("Ziele");
 const QString SecTables = QStringLiteral("Tabellen");
 const QString TargetPrefix = QStringLiteral("Ziel.");
 
+constexpr int MinColumnWidth = 20;
+constexpr int MaxColumnWidth = 2000;
+
 QString TargetSection(int Number) {
   return TargetPrefix + QString::number(Number);
+}
+
+// "120,abc,,15.5": entry n is the width of column n when it is a number from
+// 20 to 2000 ("." as decimal point), else NoWidth.
+QList<int> ParseWidths(const QString& List) {
+  QList<int> Widths;
+  if (List.isEmpty()) return Widths;
+  for (const QString& Entry : List.split(QLatin1Char(','))) {
+    bool Ok = false;
+    const double Width = Entry.trimmed().toDouble(&Ok);
+    Widths.append(Ok && Width >= MinColumnWidth && Width <= MaxColumnWidth
+                      ? qRound(Width)
+                      : TViewState::NoWidth);
+  }
+  return Widths;
+}
+
+QString JoinWidths(const QList<int>& Widths) {
+  QStringList Texts;
+  for (const int Width : Widths) Texts.append(QString::number(Width));
+  return Texts.join(QLatin1Char(','));
 }
 
 }  // namespace
 
 void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   Skin = Ini.ReadString(SecLook, QStringLiteral("Skin"), Skin);
-  TargetWidths =
-      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), TargetWidths);
-  EventWidths =
-      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), EventWidths);
+  TargetWidths = ParseWidths(
+      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString()));
+  EventWidths = ParseWidths(
+      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString()));
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
@@ -45,8 +69,10 @@ void TViewState::SaveSkinToIni(TMemIniFile& Ini) const {
 }
 
 void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
-  Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"), TargetWidths);
-  Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"), EventWidths);
+  Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"),
+                  JoinWidths(TargetWidths));
+  Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"),
+                  JoinWidths(EventWidths));
   Ini.WriteInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn);
   Ini.WriteBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
                 SortAscending);

@@ -4,6 +4,7 @@
 // ("Darstellung", "Tabellen"), which the session stores for its front end
 // without reading anything into it.
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -22,8 +23,11 @@ struct TViewState {
   static constexpr int32_t MaxChartRange = 4;
 
   QString Skin = QStringLiteral("Dunkel");  // stored skin name
-  QString TargetWidths;                     // "120,160,…" as stored
-  QString EventWidths;
+  // Column widths in column order; NoWidth leaves a column as it is (an
+  // entry that is no number from 20 to 2000).
+  static constexpr int NoWidth = -1;
+  QList<int> TargetWidths;
+  QList<int> EventWidths;
   int32_t SortColumn = -1;  // -1 = order of adding
   bool SortAscending = true;
   int32_t ChartHeight = NoChartHeight;  // none stored: the window's own

@@ -15,30 +15,19 @@
 
 namespace {
 
-constexpr int MinColumnWidth = 20;
-constexpr int MaxColumnWidth = 2000;
-
-// Entry n sets column n when it is a number from 20 to 2000 ("." as decimal
-// point); anything else leaves its column as it is.
-void ApplyColumnWidths(QTableView* Grid, const QString& List) {
-  if (List.isEmpty()) return;
+void ApplyColumnWidths(QTableView* Grid, const QList<int>& Widths) {
   QHeaderView* Header = Grid->horizontalHeader();
-  const QStringList Entries = List.split(QLatin1Char(','));
-  const int Count = std::min<int>(Entries.size(), Header->count());
-  for (int N = 0; N < Count; ++N) {
-    bool Ok = false;
-    const double Width = Entries[N].trimmed().toDouble(&Ok);
-    if (Ok && Width >= MinColumnWidth && Width <= MaxColumnWidth)
-      Header->resizeSection(N, qRound(Width));
-  }
+  const int Count = std::min<int>(Widths.size(), Header->count());
+  for (int N = 0; N < Count; ++N)
+    if (Widths[N] != TViewState::NoWidth) Header->resizeSection(N, Widths[N]);
 }
 
-QString ColumnWidths(const QTableView* Grid) {
+QList<int> ColumnWidths(const QTableView* Grid) {
   const QHeaderView* Header = Grid->horizontalHeader();
-  QStringList Widths;
+  QList<int> Widths;
   for (int N = 0; N < Header->count(); ++N)
-    Widths.append(QString::number(Header->sectionSize(N)));
-  return Widths.join(QLatin1Char(','));
+    Widths.append(Header->sectionSize(N));
+  return Widths;
 }
 
 // The chart band is the second pane of the splitter. It is a band of fixed
