@@ -115,8 +115,8 @@ TEST(SessionIni, BytesOfANewFile) {
   S->SetViewStateProvider([] {
     TViewState V;
     V.Skin = "Hell";
-    V.TargetWidths = "120,160";
-    V.EventWidths = "130,55";
+    V.TargetWidths = {120, 160};
+    V.EventWidths = {130, 55};
     V.SortColumn = 5;
     V.SortAscending = false;
     V.ChartHeight = 250;
@@ -203,11 +203,13 @@ TEST(SessionIni, RoundTripThroughASecondSession) {
 }
 
 TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
+  constexpr int No = TViewState::NoWidth;
   const struct {
     const char* Tables;
     int Sort;
     int Chart;
     int Range;
+    QList<int> Widths = {};
   } Cases[] = {
       {"ZieleSortSpalte=20\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7", 14, 100,
        4},
@@ -217,6 +219,13 @@ TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
        2},
       {"ZieleSortSpalte=abc\r\nDiagrammZeitraum=x", -1,
        TViewState::NoChartHeight, 1},
+      // Widths from 20 to 2000, "." as decimal point; others leave their
+      // column as it is.
+      {"ZieleBreiten=120,abc,,15.5,300.4,2001,1999,20",
+       -1,
+       TViewState::NoChartHeight,
+       1,
+       {120, No, No, No, 300, No, 1999, 20}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Tables);
@@ -226,6 +235,7 @@ TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
     EXPECT_EQ(S->ViewState().SortColumn, C.Sort);
     EXPECT_EQ(S->ViewState().ChartHeight, C.Chart);
     EXPECT_EQ(S->ViewState().ChartRange, C.Range);
+    EXPECT_EQ(S->ViewState().TargetWidths, C.Widths);
   }
 }
 
