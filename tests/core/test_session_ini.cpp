@@ -239,6 +239,17 @@ TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
   }
 }
 
+// Without a window nobody changes the widths; a save must not turn a
+// hand-edited list into numbers.
+TEST(SessionIni, ASessionWithoutWindowWritesTheStoredWidthsBackAsTheyWere) {
+  TTestSession S;
+  S.WriteIni(QStringLiteral("[Tabellen]\r\nZieleBreiten=120,abc,,15.5\r\n"));
+  S.Open();
+  S->Save();
+  EXPECT_TRUE(S.IniBytes().contains("ZieleBreiten=120,abc,,15.5\r\n"))
+      << S.IniBytes().toStdString();
+}
+
 TEST(SessionIni, MissingFileLeavesDefaultsAndLoadingWritesNothing) {
   TTestSession S;
   S.Open();
