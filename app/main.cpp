@@ -1,9 +1,13 @@
 // KP-Zentrovia: continuous monitoring of IP addresses and host names.
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "AppPaths.h"
+#include "InstanceLock.h"
 #include "QtTranslations.h"
 #include "UnixSignals.h"
 #include "uMain.h"
@@ -66,7 +70,20 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(ZENTROVIA_VERSION));
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
-  TfrmMain Window(Args);
+  const TStartPlan Plan = PlanStart(Args);
+  // The demo keeps no files (not even the data folder the lock would need)
+  // and may run beside the real program.
+  std::optional<TInstanceLock> Lock;
+  if (!Plan.Demo) {
+    Lock.emplace(DefaultIniPath());
+    if (!Lock->TryLock()) {
+      const QString Refusal = Lock->RefusalText();
+      std::fprintf(stderr, "%s\n", qUtf8Printable(Refusal));
+      QMessageBox::critical(nullptr, QStringLiteral("KP-Zentrovia"), Refusal);
+      return 1;
+    }
+  }
+  TfrmMain Window(OpenSession(Plan), Plan, nullptr);
   CloseOnTermSignals(&Window);
   Window.show();
   return QApplication::exec();
