@@ -3,14 +3,22 @@
 // the process has in force; and what the widget hands to a paint.
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
 #include "ResponseChart.h"
 #include "TestSession.h"
+
+// The skin by its stored name in test output.
+static void PrintTo(TAppSkin Skin, std::ostream* Out) {
+  *Out << SkinStoredName(Skin).toStdString();
+}
 
 namespace {
 
@@ -128,9 +136,17 @@ class ChartPicture : public ::testing::TestWithParam<TAppSkin> {
   }
 };
 
+// Test names after the skin activated first ("Hell", "DunkelOrange", …).
+std::string SkinTestName(const ::testing::TestParamInfo<TAppSkin>& Info) {
+  QString Name = SkinStoredName(Info.param);
+  Name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+  return Name.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(AfterEverySkin, ChartPicture,
                          ::testing::Values(skLight, skDark, skDarkBlue,
-                                           skDarkOrange));
+                                           skDarkOrange),
+                         SkinTestName);
 
 TEST_P(ChartPicture, LineIsBrokenAtAFailureAndAtALongGap) {
   for (int S = 10; S <= 290; ++S) {
