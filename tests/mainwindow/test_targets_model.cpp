@@ -3,6 +3,7 @@
 // table: columns, header clicks and the selection kept across a re-sort.
 #include <QDateTime>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
@@ -527,6 +528,30 @@ TEST_F(TargetsTable, SelectionFollowsTheTargetAcrossReSortSilently) {
   EXPECT_EQ(Unsuppressed, 0);
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
   EXPECT_FALSE(W->FSuppressSel);
+}
+
+TEST_F(TargetsTable, TheDotSitsSevenPixelsIntoTheCellOverTintAndSelection) {
+  Add(QStringLiteral("10.0.0.1")).State = tsUp;
+  Add(QStringLiteral("10.0.0.2")).State = tsDown;  // tinted row
+  W->SelectTarget(&W.Session().Targets().At(0));   // highlighted row
+  W->resize(1180, 760);
+  W->RedrawTargets();
+  const QImage Image = Grid()->viewport()->grab().toImage();
+  for (int Row = 0; Row < 2; ++Row) {
+    SCOPED_TRACE(Row);
+    const QRect Cell = Grid()->visualRect(Grid()->model()->index(Row, tcState));
+    const QColor Dot = Grid()
+                           ->model()
+                           ->index(Row, tcState)
+                           .data(Qt::DecorationRole)
+                           .value<QColor>();
+    const int Middle = Cell.top() + Cell.height() / 2;
+    // Ten pixels from 7 to 17, in the state's own colour.
+    for (const int X : {9, 12, 15})
+      EXPECT_EQ(Image.pixelColor(Cell.left() + X, Middle), Dot) << X;
+    for (const int X : {5, 19})
+      EXPECT_NE(Image.pixelColor(Cell.left() + X, Middle), Dot) << X;
+  }
 }
 
 }  // namespace
