@@ -133,9 +133,11 @@ bool EventFromCsv(const QString& Line, TMonEvent& E) {
   E.Target = Fields[1];
   E.Address = Fields[2];
   EventKindFromText(Fields[3], E.Kind);  // unknown text gives ekChanged
+  // Whole seconds in 32 bits, as written; a larger count is no duration the
+  // program could have measured, and would overflow when shown.
   bool IsNumber = false;
-  const qint64 Seconds = Fields[5].toLongLong(&IsNumber);
-  E.Duration = IsNumber ? double(Seconds) / SecsPerDay : -1;
+  const int Seconds = Fields[5].toInt(&IsNumber);
+  E.Duration = IsNumber && Seconds >= 0 ? double(Seconds) / SecsPerDay : -1;
   E.Details = Fields[6];
   return true;
 }
@@ -150,9 +152,11 @@ bool ParseLogTime(const QString& Text, TDateTime& Time) {
     Parts[I] = Text.mid(Starts[I], Lengths[I]).toInt(&Ok);
     if (!Ok) return false;
   }
+  // Qt's calendar knows years before 1; the log's four digits do not, and
+  // such a time could not be written again.
   const QDate Date(Parts[2], Parts[1], Parts[0]);
   const QTime Clock(Parts[3], Parts[4], Parts[5]);
-  if (!Date.isValid() || !Clock.isValid()) return false;
+  if (Parts[2] < 1 || !Date.isValid() || !Clock.isValid()) return false;
   // Not through QDateTime: a wall-clock time inside a daylight-saving gap
   // must not move.
   Time = DateTimeFromParts(Date, Clock);
@@ -182,8 +186,9 @@ QString TOutageLog::WritePending(const QString& LogDir) {
     return {};
   } catch (const std::exception& Error) {
     DropOldest(FPendingLines, MaxPendingLines);
-    return QStringLiteral("Ausfallprotokoll konnte nicht geschrieben "
-                          "werden: ") +
+    return QStringLiteral(
+               "Ausfallprotokoll konnte nicht geschrieben "
+               "werden: ") +
            QString::fromUtf8(Error.what());
   }
 }

@@ -90,6 +90,10 @@ TEST(ParseLogTime, Table) {
       {"17.12.2026 24:00:00", false},
       {"17.12.2026 10:60:00", false},
       {"Zeit;Ziel;Adresse;Ereignis", false},  // the header line
+      // Years the log can hold: four digits, from 1 on (no year 0 or before).
+      {"01.02.-027 00:00:00", false},
+      {"01.02.0000 00:00:00", false},
+      {"01.01.0001 00:00:00", true, 1, 1, 1, 0, 0, 0},
       {"", false},
   };
   for (const auto& C : Cases) {
@@ -97,6 +101,39 @@ TEST(ParseLogTime, Table) {
     EXPECT_EQ(ParseLogTime(U(C.Text), Time), C.Ok) << C.Text;
     if (!C.Ok) continue;
     EXPECT_DOUBLE_EQ(Time, LocalTime(C.Y, C.M, C.D, C.H, C.Mi, C.S)) << C.Text;
+  }
+}
+
+TEST(EventFromCsv, DurationOnlyFromSecondsTheLogCanHold) {
+  // Column 6 as a spreadsheet or a cut line may leave it: a count of
+  // seconds that does not fit 32 bits is no duration (it would overflow
+  // when shown), nor is a negative one.
+  const struct {
+    const char* Seconds;
+    double Days;  // negative: no duration
+  } Cases[] = {
+      {"125", 125 / SecsPerDay},
+      {"0", 0},
+      {"2147483647", 2147483647 / SecsPerDay},
+      {"", -1},
+      {"-5", -1},
+      {"2147483648", -1},
+      {"9223372036854775807", -1},
+      {"1e3", -1},
+  };
+  for (const auto& C : Cases) {
+    const QString Line =
+        QStringLiteral(
+            "\"17.12.2026 09:41:05\";\"x\";\"y\";\"Ausfall\";\"\";") +
+        QLatin1String(C.Seconds) + QStringLiteral(";\"\"");
+    TMonEvent E;
+    ASSERT_TRUE(EventFromCsv(Line, E)) << C.Seconds;
+    if (C.Days < 0) {
+      EXPECT_LT(E.Duration, 0) << C.Seconds;
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(E.Duration, C.Days) << C.Seconds;
+    EXPECT_FALSE(FormatDuration(E.Duration).isEmpty());
   }
 }
 
