@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "CsvCells.h"
+
 const char* const TargetListHeader = "Adresse;Bezeichnung;Prüfung";
 
 namespace {
@@ -138,16 +140,18 @@ bool ParseImportLine(const QString& Line, TImportLine& Out) {
   if (Fields[0].trimmed().compare(QStringLiteral("Adresse"),
                                   Qt::CaseInsensitive) == 0)
     return false;
+  // A spreadsheet's guard against formulas, or the program's own export's,
+  // is no part of the text.
   Out = TImportLine();
-  Out.Address = Fields[0];
-  if (Fields.size() > 1) Out.Name = Fields[1].trimmed();
+  Out.Address = UnguardCsvFormula(Fields[0]);
+  if (Fields.size() > 1) Out.Name = UnguardCsvFormula(Fields[1].trimmed());
   if (Fields.size() > 2) Out.Port = PortFromCheckField(Fields[2].trimmed());
   Out.Kind = Out.Port != 0 ? ckTcp : ckIcmp;
   return true;
 }
 
 QString TargetListLine(const TTarget& T) {
-  return CsvQuote(T.Address) + QLatin1Char(';') + CsvQuote(T.Name) +
+  return CsvCell(T.Address) + QLatin1Char(';') + CsvCell(T.Name) +
          QLatin1Char(';') + T.CheckText();
 }
 
@@ -157,7 +161,7 @@ QStringList TableCsvLines(const QList<QStringList>& Rows) {
   QStringList Fields;
   for (const QStringList& Row : Rows) {
     Fields.clear();
-    for (const QString& Cell : Row) Fields.append(CsvQuote(Cell));
+    for (const QString& Cell : Row) Fields.append(CsvCell(Cell));
     Lines.append(Fields.join(QLatin1Char(';')));
   }
   return Lines;
@@ -171,4 +175,3 @@ QByteArray CsvFileBytes(const QStringList& Lines) {
   }
   return Bytes;
 }
-

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include "CsvCells.h"
 #include "FileSink.h"
 
 const char* const OutageLogHeader =
@@ -116,29 +117,31 @@ QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator) {
 
 QString EventToCsv(const TMonEvent& E) {
   const bool HasDuration = E.Duration >= 0;
+  // Column 6 is a count the program measured, never negative, so no cell
+  // of its own ever begins like a formula.
   const QStringList Fields{
-      CsvQuote(LogTimeText(E.Time, false, TimeSeparator())),
-      CsvQuote(E.Target),
-      CsvQuote(E.Address),
-      CsvQuote(EventKindText(E.Kind)),
-      CsvQuote(HasDuration ? FormatDuration(E.Duration) : QString()),
+      CsvCell(LogTimeText(E.Time, false, TimeSeparator())),
+      CsvCell(E.Target),
+      CsvCell(E.Address),
+      CsvCell(EventKindText(E.Kind)),
+      CsvCell(HasDuration ? FormatDuration(E.Duration) : QString()),
       HasDuration ? QString::number(WholeSeconds(E.Duration)) : QString(),
-      CsvQuote(E.Details)};
+      CsvCell(E.Details)};
   return Fields.join(QLatin1Char(';'));
 }
 
 bool EventFromCsv(const QString& Line, TMonEvent& E) {
   const QStringList Fields = SplitCsvLine(Line, QLatin1Char(';'));
   if (Fields.size() < 7 || !ParseLogTime(Fields[0], E.Time)) return false;
-  E.Target = Fields[1];
-  E.Address = Fields[2];
+  E.Target = UnguardCsvFormula(Fields[1]);
+  E.Address = UnguardCsvFormula(Fields[2]);
   EventKindFromText(Fields[3], E.Kind);  // unknown text gives ekChanged
   // Whole seconds in 32 bits, as written; a larger count is no duration the
   // program could have measured, and would overflow when shown.
   bool IsNumber = false;
   const int Seconds = Fields[5].toInt(&IsNumber);
   E.Duration = IsNumber && Seconds >= 0 ? double(Seconds) / SecsPerDay : -1;
-  E.Details = Fields[6];
+  E.Details = UnguardCsvFormula(Fields[6]);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "CsvCells.h"
 #include "FileSink.h"
 #include "OutageLog.h"
 #include "uPingTools.h"
@@ -32,7 +33,8 @@ QDate DayOf(TDateTime Value) {
 // The response time with one decimal and always a comma, whatever the
 // regional settings say: the raw-data files are read by scripts.
 QString RawRttText(double Rtt) {
-  return QString::number(Rtt, 'f', 1)
+  // Never "-0,0": the cell stays a plain number for a spreadsheet.
+  return QString::number(Rtt > 0 ? Rtt : 0.0, 'f', 1)
       .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
@@ -60,14 +62,16 @@ void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R,
     FPath = RawLogPathIn(LogDir, R.Time);
   }
   if (FTimeSep.isNull()) FTimeSep = TimeSeparator();
+  // The unquoted cells are the program's own: an address, a word, and a
+  // response time that an answered probe never has below 0.
   const QStringList Fields{
-      CsvQuote(LogTimeText(R.Time, true, FTimeSep)),
-      CsvQuote(T.DisplayName()),
-      CsvQuote(T.AddressText()),
+      CsvCell(LogTimeText(R.Time, true, FTimeSep)),
+      CsvCell(T.DisplayName()),
+      CsvCell(T.AddressText()),
       R.IP != 0 ? IpToStr(R.IP) : QString(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
-      CsvQuote(R.Info)};
+      CsvCell(R.Info)};
   FBuf.append({FPath, Fields.join(QLatin1Char(';'))});
 }
 
