@@ -72,6 +72,24 @@ TEST(SessionIni, LoadsTargetsRenumberedWithTheirKindsAndStates) {
   EXPECT_EQ(Added.LastAdded->Id, 4) << "ids go on after the loaded ones";
 }
 
+TEST(SessionIni, AHugeCountVisitsOnlyTheSectionsThatExistInNumberOrder) {
+  // "Anzahl" as a hand edit may leave it: the sections are not searched for
+  // one by one up to two billion.
+  TTestSession S;
+  S.WriteIni(
+      "[Ueberwachung]\r\nAutostart=0\r\n"
+      "[Ziele]\r\nAnzahl=2147483647\r\n"
+      "[Ziel.2147483647]\r\nAdresse=127.0.0.9\r\n"
+      "[ziel.3]\r\nAdresse=127.0.0.3\r\n"
+      "[Ziel.07]\r\nAdresse=127.0.0.7\r\n"
+      "[Ziel.-1]\r\nAdresse=127.0.0.8\r\n"
+      "[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
+  S.Open();
+  QStringList Addresses;
+  for (const auto& T : S->Targets().Items()) Addresses.append(T->Address);
+  EXPECT_EQ(Addresses, (QStringList{"127.0.0.1", "127.0.0.3", "127.0.0.9"}));
+}
+
 TEST(SessionIni, SaveRenumbersTargetsAndKeepsForeignSections) {
   TTestSession S;
   S.WriteIni(QString::fromUtf8(ThreeTargets +
