@@ -144,7 +144,8 @@ bool ParseImportLine(const QString& Line, TImportLine& Out) {
   // is no part of the text.
   Out = TImportLine();
   Out.Address = UnguardCsvFormula(Fields[0]);
-  if (Fields.size() > 1) Out.Name = UnguardCsvFormula(Fields[1].trimmed());
+  if (Fields.size() > 1)
+    Out.Name = UnguardCsvFormula(Fields[1].trimmed()).trimmed();
   if (Fields.size() > 2) Out.Port = PortFromCheckField(Fields[2].trimmed());
   Out.Kind = Out.Port != 0 ? ckTcp : ckIcmp;
   return true;

@@ -146,6 +146,9 @@ TEST(CsvFormulaGuard, ImportTakesASpreadsheetsGuardOff) {
   EXPECT_EQ(Line.Name, "=Name");
   ASSERT_TRUE(ParseImportLine(U("host;'s Hertogenbosch"), Line));
   EXPECT_EQ(Line.Name, "'s Hertogenbosch");
+  // A name is trimmed, also where the guard stood before a tab.
+  ASSERT_TRUE(ParseImportLine(U("host; '\t Name ;ICMP"), Line));
+  EXPECT_EQ(Line.Name, "Name");
 }
 
 TEST(CsvFormulaGuard, DurationsInTheLogAreNeverNegative) {
