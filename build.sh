@@ -3,17 +3,24 @@
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run all tests (CTest)
 #   ./build.sh bench  install what is missing, build, run the benchmarks
+#   ./build.sh fuzz [SECONDS]  build the fuzz targets (clang, libFuzzer) and
+#                     run each for SECONDS (default 60)
+#   ./build.sh sanitize  all tests under AddressSanitizer and
+#                     UndefinedBehaviorSanitizer, the probe, engine and session
+#                     tests under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
           xvfb xauth xdotool imagemagick nftables iproute2
           netcat-openbsd qt6-translations-l10n)
+# The checking builds (fuzz, sanitize) need clang and its run-time libraries.
+CHECK_PACKAGES=(clang-14 libclang-rt-14-dev)
 BUILD_DIR=${BUILD_DIR:-build}
 
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$p")
   done
@@ -28,6 +35,44 @@ install_missing() {
 build() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$BUILD_DIR" --parallel
+}
+
+# A clang build of its own folder with the given sanitizers; further CMake
+# options after the first two arguments.
+checking_build() {
+  local dir=$1 sanitizers=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DZENTROVIA_SANITIZE="$sanitizers" -DZENTROVIA_BUILD_BENCH=OFF "$@"
+}
+
+fuzz() {
+  local seconds=${1:-60} dir=${FUZZ_BUILD_DIR:-build-fuzz}
+  checking_build "$dir" address,undefined -DZENTROVIA_BUILD_TESTS=OFF \
+    -DZENTROVIA_BUILD_FUZZ=ON
+  cmake --build "$dir" --parallel --target fuzzers
+  fuzz/run.sh "$dir" "$seconds"
+}
+
+# Reports of a sanitizer end the test with a failure; the suppression files
+# name only faults inside system libraries, each with its reason.
+sanitize() {
+  local asan=${ASAN_BUILD_DIR:-build-asan} tsan=${TSAN_BUILD_DIR:-build-tsan}
+  local supp=$PWD/tools/sanitizers
+  checking_build "$asan" address,undefined
+  cmake --build "$asan" --parallel
+  ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1" \
+  LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$asan" --output-on-failure --parallel "$(nproc)"
+
+  # The core tests (probes, engine, session and everything beneath them);
+  # the window's tests would only measure Qt's uninstrumented widgets.
+  checking_build "$tsan" thread
+  cmake --build "$tsan" --parallel --target zentrovia_core_tests
+  TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+    "$tsan/tests/zentrovia_core_tests"
 }
 
 mode=${1:-}
@@ -49,8 +94,17 @@ case "$mode" in
     shift
     exec bench/run-all.sh "$BUILD_DIR" "$@"
     ;;
+  fuzz)
+    install_missing "${CHECK_PACKAGES[@]}"
+    shift
+    fuzz "$@"
+    ;;
+  sanitize)
+    install_missing "${CHECK_PACKAGES[@]}"
+    sanitize
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|fuzz [SECONDS]|sanitize" >&2
     exit 2
     ;;
 esac
