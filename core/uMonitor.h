@@ -144,6 +144,13 @@ int64_t WholeSeconds(double Days);
 // The text as one CSV field: enclosed in double quotes, inner quotes doubled.
 QString CsvQuote(const QString& Text);
 
+// Control characters (codes below 32, and 127) replaced by blanks: text
+// that enters the program (edits, imports, the INI file) must never carry a
+// line break or a NUL into a one-line file format. Unchanged text is not
+// copied.
+QString BlankControlChars(const QString& Text);
+bool HasControlChars(const QString& Text);
+
 // Splits one line at Separator, honouring double quotes anywhere in a field.
 // Always returns at least one field; no blanks are trimmed.
 QStringList SplitCsvLine(const QString& Line, QChar Separator);
