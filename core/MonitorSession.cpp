@@ -2,10 +2,15 @@
 // events, the run and its update cycle, settings, and the files it keeps.
 #include "MonitorSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "AddressInput.h"
 #include "Clock.h"
@@ -19,6 +24,47 @@ const QString AllTargetsText = QStringLiteral("Alle Ziele");
 
 QString LogTime(TDateTime Time) {
   return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
+}
+
+// The probe's reason when neither a ping socket nor a raw socket may be
+// opened.
+const QString IcmpUnavailableInfo = QStringLiteral("ICMP nicht verfügbar");
+
+bool IsIcmpUnavailable(const TTarget& T, const TProbeResult& R) {
+  return !R.Ok && T.Kind == ckIcmp && R.Info == IcmpUnavailableInfo;
+}
+
+// How to allow ICMP: ping sockets for the users' groups, or the raw socket
+// for this program alone.
+const QString PingGroupCommand =
+    QStringLiteral("sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"");
+
+QString SetcapCommand() {
+  const QString Program = QCoreApplication::instance()
+                              ? QCoreApplication::applicationFilePath()
+                              : QStringLiteral("kp-zentrovia");
+  return QStringLiteral("sudo setcap cap_net_raw+ep ") + Program;
+}
+
+// The input as it is named in an event or a message: a pasted list of a
+// megabyte would otherwise become one log line of that size.
+QString ShortSource(const QString& Text) {
+  constexpr qsizetype MaxShown = 200;
+  const QString Line = BlankControlChars(Text);
+  return Line.size() <= MaxShown ? Line
+                                 : Line.left(MaxShown) + QStringLiteral("…");
+}
+
+// Whether two folder texts name the same folder, as the file system sees
+// it: on Linux "Protokoll" and "protokoll" are two folders; a link or a
+// folder on a file system that ignores letter case may make two texts one.
+bool SameFolder(const QString& A, const QString& B) {
+  if (QDir::cleanPath(A) == QDir::cleanPath(B)) return true;
+  struct stat First {
+  }, Second{};
+  return stat(QFile::encodeName(A).constData(), &First) == 0 &&
+         stat(QFile::encodeName(B).constData(), &Second) == 0 &&
+         First.st_dev == Second.st_dev && First.st_ino == Second.st_ino;
 }
 
 }  // namespace
@@ -47,13 +93,22 @@ void TMonitorSession::Status(const QString& Text) {
 
 void TMonitorSession::Load() {
   if (FSetup.IniPath.isEmpty()) return;
+  FLoadProblems.clear();
   if (QFileInfo::exists(FSetup.IniPath)) {
     const TMemIniFile Ini(FSetup.IniPath);
+    if (!Ini.ReadProblem().isEmpty())
+      FLoadProblems.append(
+          QStringLiteral("Einstellungsdatei kann nicht gelesen werden: %1 (%2) "
+                         "– es gelten die Vorgaben, und die Datei wird nicht "
+                         "überschrieben.")
+              .arg(QDir::toNativeSeparators(FSetup.IniPath),
+                   Ini.ReadProblem()));
     FSettings.LoadFromIni(Ini, FSetup.DefaultLogDir);
     LoadTargetsFromIni(Ini, FTargets, Now());
     FViewState.LoadFromIni(Ini);
   }
-  FLog.Load(FSettings.LogDir);
+  if (const QString Problem = FLog.Load(FSettings.LogDir); !Problem.isEmpty())
+    FLoadProblems.append(Problem);
   Q_EMIT TargetListChanged();
   Q_EMIT EventsChanged();
   Q_EMIT SettingsChanged();
@@ -77,7 +132,20 @@ void TMonitorSession::Finish() {
     FSource.reset();
   }
   FlushLogs();
-  Save();
+  const QString SaveFailure = Save();
+  // Nothing can show a status any more: what is lost now is said on
+  // stderr, for the log of whoever started the program.
+  if (!SaveFailure.isEmpty())
+    std::fprintf(stderr, "KP-Zentrovia: %s\n", qUtf8Printable(SaveFailure));
+  const qsizetype LostEvents = FLog.PendingLines().size();
+  const qsizetype LostRaw = FRaw.Pending().size();
+  if (LostEvents > 0 || LostRaw > 0)
+    std::fprintf(stderr,
+                 "KP-Zentrovia: beim Beenden nicht geschrieben und verloren: "
+                 "%lld Zeile(n) des Ausfallprotokolls, %lld "
+                 "Rohdatenzeile(n)\n",
+                 static_cast<long long>(LostEvents),
+                 static_cast<long long>(LostRaw));
 }
 
 void TMonitorSession::SetViewStateProvider(
@@ -132,9 +200,10 @@ int TMonitorSession::CreateTargets(const QStringList& Addresses,
       ++Outcome.Skipped;
       continue;
     }
-    Outcome.LastAdded =
-        &FTargets.Create(Address, Addresses.size() == 1 ? Name : QString(),
-                         Kind, Port, true, Initial, Time);
+    Outcome.LastAdded = &FTargets.Create(
+        BlankControlChars(Address),
+        Addresses.size() == 1 ? BlankControlChars(Name) : QString(), Kind, Port,
+        true, Initial, Time);
     ++Added;
   }
   Outcome.Added += Added;
@@ -143,8 +212,9 @@ int TMonitorSession::CreateTargets(const QStringList& Addresses,
 
 TMonitorSession::TAddOutcome TMonitorSession::AddTargets(
     const QStringList& Addresses, const QString& Name, TCheckKind Kind,
-    uint16_t Port, const QString& Source) {
+    uint16_t Port, const QString& Source, bool InputTruncated) {
   TAddOutcome Outcome;
+  Outcome.Truncated = InputTruncated;
   CreateTargets(Addresses, Name, Kind, Port, Outcome);
   AfterTargetsAdded(Outcome, Source);
   return Outcome;
@@ -154,11 +224,10 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
                                         const QString& Source) {
   const int Added = Outcome.Added;
   if (Added == 1)
-    AddTargetEvent(*Outcome.LastAdded, ekAdded,
-                   Outcome.LastAdded->CheckText());
+    AddTargetEvent(*Outcome.LastAdded, ekAdded, Outcome.LastAdded->CheckText());
   else if (Added > 1)
-    AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added), Source,
-                   QString());
+    AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added),
+                   ShortSource(Source), QString());
   if (Added > 0) {
     PushJobs();
     Save();
@@ -173,6 +242,11 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
                 ", %1 übersprungen (bereits vorhanden oder mehr als %2 Ziele)")
                 .arg(Outcome.Skipped)
                 .arg(TTargetList::MaxTargets);
+  if (Outcome.Truncated)
+    Text += QStringLiteral(
+                " – der Rest der Eingabe wurde nicht gelesen (höchstens %1 "
+                "Ziele)")
+                .arg(TTargetList::MaxTargets);
   if (FRunning || Added == 0)
     Text += QLatin1Char('.');
   else
@@ -182,9 +256,11 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
 
 // --- Changing, removing, pausing ---------------------------------------------
 
-bool TMonitorSession::ChangeTarget(TTarget& T, const QString& Address,
-                                   const QString& Name, TCheckKind Kind,
+bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
+                                   const QString& AnyName, TCheckKind Kind,
                                    uint16_t Port) {
+  const QString Address = BlankControlChars(AnyAddress);
+  const QString Name = BlankControlChars(AnyName);
   if (const TTarget* Other = FTargets.Find(Address, Kind, Port);
       Other && Other != &T) {
     Q_EMIT UserMessage(QStringLiteral("%1 wird bereits als \"%2\" überwacht.")
@@ -202,6 +278,9 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& Address,
       QStringLiteral("vorher: %1 (%2, %3)")
           .arg(T.DisplayName(), T.AddressText(), T.CheckText());
   T.Name = Name;
+  // A corrected address may be probed again once the user resumes it.
+  if (Changed && T.LastInfo == QString::fromUtf8(InvalidAddressNote))
+    T.LastInfo.clear();
   if (Changed)
     T.Retarget(Address, Kind, Kind == ckTcp ? Port : 0,
                !T.Active  ? tsPaused
@@ -259,6 +338,13 @@ void TMonitorSession::TogglePause(TTarget& T) {
     AddTargetEvent(T, ekPaused, Details);
     Status(QStringLiteral("Ziel %1 pausiert.").arg(T.DisplayName()));
   } else {
+    if (!IsValidAddress(T.Address)) {
+      Q_EMIT UserMessage(
+          QStringLiteral("Ungültige Adresse: \"%1\" – bitte zuerst "
+                         "korrigieren (Adresse ändern, dann \"Übernehmen\").")
+              .arg(ShortSource(T.Address)));
+      return;
+    }
     T.Active = true;
     T.ResetRuntime();
     T.SetState(FRunning ? tsUnknown : tsStopped, Now());
@@ -303,6 +389,7 @@ void TMonitorSession::StartMonitoring() {
   }
   const int ActiveCount = FTargets.ActiveCount();
   FStartTime = Time;
+  FIcmpUnavailableTold = false;
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
   FRunning = true;
@@ -369,17 +456,26 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
   if (Results.isEmpty()) return;
   QList<TMonEvent> Events;
   QList<int32_t> NewOutages;
+  bool IcmpUnavailable = false;
   for (const TProbeResult& R : Results) {
     // Orders issued before a removal, a pause or a change of address, kind
     // or port come back stale and must not touch the target.
     TTarget* T = FTargets.ById(R.Id);
     if (!T || !T->Active || R.Gen != T->Gen) continue;
+    // A probe the system does not let run says nothing about the target:
+    // no check took place, so it is neither counted nor an outage.
+    if (IsIcmpUnavailable(*T, R)) {
+      T->LastInfo = R.Info;
+      IcmpUnavailable = true;
+      continue;
+    }
     const bool WasDown = T->Down;
     T->Apply(R, FSettings, Events);
     if (!WasDown && T->Down) NewOutages.append(T->Id);
-    if (FSettings.RawLog) FRaw.Buffer(*T, R, FSettings.LogDir);
+    if (FSettings.RawLog) FRaw.Buffer(*T, R);
   }
   RecordEvents(Events);
+  if (IcmpUnavailable) TellIcmpUnavailable();
   FlushLogs();
   Q_EMIT TargetsUpdated();
   // Once per batch, however many went down.
@@ -387,11 +483,33 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
     Q_EMIT OutageAlert(NewOutages);
 }
 
+void TMonitorSession::TellIcmpUnavailable() {
+  if (FIcmpUnavailableTold) return;
+  FIcmpUnavailableTold = true;  // once per run
+  AddGlobalEvent(ekChanged, QStringLiteral("ICMP-Ziele"), QString(),
+                 QStringLiteral("ICMP nicht verfügbar – die ICMP-Ziele werden "
+                                "nicht geprüft. Freigabe: %1 oder %2")
+                     .arg(PingGroupCommand, SetcapCommand()));
+  Q_EMIT UserMessage(
+      QStringLiteral(
+          "ICMP nicht verfügbar: Das System erlaubt diesem Programm keine "
+          "ICMP-Prüfungen (Ping). Die ICMP-Ziele werden nicht geprüft und "
+          "nicht als Ausfall gewertet; TCP-Prüfungen laufen weiter.\n\n"
+          "Eine der beiden Freigaben genügt, danach die Überwachung neu "
+          "starten:\n\n"
+          "%1\n(Ping-Sockets für alle Benutzer, bis zum Neustart des "
+          "Systems; dauerhaft in /etc/sysctl.d/)\n\n"
+          "%2\n(nur dieses Programm)")
+          .arg(PingGroupCommand, SetcapCommand()));
+}
+
 // --- Settings ----------------------------------------------------------------
 
 void TMonitorSession::ApplySettings(const TMonSettings& S) {
-  const bool FolderChanged =
-      S.LogDir.compare(FSettings.LogDir, Qt::CaseInsensitive) != 0;
+  const bool FolderChanged = !SameFolder(S.LogDir, FSettings.LogDir);
+  // Lines still waiting for a folder that failed belong to raw data the
+  // user no longer wants; their failure must not go on being reported.
+  if (!S.RawLog) FRaw.Clear();
   FSettings = S;
   if (FSource)
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
@@ -439,17 +557,17 @@ void TMonitorSession::FlushLogs() {
   if (const QString Failure = FLog.WritePending(FSettings.LogDir);
       !Failure.isEmpty())
     Status(Failure);
-  if (const QString Failure = FRaw.Flush(); !Failure.isEmpty())
+  if (const QString Failure = FRaw.Flush(FSettings.LogDir); !Failure.isEmpty())
     Status(Failure);
   if (FSettings.RawLog)
     FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
 }
 
-void TMonitorSession::Save() {
-  if (FSetup.IniPath.isEmpty()) return;
+QString TMonitorSession::Save() {
+  if (FSetup.IniPath.isEmpty()) return {};
   if (FViewStateProvider) FViewState = FViewStateProvider();
   // A failed save changes nothing on disk (the file is replaced whole or not
-  // at all) and is not reported: the next save tries again.
+  // at all); the user is told, and the next save tries again.
   try {
     TMemIniFile Ini(FSetup.IniPath);
     FViewState.SaveSkinToIni(Ini);
@@ -457,7 +575,13 @@ void TMonitorSession::Save() {
     SaveTargetsToIni(Ini, FTargets);
     FViewState.SaveTablesToIni(Ini);
     FFiles->WriteIni(Ini);
-  } catch (const std::exception&) {
+    return {};
+  } catch (const std::exception& Error) {
+    const QString Failure =
+        QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") +
+        QString::fromUtf8(Error.what());
+    Status(Failure);
+    return Failure;
   }
 }
 
@@ -519,12 +643,27 @@ TMonitorSession::TAddOutcome TMonitorSession::ImportTargets(
                        Reason);
     return Outcome;
   }
-  for (const QString& Line : SplitTextLines(DecodeImportText(Bytes))) {
+  const QString Text = DecodeImportText(Bytes);
+  // A binary file would give targets made of junk; nothing is added.
+  if (!IsTextFileContent(Text)) {
+    Q_EMIT UserMessage(
+        QStringLiteral("Datei kann nicht gelesen werden: %1 (keine Textdatei)")
+            .arg(QDir::toNativeSeparators(FileName)));
+    return Outcome;
+  }
+  for (const QString& Line : SplitTextLines(Text)) {
     TImportLine Entry;
     if (!ParseImportLine(Line, Entry)) continue;
+    // A full list takes nothing more: the rest is not expanded at all.
+    if (FTargets.IsFull()) {
+      Outcome.Truncated = true;
+      break;
+    }
     QStringList Addresses;
     try {
-      Addresses = ParseAddressInput(Entry.Address);
+      TAddressList List = ParseAddressList(Entry.Address);
+      Addresses = std::move(List.Addresses);
+      Outcome.Truncated = Outcome.Truncated || List.Truncated;
     } catch (const EAddressInputError&) {
       ++Outcome.Unreadable;
       continue;

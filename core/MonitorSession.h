@@ -51,6 +51,9 @@ class TMonitorSession : public QObject {
     int Added = 0;
     int Skipped = 0;  // already monitored, or beyond the limit
     int Unreadable = 0;
+    // The input named more addresses than can be monitored; the rest of it
+    // was not read.
+    bool Truncated = false;
     TTarget* LastAdded = nullptr;
   };
 
@@ -61,13 +64,19 @@ class TMonitorSession : public QObject {
   // --- Start and end ---------------------------------------------------------
   // Settings, targets and the window's layout from the INI file, then the
   // newest 5000 events of the outage log. Nothing without an INI path.
+  // What could not be read is kept in LoadProblems for the front end, which
+  // is not yet listening.
   void Load();
+  // One text for the user per file that Load could not read (no regular
+  // file, too large, access denied).
+  const QStringList& LoadProblems() const { return FLoadProblems; }
   // Starts the run when the settings ask for it and targets exist; otherwise
   // says how to begin.
   void Begin();
   // The end of the program: stops the probing (a run still on is not ended
   // with an event: StopMonitoring does that first), writes what is buffered
-  // and saves.
+  // and saves. A failed save and the log lines that could not be written
+  // are told on stderr, as nothing else can show them any more.
   void Finish();
 
   // --- What the front ends show ---------------------------------------------
@@ -100,9 +109,12 @@ class TMonitorSession : public QObject {
   // Creates a target for each address that is neither monitored already
   // nor beyond the limit (the name only when there is one address); one
   // event, a save and a status text. Source names the input in the event of
-  // several targets.
+  // several targets; InputTruncated says that the input held more than
+  // could be read (ParseAddressList). Control characters in names and
+  // addresses become blanks.
   TAddOutcome AddTargets(const QStringList& Addresses, const QString& Name,
-                         TCheckKind Kind, uint16_t Port, const QString& Source);
+                         TCheckKind Kind, uint16_t Port, const QString& Source,
+                         bool InputTruncated = false);
   // Changes name, address, kind and port of T. A refusal (the address is
   // monitored already) goes to UserMessage and returns false; no difference
   // gives the status "Keine Änderung.".
@@ -110,6 +122,8 @@ class TMonitorSession : public QObject {
                     TCheckKind Kind, uint16_t Port);
   void RemoveTarget(TTarget& T);
   void RemoveAllTargets();
+  // A target whose address is invalid (from a hand-edited INI file) is not
+  // resumed; the user is told to correct it first.
   void TogglePause(TTarget& T);
   void ResetStats(TTarget& T);
   void ResetAllStats();
@@ -124,7 +138,9 @@ class TMonitorSession : public QObject {
   void Tick();
   // Applies one batch of results: stale ones (target removed, paused or
   // changed since the order) are dropped; events, raw data, one alert at
-  // most.
+  // most. "ICMP nicht verfügbar" is a fault of the setup, not of the
+  // target: it shows in the target's last message, and once per run one
+  // event and one UserMessage say how to allow ICMP.
   void ApplyResults(const QList<TProbeResult>& Results);
   // A run already in progress since StartTime (the demo's), fed by Source.
   void AdoptRun(std::unique_ptr<TProbeSource> Source, TDateTime StartTime);
@@ -145,8 +161,8 @@ class TMonitorSession : public QObject {
   // Pending outage-log lines, the raw-data buffer and the daily clean-up.
   void FlushLogs();
   // Settings, targets and layout to the INI file; a failure changes nothing
-  // on disk.
-  void Save();
+  // on disk and is told in the status line (and returned).
+  QString Save();
   // The log folder, created, for the file manager; empty when the session
   // keeps no files.
   QString LogFolderToOpen();
@@ -185,6 +201,7 @@ class TMonitorSession : public QObject {
   void PushJobs();
   void TakeAndApply();
   void Status(const QString& Text);
+  void TellIcmpUnavailable();
   void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
@@ -201,4 +218,6 @@ class TMonitorSession : public QObject {
   std::unique_ptr<TProbeSource> FSource;
   bool FRunning = false;
   TDateTime FStartTime = 0;
+  bool FIcmpUnavailableTold = false;
+  QStringList FLoadProblems;
 };

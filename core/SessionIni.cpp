@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AddressInput.h"
 #include "IniFile.h"
 #include "TargetList.h"
 
@@ -51,15 +52,16 @@ void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
-  SortAscending = Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
-                               SortAscending);
-  ChartHeight = Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"),
-                                ChartHeight);
+  SortAscending = Ini.ReadBool(
+      SecTables, QStringLiteral("ZieleSortAufsteigend"), SortAscending);
+  ChartHeight =
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
   if (ChartHeight != NoChartHeight)
     ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
-  ChartRange = std::clamp(
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange),
-      0, MaxChartRange);
+  ChartRange =
+      std::clamp(Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
+                                 ChartRange),
+                 0, MaxChartRange);
   OnlyOutages =
       Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
@@ -82,23 +84,55 @@ void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
   Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
 
+const char* const InvalidAddressNote = "Ungültige Adresse – bitte korrigieren";
+
+namespace {
+
+// The numbers n of the sections "Ziel.<n>" the file holds, from 1 to Count,
+// ascending. Only the sections that exist are visited: "Anzahl" may say two
+// billion in a file that names three targets.
+QList<int> TargetSectionNumbers(const TMemIniFile& Ini, int Count) {
+  QList<int> Numbers;
+  for (const QString& Section : Ini.ReadSections()) {
+    if (!Section.startsWith(TargetPrefix, Qt::CaseInsensitive)) continue;
+    const QString Digits = Section.mid(TargetPrefix.size());
+    // As written by the save: decimal, no sign, no leading zero.
+    if (Digits.isEmpty() || Digits.size() > 10 || Digits[0] == QLatin1Char('0'))
+      continue;
+    bool IsNumber = false;
+    const qint64 Number = Digits.toLongLong(&IsNumber);
+    if (!IsNumber || Number < 1 || Number > Count ||
+        QString::number(Number) != Digits)
+      continue;
+    Numbers.append(int(Number));
+  }
+  std::sort(Numbers.begin(), Numbers.end());
+  return Numbers;
+}
+
+}  // namespace
+
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now) {
   const int Count = Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0);
-  for (int I = 1; I <= Count; ++I) {
-    const QString Section = TargetSection(I);
+  for (const int Number : TargetSectionNumbers(Ini, Count)) {
+    const QString Section = TargetSection(Number);
     const QString Address =
         Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
     if (Address.isEmpty()) continue;
     const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
     const bool IsTcp = Port >= 1 && Port <= 65535;
-    const bool Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
-    Targets.Create(Address,
-                   Ini.ReadString(Section, QStringLiteral("Bezeichnung"),
-                                  QString()),
-                   IsTcp ? ckTcp : ckIcmp,
-                   IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
-                   Active ? tsStopped : tsPaused, Now);
+    // An address that typing would refuse is kept, so that nothing leaves
+    // the user's list, but it is not probed until the user corrects it.
+    const bool Valid = IsValidAddress(Address);
+    const bool Active =
+        Valid && Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    TTarget& T = Targets.Create(
+        Address,
+        Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString()),
+        IsTcp ? ckTcp : ckIcmp, IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
+        Active ? tsStopped : tsPaused, Now);
+    if (!Valid) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
   }
 }
 

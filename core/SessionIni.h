@@ -43,9 +43,12 @@ struct TViewState {
 };
 
 // Appends the targets of the sections "Ziel.1" … "Ziel.<Anzahl>" in number
-// order; a section without an address is skipped. Neither the limit nor the
-// duplicate rule of adding applies: every target the file holds is loaded.
+// order, visiting only the sections the file holds; a section without an
+// address is skipped. Neither the limit nor the duplicate rule of adding
+// applies: every target the file holds is loaded. An address that typing
+// would refuse loads paused, with InvalidAddressNote as its last message.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now);
+extern const char* const InvalidAddressNote;
 // Replaces every "Ziel." section by the list, numbered from 1.
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
