@@ -29,7 +29,7 @@ const std::array<TDemoTarget, 11> DemoTargets = {{
     {"Ersatzrouter Werkstatt", "192.168.10.2", 0},
 }};
 
-const char* const DemoLogDir = "~/.config/KP-Zentrovia/Protokoll";
+const char* const DemoLogDir = "~/.local/state/KP-Zentrovia/Protokoll";
 const char* const DemoIniText = "~/.config/KP-Zentrovia/Zentrovia.ini";
 
 namespace {
@@ -68,7 +68,6 @@ void ApplyDemoSettings(TMonSettings& S) {
   S.BringToFront = false;
   S.LogDir = QString::fromUtf8(DemoLogDir);
 }
-
 
 TDemoSimulation::TDemoSimulation(const TTargetList& Targets,
                                  const TClock& Clock, int32_t IntervalSec,
@@ -197,11 +196,11 @@ void StartDemo(TMonitorSession& Session) {
   auto Simulation = std::make_unique<TDemoSimulation>(
       Targets, Session.Clock(), Settings.IntervalSec, Now0);
 
-  QList<TMonEvent> Events{DemoEvent(
-      StartTime, ekStart, QStringLiteral("Alle Ziele"), QString(),
-      QStringLiteral("%1 aktive Ziele  ·  %2")
-          .arg(Targets.Count())
-          .arg(Settings.Summary()))};
+  QList<TMonEvent> Events{DemoEvent(StartTime, ekStart,
+                                    QStringLiteral("Alle Ziele"), QString(),
+                                    QStringLiteral("%1 aktive Ziele  ·  %2")
+                                        .arg(Targets.Count())
+                                        .arg(Settings.Summary()))};
   for (const auto& T : Targets.Items()) T->ResetStats();
 
   // Steps are counted rather than summed, so that two starts meet the same
