@@ -114,7 +114,12 @@ class TfrmMain : public QMainWindow {
   TTarget* SelectedTarget() const;
   void SelectTarget(const TTarget* T);
   bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
-  bool ReadAddressInput(QStringList& Addresses);
+  // Truncated (when given) tells that the input named more addresses than
+  // can be monitored.
+  bool ReadAddressInput(QStringList& Addresses, bool* Truncated = nullptr);
+  // A paste that reached the edit's length limit was cut there: it is cut
+  // back to its last whole address, and the user is told.
+  void edAddressTextEdited();
   void btnAddClick();
   void btnApplyClick();
   void btnRemoveClick();
@@ -134,6 +139,10 @@ class TfrmMain : public QMainWindow {
   // === Layout kept in the INI file (uMain.Persistence.cpp) ================
   void ApplyViewState(const TViewState& State);
   TViewState CurrentViewState() const;
+  // The chart height read from the INI file, written back as it was until
+  // the user drags the splitter (a window too small to show it would
+  // otherwise store the cut-down height); NoChartHeight after a drag.
+  int32_t FStoredChartHeight = TViewState::NoChartHeight;
 
   // === Targets table and chart ============================================
   void SetupGrids();
@@ -170,6 +179,8 @@ class TfrmMain : public QMainWindow {
                        void (TfrmMain::*Handler)(), const QKeySequence& Key);
   void BuildMenus();
   void CreateLogo();
+  // The window cannot become so narrow that the logo covers the input row.
+  void KeepInputRowClearOfLogo();
   void CreateTargetMenu();
   void TargetMenuPopup(const QPoint& Pos);
   int RowUnderMouse(const QPoint& Pos);
