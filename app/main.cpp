@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "AboutDialog.h"
 #include "AppPaths.h"
 #include "InstanceLock.h"
 #include "QtTranslations.h"
@@ -34,11 +35,16 @@ const char* const UsageText =
     "  --help          diese Hilfe zeigen und beenden\n"
     "  --version       die Version zeigen und beenden\n"
     "\n"
-    "Dateien (im Ordner $XDG_CONFIG_HOME, ohne diese Variable ~/.config):\n"
-    "  KP-Zentrovia/Zentrovia.ini                       Einstellungen und "
+    "Dateien:\n"
+    "  $XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini     Einstellungen und "
     "Zielliste\n"
-    "  KP-Zentrovia/Protokoll/Ausfallprotokoll.csv      Ausfallprotokoll "
-    "(Vorgabe)\n";
+    "                      (ohne diese Variable ~/.config/KP-Zentrovia/"
+    "Zentrovia.ini)\n"
+    "  $XDG_STATE_HOME/KP-Zentrovia/Protokoll/         Ausfallprotokoll.csv "
+    "und Rohdaten/\n"
+    "                      (ohne diese Variable ~/.local/state/"
+    "KP-Zentrovia/Protokoll/;\n"
+    "                      Vorgabe, in den Einstellungen änderbar)\n";
 
 // --help and --version answer on stdout without opening a window, so they
 // also work without a display.
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
   // every window title, which already carries the program's name.
   QApplication::setApplicationName(QStringLiteral("KP-Zentrovia"));
   QApplication::setApplicationVersion(QStringLiteral(ZENTROVIA_VERSION));
+  SetUpDesktopIdentity();
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
   const TStartPlan Plan = PlanStart(Args);

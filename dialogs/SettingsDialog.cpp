@@ -150,8 +150,13 @@ void TSettingsForm::BuildLogGroup() {
   FEdLogDir->setGeometry(80, 30, GroupWidth - 80 - 16 - 196, 26);
   AddButton(G, QStringLiteral("Öffnen"), GroupWidth - 16 - 190, 29, 90,
             &TSettingsForm::OpenLogDirClick);
-  AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
-            &TSettingsForm::DefaultLogDirClick);
+  QPushButton* Default =
+      AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
+                &TSettingsForm::DefaultLogDirClick);
+  // Where "Standard" leads is worth seeing before the click: the default
+  // lies in the state folder, not beside the settings.
+  Default->setToolTip(QStringLiteral("Vorgabe: ") +
+                      QDir::toNativeSeparators(FDefaultLogDir));
   AddLabel(G,
            QStringLiteral("Ausfälle und Ereignisse: Ausfallprotokoll.csv "
                           "(lässt sich direkt in Excel öffnen)"),
