@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
-          xvfb xauth xdotool imagemagick nftables iproute2
+          xvfb xauth xdotool x11-utils imagemagick nftables iproute2
           netcat-openbsd qt6-translations-l10n)
 BUILD_DIR=${BUILD_DIR:-build}
 
