@@ -1,6 +1,7 @@
 // Typed address input: single addresses, lists and IPv4 ranges.
 #include "AddressInput.h"
 
+#include "uMonitor.h"
 #include "uPingTools.h"
 
 namespace {
@@ -29,11 +30,7 @@ QString NextPart(const QString& Text, qsizetype& Pos) {
 
 // A part as the user is shown it in a refusal: a pasted text of a megabyte
 // would make a message box no one can read.
-QString ShortText(const QString& Part) {
-  constexpr qsizetype MaxShown = 80;
-  return Part.size() <= MaxShown ? Part
-                                 : Part.left(MaxShown) + QStringLiteral("…");
-}
+QString ShortText(const QString& Part) { return ShownText(Part, 80); }
 
 [[noreturn]] void Refuse(const QString& Message) {
   throw EAddressInputError(Message.toUtf8().toStdString());

@@ -49,10 +49,7 @@ QString SetcapCommand() {
 // The input as it is named in an event or a message: a pasted list of a
 // megabyte would otherwise become one log line of that size.
 QString ShortSource(const QString& Text) {
-  constexpr qsizetype MaxShown = 200;
-  const QString Line = BlankControlChars(Text);
-  return Line.size() <= MaxShown ? Line
-                                 : Line.left(MaxShown) + QStringLiteral("…");
+  return ShownText(BlankControlChars(Text), 200);
 }
 
 // Whether two folder texts name the same folder, as the file system sees
@@ -234,9 +231,10 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
     Q_EMIT TargetListChanged();
   }
 
-  QString Text = Added == 1 ? QStringLiteral("Ziel %1 hinzugefügt")
-                                  .arg(Outcome.LastAdded->DisplayName())
-                            : QStringLiteral("%1 Ziele hinzugefügt").arg(Added);
+  QString Text = Added == 1
+                     ? QStringLiteral("Ziel %1 hinzugefügt")
+                           .arg(ShownText(Outcome.LastAdded->DisplayName()))
+                     : QStringLiteral("%1 Ziele hinzugefügt").arg(Added);
   if (Outcome.Skipped > 0)
     Text += QStringLiteral(
                 ", %1 übersprungen (bereits vorhanden oder mehr als %2 Ziele)")
@@ -263,8 +261,9 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
   const QString Name = BlankControlChars(AnyName);
   if (const TTarget* Other = FTargets.Find(Address, Kind, Port);
       Other && Other != &T) {
-    Q_EMIT UserMessage(QStringLiteral("%1 wird bereits als \"%2\" überwacht.")
-                           .arg(Address, Other->DisplayName()));
+    Q_EMIT UserMessage(
+        QStringLiteral("%1 wird bereits als \"%2\" überwacht.")
+            .arg(ShownText(Address), ShownText(Other->DisplayName())));
     return false;
   }
   const bool Changed =
@@ -274,9 +273,9 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
     return true;
   }
 
-  const QString Before =
-      QStringLiteral("vorher: %1 (%2, %3)")
-          .arg(T.DisplayName(), T.AddressText(), T.CheckText());
+  const QString Before = QStringLiteral("vorher: %1 (%2, %3)")
+                             .arg(ShownText(T.DisplayName()),
+                                  ShownText(T.AddressText()), T.CheckText());
   T.Name = Name;
   // A corrected address may be probed again once the user resumes it.
   if (Changed && T.LastInfo == QString::fromUtf8(InvalidAddressNote))
@@ -291,7 +290,7 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
   PushJobs();
   Save();
   Q_EMIT TargetChanged(T.Id);
-  Status(QStringLiteral("Ziel %1 geändert.").arg(T.DisplayName()));
+  Status(QStringLiteral("Ziel %1 geändert.").arg(ShownText(T.DisplayName())));
   return true;
 }
 
@@ -336,7 +335,7 @@ void TMonitorSession::TogglePause(TTarget& T) {
     T.ResetRuntime();
     T.SetState(tsPaused, Now());
     AddTargetEvent(T, ekPaused, Details);
-    Status(QStringLiteral("Ziel %1 pausiert.").arg(T.DisplayName()));
+    Status(QStringLiteral("Ziel %1 pausiert.").arg(ShownText(T.DisplayName())));
   } else {
     if (!IsValidAddress(T.Address)) {
       Q_EMIT UserMessage(
@@ -349,7 +348,8 @@ void TMonitorSession::TogglePause(TTarget& T) {
     T.ResetRuntime();
     T.SetState(FRunning ? tsUnknown : tsStopped, Now());
     AddTargetEvent(T, ekResumed, QString());
-    Status(QStringLiteral("Ziel %1 wird wieder geprüft.").arg(T.DisplayName()));
+    Status(QStringLiteral("Ziel %1 wird wieder geprüft.")
+               .arg(ShownText(T.DisplayName())));
   }
   PushJobs();
   Save();
@@ -359,8 +359,8 @@ void TMonitorSession::TogglePause(TTarget& T) {
 void TMonitorSession::ResetStats(TTarget& T) {
   T.ResetStats();
   Q_EMIT TargetsUpdated();
-  Status(
-      QStringLiteral("Statistik von %1 zurückgesetzt.").arg(T.DisplayName()));
+  Status(QStringLiteral("Statistik von %1 zurückgesetzt.")
+             .arg(ShownText(T.DisplayName())));
 }
 
 void TMonitorSession::ResetAllStats() {

@@ -173,6 +173,11 @@ QString BlankControlChars(const QString& Text) {
   return Result;
 }
 
+QString ShownText(const QString& Text, qsizetype MaxChars) {
+  return Text.size() <= MaxChars ? Text
+                                 : Text.left(MaxChars) + QStringLiteral("…");
+}
+
 QStringList SplitCsvLine(const QString& Line, QChar Separator) {
   QStringList Fields;
   QString Field;

@@ -150,6 +150,11 @@ QString CsvQuote(const QString& Text);
 // copied.
 QString BlankControlChars(const QString& Text);
 bool HasControlChars(const QString& Text);
+// Text as a cell, a title or a message shows it: at most MaxChars
+// characters, "…" marking a cut. A name or an address from a hand-edited
+// INI file may be a megabyte long, which no one reads and which costs a
+// text layout seconds at every repaint.
+QString ShownText(const QString& Text, qsizetype MaxChars = 256);
 
 // Splits one line at Separator, honouring double quotes anywhere in a field.
 // Always returns at least one field; no blanks are trimmed.

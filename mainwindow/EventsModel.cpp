@@ -56,15 +56,15 @@ QString EventCellText(TEventColumn Column, const TMonEvent& E) {
     case ecTime:
       return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), E.Time);
     case ecTarget:
-      return E.Target;
+      return ShownText(E.Target);
     case ecAddress:
-      return E.Address;
+      return ShownText(E.Address);
     case ecKind:
       return QString::fromUtf8(EventKindTexts[E.Kind]);
     case ecDuration:
       return FormatDuration(E.Duration);
     case ecDetails:
-      return E.Details;
+      return ShownText(E.Details, 1024);
     case EventColumnCount:
       break;
   }
@@ -109,8 +109,7 @@ int TEventsModel::columnCount(const QModelIndex& Parent) const {
 
 QVariant TEventsModel::data(const QModelIndex& Index, int Role) const {
   const TMonEvent* E = EventAt(Index.row());
-  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount)
-    return {};
+  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount) return {};
   switch (Role) {
     case Qt::DisplayRole:
       return EventCellText(static_cast<TEventColumn>(Index.column()), *E);

@@ -156,15 +156,14 @@ int StateSortRank(TTargetState State) {
   return 8;
 }
 
-QString TargetCellText(TTargetColumn Column, const TTarget& T,
-                       TDateTime Now) {
+QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
   switch (Column) {
     case tcState:
       return QString::fromUtf8(StateTexts[T.State]);
     case tcName:
-      return T.Name;
+      return ShownText(T.Name);
     case tcAddress:
-      return T.Address;
+      return ShownText(T.Address);
     case tcIp:
       return T.IP != 0 ? IpToStr(T.IP) : QString();
     case tcCheck:
@@ -248,7 +247,8 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
   return {};
 }
 
-// --- Model ---------------------------------------------------------------------
+// --- Model
+// ---------------------------------------------------------------------
 
 TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
                              QObject* Parent)
@@ -266,8 +266,7 @@ void TTargetsModel::SyncRows() {
   const int First = int(FRows.size());
   if (Targets.Count() > First) {
     beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
-    for (int I = First; I < Targets.Count(); ++I)
-      FRows.append(&Targets.At(I));
+    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
     endInsertRows();
   }
 }
@@ -329,7 +328,8 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
   return TargetColumnHeader(static_cast<TTargetColumn>(Section));
 }
 
-// --- Sort proxy ----------------------------------------------------------------
+// --- Sort proxy
+// ----------------------------------------------------------------
 
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {
