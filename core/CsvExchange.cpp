@@ -181,3 +181,4 @@ QByteArray CsvFileBytes(const QStringList& Lines) {
   }
   return Bytes;
 }
+

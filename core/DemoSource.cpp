@@ -69,6 +69,7 @@ void ApplyDemoSettings(TMonSettings& S) {
   S.LogDir = QString::fromUtf8(DemoLogDir);
 }
 
+
 TDemoSimulation::TDemoSimulation(const TTargetList& Targets,
                                  const TClock& Clock, int32_t IntervalSec,
                                  TDateTime T0)
@@ -196,11 +197,11 @@ void StartDemo(TMonitorSession& Session) {
   auto Simulation = std::make_unique<TDemoSimulation>(
       Targets, Session.Clock(), Settings.IntervalSec, Now0);
 
-  QList<TMonEvent> Events{DemoEvent(StartTime, ekStart,
-                                    QStringLiteral("Alle Ziele"), QString(),
-                                    QStringLiteral("%1 aktive Ziele  ·  %2")
-                                        .arg(Targets.Count())
-                                        .arg(Settings.Summary()))};
+  QList<TMonEvent> Events{DemoEvent(
+      StartTime, ekStart, QStringLiteral("Alle Ziele"), QString(),
+      QStringLiteral("%1 aktive Ziele  ·  %2")
+          .arg(Targets.Count())
+          .arg(Settings.Summary()))};
   for (const auto& T : Targets.Items()) T->ResetStats();
 
   // Steps are counted rather than summed, so that two starts meet the same

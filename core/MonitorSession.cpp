@@ -221,7 +221,8 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
                                         const QString& Source) {
   const int Added = Outcome.Added;
   if (Added == 1)
-    AddTargetEvent(*Outcome.LastAdded, ekAdded, Outcome.LastAdded->CheckText());
+    AddTargetEvent(*Outcome.LastAdded, ekAdded,
+                   Outcome.LastAdded->CheckText());
   else if (Added > 1)
     AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added),
                    ShortSource(Source), QString());

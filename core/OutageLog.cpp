@@ -199,9 +199,8 @@ QString TOutageLog::WritePending(const QString& LogDir) {
     return {};
   } catch (const std::exception& Error) {
     DropOldest(FPendingLines, MaxPendingLines);
-    return QStringLiteral(
-               "Ausfallprotokoll konnte nicht geschrieben "
-               "werden: ") +
+    return QStringLiteral("Ausfallprotokoll konnte nicht geschrieben "
+                          "werden: ") +
            QString::fromUtf8(Error.what());
   }
 }

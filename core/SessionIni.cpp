@@ -52,16 +52,15 @@ void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
-  SortAscending = Ini.ReadBool(
-      SecTables, QStringLiteral("ZieleSortAufsteigend"), SortAscending);
-  ChartHeight =
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
+  SortAscending = Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
+                               SortAscending);
+  ChartHeight = Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"),
+                                ChartHeight);
   if (ChartHeight != NoChartHeight)
     ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
-  ChartRange =
-      std::clamp(Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
-                                 ChartRange),
-                 0, MaxChartRange);
+  ChartRange = std::clamp(
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange),
+      0, MaxChartRange);
   OnlyOutages =
       Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }

@@ -139,7 +139,8 @@ class TAboutForm : public QDialog {
 
 class TNagForm : public QDialog {
  public:
-  TNagForm(TUserPrompts& Prompts, const TSkin& Look, QWidget* Parent = nullptr);
+  TNagForm(TUserPrompts& Prompts, const TSkin& Look,
+           QWidget* Parent = nullptr);
 
   void Build();
   QLabel* AddParagraph(int Top, int Height, const QString& Text, int FontSize,

@@ -109,7 +109,8 @@ int TEventsModel::columnCount(const QModelIndex& Parent) const {
 
 QVariant TEventsModel::data(const QModelIndex& Index, int Role) const {
   const TMonEvent* E = EventAt(Index.row());
-  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount) return {};
+  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount)
+    return {};
   switch (Role) {
     case Qt::DisplayRole:
       return EventCellText(static_cast<TEventColumn>(Index.column()), *E);

@@ -326,8 +326,7 @@ QString ChartTitleText(const TTarget* T) {
   return Text;
 }
 
-// --- The widget
-// ----------------------------------------------------------------
+// --- The widget ----------------------------------------------------------------
 
 void TResponseChart::Attach(const TMonitorSession* Session, const TSkin* Look) {
   FSession = Session;

@@ -156,7 +156,8 @@ int StateSortRank(TTargetState State) {
   return 8;
 }
 
-QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
+QString TargetCellText(TTargetColumn Column, const TTarget& T,
+                       TDateTime Now) {
   switch (Column) {
     case tcState:
       return QString::fromUtf8(StateTexts[T.State]);
@@ -247,8 +248,7 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
   return {};
 }
 
-// --- Model
-// ---------------------------------------------------------------------
+// --- Model ---------------------------------------------------------------------
 
 TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
                              QObject* Parent)
@@ -266,7 +266,8 @@ void TTargetsModel::SyncRows() {
   const int First = int(FRows.size());
   if (Targets.Count() > First) {
     beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
-    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
+    for (int I = First; I < Targets.Count(); ++I)
+      FRows.append(&Targets.At(I));
     endInsertRows();
   }
 }
@@ -328,8 +329,7 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
   return TargetColumnHeader(static_cast<TTargetColumn>(Section));
 }
 
-// --- Sort proxy
-// ----------------------------------------------------------------
+// --- Sort proxy ----------------------------------------------------------------
 
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {

@@ -232,8 +232,8 @@ void FinishStart(TfrmMain& W) {
 
 void TfrmMain::FormCreate() {
   // The skin comes first: the controls take their look when they are made.
-  FSkin.Activate(
-      FPlan.Skin.value_or(SkinFromStoredName(FSession->ViewState().Skin)));
+  FSkin.Activate(FPlan.Skin.value_or(
+      SkinFromStoredName(FSession->ViewState().Skin)));
 
   ui->setupUi(this);
   tmrUpdate = new QTimer(this);
