@@ -334,10 +334,20 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {
   setSortRole(SortKeyRole);
-  // Re-sorted once per redraw (Resort) rather than row by row at every
-  // dataChanged: one sort of 2000 rows compares half as many pairs as
-  // taking out and putting back each changed row.
+  // Changed and new rows are sorted in by one sort over all rows rather
+  // than row by row: a refresh of 2000 rows would take out and put back
+  // each of them, comparing twice as many pairs.
   setDynamicSortFilter(false);
+}
+
+void TTargetsSortProxy::setSourceModel(QAbstractItemModel* Source) {
+  if (sourceModel()) sourceModel()->disconnect(this);
+  QSortFilterProxyModel::setSourceModel(Source);
+  if (!Source) return;
+  connect(Source, &QAbstractItemModel::dataChanged, this,
+          &TTargetsSortProxy::Resort);
+  connect(Source, &QAbstractItemModel::rowsInserted, this,
+          &TTargetsSortProxy::Resort);
 }
 
 void TTargetsSortProxy::Resort() {

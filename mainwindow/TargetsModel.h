@@ -112,8 +112,10 @@ class TTargetsSortProxy : public QSortFilterProxyModel {
 
   QVariant headerData(int Section, Qt::Orientation Orientation,
                       int Role) const override;
+  void setSourceModel(QAbstractItemModel* Source) override;
   void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
-  // Orders the rows anew by the current values (after a refresh).
+  // Orders the rows anew by the current values; runs at every change of
+  // the source's cells or rows.
   void Resort();
 
  protected:
