@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 using TStatus = QHttpServerResponder::StatusCode;
@@ -29,6 +31,11 @@ class TConnectionGuard : public QObject {
     // Connected before the HTTP server's own handler, so this runs first
     // and sees each chunk before the parser takes it.
     connect(Socket, &QTcpSocket::readyRead, this, &TConnectionGuard::Received);
+    // Queued, so it runs after the HTTP server took what it wanted: what is
+    // left is the base against which the next chunk is measured.
+    connect(
+        Socket, &QTcpSocket::readyRead, this,
+        [this] { FLeft = FSocket->bytesAvailable(); }, Qt::QueuedConnection);
     connect(Socket, &QTcpSocket::bytesWritten, this,
             [this] { FIdleTimer.start(FLimits.IdleTimeoutMs); });
     FIdleTimer.start(FLimits.IdleTimeoutMs);
@@ -56,9 +63,15 @@ class TConnectionGuard : public QObject {
       FReceived = 0;
       FRequestTimer.start(FLimits.RequestTimeoutMs);
     }
-    FReceived += FSocket->bytesAvailable();
+    const qint64 Buffered = FSocket->bytesAvailable();
+    FReceived += std::max<qint64>(0, Buffered - FLeft);
+    FLeft = Buffered;
     FIdleTimer.start(FLimits.IdleTimeoutMs);
-    if (FReceived > FLimits.MaxRequestBytes) Close();
+    // The parser keeps an unfinished request in the socket's buffer, whose
+    // size is the limit: a full buffer is a request too long.
+    if (FReceived > FLimits.MaxRequestBytes ||
+        Buffered >= FLimits.MaxRequestBytes)
+      Close();
   }
 
   // Deferred: the HTTP server's handler of the same chunk still runs.
@@ -79,6 +92,7 @@ class TConnectionGuard : public QObject {
   QTimer FRequestTimer;
   QTimer FIdleTimer;
   qint64 FReceived = 0;
+  qint64 FLeft = 0;  // bytes the parser left in the buffer
   bool FInRequest = false;
   bool FClosing = false;
 };
