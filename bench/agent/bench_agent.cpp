@@ -57,19 +57,17 @@ struct TLoadedSession {
     Session = std::make_unique<TMonitorSession>(Setup);
     for (int I = 0; I < TargetCount; ++I) {
       const bool Tcp = I % 10 == 0;
-      Session->Targets().Create(LoopbackAddress(I),
-                                QStringLiteral("Standort %1 Gerät %2")
-                                    .arg(I / 100)
-                                    .arg(I % 100),
-                                Tcp ? ckTcp : ckIcmp, Tcp ? 443 : 0, true,
-                                tsStopped, Clock);
+      Session->Targets().Create(
+          LoopbackAddress(I),
+          QStringLiteral("Standort %1 Gerät %2").arg(I / 100).arg(I % 100),
+          Tcp ? ckTcp : ckIcmp, Tcp ? 443 : 0, true, tsStopped, Clock);
     }
     if (Follow) {
       Collector = std::make_unique<TMetricsCollector>(*Session, 1.7e9);
-      Collector->SetBuckets({50e-6, 1e-4, 2e-4, 4e-4, 8e-4, 1.6e-3, 3.2e-3,
-                             6.4e-3, 1.28e-2, 2.56e-2, 5.12e-2, 0.1024, 0.2048,
-                             0.4096, 0.8192, 1.6384, 3.2768, 6.5536, 13.1072,
-                             26.2144});
+      Collector->SetBuckets({50e-6,   1e-4,   2e-4,   4e-4,    8e-4,
+                             1.6e-3,  3.2e-3, 6.4e-3, 1.28e-2, 2.56e-2,
+                             5.12e-2, 0.1024, 0.2048, 0.4096,  0.8192,
+                             1.6384,  3.2768, 6.5536, 13.1072, 26.2144});
     }
     Session->StartMonitoring();
     for (int Cycle = 0; Cycle < 300; ++Cycle) Apply(Cycle);
@@ -123,10 +121,9 @@ void ApplyBatch(benchmark::State& State, bool Follow) {
   TLoadedSession Loaded(Follow);
   int Cycle = 300;
   for (auto _ : State) Loaded.Apply(Cycle++);
-  State.counters["probes"] =
-      benchmark::Counter(double(State.iterations()) * TargetCount,
-                         benchmark::Counter::kIsRate |
-                             benchmark::Counter::kInvert);
+  State.counters["probes"] = benchmark::Counter(
+      double(State.iterations()) * TargetCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ApplyBatch2000(benchmark::State& State) { ApplyBatch(State, false); }
