@@ -8,6 +8,21 @@
 #include "uMonitor.h"
 #include "uPingTools.h"
 
+namespace {
+
+// A save that changes nothing must not touch the file: an administrator's
+// hand-kept INI file keeps its time stamp, and a program that only reads
+// its configuration never rewrites it.
+bool HoldsBytes(const QString& FileName, const QByteArray& Bytes) {
+  if (!QFileInfo(FileName).isFile()) return false;  // never open a pipe
+  QFile File(FileName);
+  if (!File.open(QIODevice::ReadOnly) || File.size() != Bytes.size())
+    return false;
+  return File.readAll() == Bytes;
+}
+
+}  // namespace
+
 TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
   QFile File(FileName);
   if (!File.open(QIODevice::ReadOnly)) return;
@@ -134,6 +149,7 @@ void TMemIniFile::UpdateFile() const {
   }
   QByteArray Bytes("\xEF\xBB\xBF");
   Bytes += Text.toUtf8();
+  if (HoldsBytes(FFileName, Bytes)) return;
   QDir().mkpath(QFileInfo(FFileName).absolutePath());
   // Temporary file beside the target, then a rename: a crash or a full disk
   // leaves the old file whole. Unbuffered, because QSaveFile renames even

@@ -36,7 +36,9 @@ class TMemIniFile {
   QStringList ReadSections() const;
 
   // Writes the whole file (UTF-8 with byte-order mark, CR LF) atomically:
-  // a temporary file beside it, then a rename. Throws EFileWriteError.
+  // a temporary file beside it, then a rename. Throws EFileWriteError. A
+  // file that already holds exactly these bytes is left alone (its time
+  // stamp, owner and links stay as they are).
   void UpdateFile() const;
 
  private:

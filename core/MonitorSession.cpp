@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QSet>
 
 #include <algorithm>
 
@@ -19,6 +21,32 @@ const QString AllTargetsText = QStringLiteral("Alle Ziele");
 
 QString LogTime(TDateTime Time) {
   return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
+}
+
+// The details of a change event: what the target was before.
+QString BeforeText(const TTarget& T) {
+  return QStringLiteral("vorher: %1 (%2, %3)")
+      .arg(T.DisplayName(), T.AddressText(), T.CheckText());
+}
+
+// A target's identity as SameAddress sees it: ASCII letters folded,
+// nothing else.
+QString IdentityKey(const QString& Address, TCheckKind Kind, uint16_t Port) {
+  QString Key = Address;
+  for (QChar& C : Key)
+    if (C >= QLatin1Char('A') && C <= QLatin1Char('Z'))
+      C = QChar(C.unicode() + ('a' - 'A'));
+  return Key + QLatin1Char('|') + QString::number(int(Kind)) +
+         QLatin1Char('|') + QString::number(Kind == ckTcp ? Port : 0);
+}
+
+bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
+  return A.IntervalSec == B.IntervalSec && A.TimeoutMs == B.TimeoutMs &&
+         A.FailCount == B.FailCount && A.RecoverCount == B.RecoverCount &&
+         A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
+         A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
+         A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
+         A.LogDir == B.LogDir;
 }
 
 }  // namespace
@@ -77,7 +105,7 @@ void TMonitorSession::Finish() {
     FSource.reset();
   }
   FlushLogs();
-  Save();
+  if (FViewStateProvider || FSaveFailed) Save();
 }
 
 void TMonitorSession::SetViewStateProvider(
@@ -154,8 +182,7 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
                                         const QString& Source) {
   const int Added = Outcome.Added;
   if (Added == 1)
-    AddTargetEvent(*Outcome.LastAdded, ekAdded,
-                   Outcome.LastAdded->CheckText());
+    AddTargetEvent(*Outcome.LastAdded, ekAdded, Outcome.LastAdded->CheckText());
   else if (Added > 1)
     AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added), Source,
                    QString());
@@ -198,9 +225,7 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& Address,
     return true;
   }
 
-  const QString Before =
-      QStringLiteral("vorher: %1 (%2, %3)")
-          .arg(T.DisplayName(), T.AddressText(), T.CheckText());
+  const QString Before = BeforeText(T);
   T.Name = Name;
   if (Changed)
     T.Retarget(Address, Kind, Kind == ckTcp ? Port : 0,
@@ -217,6 +242,14 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& Address,
 }
 
 void TMonitorSession::RemoveTarget(TTarget& T) {
+  DropTarget(T);
+  PushJobs();
+  Save();
+  Q_EMIT TargetListChanged();
+  Status(QStringLiteral("Ziel entfernt."));
+}
+
+void TMonitorSession::DropTarget(TTarget& T) {
   QString Details =
       QStringLiteral("Statistik: %1 gesendet, %2 verloren, %3 Ausfälle")
           .arg(T.Sent)
@@ -227,10 +260,6 @@ void TMonitorSession::RemoveTarget(TTarget& T) {
                    .arg(LogTime(T.DownSince));
   AddTargetEvent(T, ekRemoved, Details);
   FTargets.Remove(&T);
-  PushJobs();
-  Save();
-  Q_EMIT TargetListChanged();
-  Status(QStringLiteral("Ziel entfernt."));
 }
 
 void TMonitorSession::RemoveAllTargets() {
@@ -246,7 +275,19 @@ void TMonitorSession::RemoveAllTargets() {
 }
 
 void TMonitorSession::TogglePause(TTarget& T) {
-  if (T.Active) {
+  const bool Pausing = T.Active;
+  SetActive(T, !Pausing);
+  Status((Pausing ? QStringLiteral("Ziel %1 pausiert.")
+                  : QStringLiteral("Ziel %1 wird wieder geprüft."))
+             .arg(T.DisplayName()));
+  PushJobs();
+  Save();
+  Q_EMIT TargetChanged(T.Id);
+}
+
+void TMonitorSession::SetActive(TTarget& T, bool Active) {
+  if (Active == T.Active) return;
+  if (!Active) {
     // Taken before ResetRuntime ends the outage.
     QString Details;
     if (T.Down)
@@ -257,17 +298,12 @@ void TMonitorSession::TogglePause(TTarget& T) {
     T.ResetRuntime();
     T.SetState(tsPaused, Now());
     AddTargetEvent(T, ekPaused, Details);
-    Status(QStringLiteral("Ziel %1 pausiert.").arg(T.DisplayName()));
   } else {
     T.Active = true;
     T.ResetRuntime();
     T.SetState(FRunning ? tsUnknown : tsStopped, Now());
     AddTargetEvent(T, ekResumed, QString());
-    Status(QStringLiteral("Ziel %1 wird wieder geprüft.").arg(T.DisplayName()));
   }
-  PushJobs();
-  Save();
-  Q_EMIT TargetChanged(T.Id);
 }
 
 void TMonitorSession::ResetStats(TTarget& T) {
@@ -369,6 +405,11 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
   if (Results.isEmpty()) return;
   QList<TMonEvent> Events;
   QList<int32_t> NewOutages;
+  static const QMetaMethod AppliedSignal =
+      QMetaMethod::fromSignal(&TMonitorSession::ResultsApplied);
+  const bool Followed = isSignalConnected(AppliedSignal);
+  QList<TProbeResult> Applied;
+  if (Followed) Applied.reserve(Results.size());
   for (const TProbeResult& R : Results) {
     // Orders issued before a removal, a pause or a change of address, kind
     // or port come back stale and must not touch the target.
@@ -378,9 +419,11 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
     T->Apply(R, FSettings, Events);
     if (!WasDown && T->Down) NewOutages.append(T->Id);
     if (FSettings.RawLog) FRaw.Buffer(*T, R, FSettings.LogDir);
+    if (Followed) Applied.append(R);
   }
   RecordEvents(Events);
   FlushLogs();
+  if (!Applied.isEmpty()) Q_EMIT ResultsApplied(Applied);
   Q_EMIT TargetsUpdated();
   // Once per batch, however many went down.
   if (!NewOutages.isEmpty() && FSource && FSource->AlertsOnOutage())
@@ -404,6 +447,114 @@ void TMonitorSession::ApplySettings(const TMonSettings& S) {
            OutageLogPath() + QStringLiteral(" protokolliert."));
   else
     Status(QStringLiteral("Einstellungen gespeichert: ") + FSettings.Summary());
+}
+
+// --- Reloading the INI file --------------------------------------------------
+
+TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
+  TReloadOutcome Outcome;
+  if (FSetup.IniPath.isEmpty()) {
+    Outcome.Failure = QStringLiteral("Es gibt keine Einstellungsdatei.");
+    return Outcome;
+  }
+  Outcome.Failure = IniReadFailure(FSetup.IniPath);
+  if (!Outcome.Failure.isEmpty()) return Outcome;
+
+  const TMemIniFile Ini(FSetup.IniPath);
+  Outcome.SettingsChanged = ReloadSettings(Ini);
+  FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
+  ReloadTargets(ReadTargetEntries(Ini), Outcome);
+  Outcome.Done = true;
+  Outcome.Text = QStringLiteral(
+                     "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "
+                     "%2 entfernt, %3 geändert, %4 unverändert")
+                     .arg(Outcome.Added)
+                     .arg(Outcome.Removed)
+                     .arg(Outcome.Changed)
+                     .arg(Outcome.Kept);
+  Outcome.Text += Outcome.SettingsChanged
+                      ? QStringLiteral("; Einstellungen geändert: ") +
+                            FSettings.Summary() + QLatin1Char('.')
+                      : QStringLiteral("; Einstellungen unverändert.");
+  Status(Outcome.Text);
+  return Outcome;
+}
+
+bool TMonitorSession::ReloadSettings(const TMemIniFile& Ini) {
+  TMonSettings S;
+  S.LoadFromIni(Ini, FSetup.DefaultLogDir);
+  if (SameSettings(S, FSettings)) return false;
+  FSettings = S;
+  if (FSource)
+    FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+  Q_EMIT SettingsChanged();
+  return true;
+}
+
+void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
+                                    TReloadOutcome& Outcome) {
+  // The session's targets by identity, in list order, so that targets the
+  // file names twice pair up in order.
+  QHash<QString, QList<TTarget*>> Unpaired;
+  for (const auto& T : FTargets.Items())
+    Unpaired[IdentityKey(T->Address, T->Kind, T->Port)].append(T.get());
+
+  const TDateTime Time = Now();
+  std::vector<const TTarget*> Order;
+  Order.reserve(size_t(Entries.size()));
+  QSet<const TTarget*> Staying;  // paired or new
+  QList<TTarget*> Added;
+  for (const TTargetEntry& E : Entries) {
+    QList<TTarget*>& Candidates =
+        Unpaired[IdentityKey(E.Address, E.Kind, E.Port)];
+    if (!Candidates.isEmpty()) {
+      TTarget* T = Candidates.takeFirst();
+      bool Changed = Rename(*T, E);
+      if (E.Active != T->Active) {
+        SetActive(*T, E.Active);
+        Changed = true;
+      }
+      ++(Changed ? Outcome.Changed : Outcome.Kept);
+      Staying.insert(T);
+      Order.push_back(T);
+      continue;
+    }
+    const TTargetState State = !E.Active  ? tsPaused
+                               : FRunning ? tsUnknown
+                                          : tsStopped;
+    TTarget& T = FTargets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
+                                 State, Time);
+    Added.append(&T);
+    Staying.insert(&T);
+    Order.push_back(&T);
+  }
+
+  QList<TTarget*> Gone;
+  for (const auto& T : FTargets.Items())
+    if (!Staying.contains(T.get())) Gone.append(T.get());
+  for (TTarget* T : Gone) DropTarget(*T);
+  Outcome.Removed = int(Gone.size());
+  Outcome.Added = int(Added.size());
+  FTargets.Reorder(Order);
+
+  if (Added.size() == 1)
+    AddTargetEvent(*Added.first(), ekAdded, Added.first()->CheckText());
+  else if (Added.size() > 1)
+    AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added.size()),
+                   QStringLiteral("Einstellungsdatei"), QString());
+
+  PushJobs();
+  Q_EMIT TargetListChanged();
+  Q_EMIT TargetsUpdated();
+}
+
+bool TMonitorSession::Rename(TTarget& T, const TTargetEntry& E) {
+  if (T.Name == E.Name && T.Address == E.Address) return false;
+  const QString Before = BeforeText(T);
+  T.Name = E.Name;
+  T.Address = E.Address;  // the same address, perhaps in other letters
+  AddTargetEvent(T, ekChanged, Before);
+  return true;
 }
 
 // --- Events and files --------------------------------------------------------
@@ -439,8 +590,7 @@ void TMonitorSession::FlushLogs() {
   if (const QString Failure = FLog.WritePending(FSettings.LogDir);
       !Failure.isEmpty())
     Status(Failure);
-  if (const QString Failure = FRaw.Flush(); !Failure.isEmpty())
-    Status(Failure);
+  if (const QString Failure = FRaw.Flush(); !Failure.isEmpty()) Status(Failure);
   if (FSettings.RawLog)
     FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
 }
@@ -449,7 +599,8 @@ void TMonitorSession::Save() {
   if (FSetup.IniPath.isEmpty()) return;
   if (FViewStateProvider) FViewState = FViewStateProvider();
   // A failed save changes nothing on disk (the file is replaced whole or not
-  // at all) and is not reported: the next save tries again.
+  // at all) and is not reported: the next save, the end at the latest,
+  // tries again.
   try {
     TMemIniFile Ini(FSetup.IniPath);
     FViewState.SaveSkinToIni(Ini);
@@ -457,7 +608,9 @@ void TMonitorSession::Save() {
     SaveTargetsToIni(Ini, FTargets);
     FViewState.SaveTablesToIni(Ini);
     FFiles->WriteIni(Ini);
+    FSaveFailed = false;
   } catch (const std::exception&) {
+    FSaveFailed = true;
   }
 }
 

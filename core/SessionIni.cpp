@@ -1,5 +1,9 @@
 #include "SessionIni.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 #include "IniFile.h"
@@ -54,15 +58,16 @@ void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
-  SortAscending = Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
-                               SortAscending);
-  ChartHeight = Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"),
-                                ChartHeight);
+  SortAscending = Ini.ReadBool(
+      SecTables, QStringLiteral("ZieleSortAufsteigend"), SortAscending);
+  ChartHeight =
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
   if (ChartHeight != NoChartHeight)
     ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
-  ChartRange = std::clamp(
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange),
-      0, MaxChartRange);
+  ChartRange =
+      std::clamp(Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
+                                 ChartRange),
+                 0, MaxChartRange);
   OnlyOutages =
       Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
@@ -85,24 +90,50 @@ void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
   Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
 
-void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now) {
+QString IniReadFailure(const QString& Path) {
+  const QString Shown = QDir::toNativeSeparators(Path);
+  const QFileInfo Info(Path);
+  if (!Info.exists())
+    return QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(Shown);
+  if (!Info.isFile())
+    return QStringLiteral(
+               "Die Einstellungsdatei %1 ist keine gewöhnliche "
+               "Datei.")
+        .arg(Shown);
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly))
+    return QStringLiteral(
+               "Die Einstellungsdatei %1 kann nicht gelesen "
+               "werden (%2).")
+        .arg(Shown, File.errorString());
+  return {};
+}
+
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
+  QList<TTargetEntry> Entries;
   const int Count = Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0);
   for (int I = 1; I <= Count; ++I) {
     const QString Section = TargetSection(I);
-    const QString Address =
+    TTargetEntry E;
+    E.Address =
         Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
-    if (Address.isEmpty()) continue;
+    if (E.Address.isEmpty()) continue;
     const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
     const bool IsTcp = Port >= 1 && Port <= 65535;
-    const bool Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
-    Targets.Create(Address,
-                   Ini.ReadString(Section, QStringLiteral("Bezeichnung"),
-                                  QString()),
-                   IsTcp ? ckTcp : ckIcmp,
-                   IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
-                   Active ? tsStopped : tsPaused, Now);
+    E.Name = Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString());
+    E.Kind = IsTcp ? ckTcp : ckIcmp;
+    E.Port = IsTcp ? static_cast<uint16_t>(Port) : 0;
+    E.Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    Entries.append(E);
   }
+  return Entries;
+}
+
+void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
+                        TDateTime Now) {
+  for (const TTargetEntry& E : ReadTargetEntries(Ini))
+    Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
+                   E.Active ? tsStopped : tsPaused, Now);
 }
 
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {

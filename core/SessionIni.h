@@ -47,9 +47,25 @@ struct TViewState {
   void SaveTablesToIni(TMemIniFile& Ini) const;
 };
 
-// Appends the targets of the sections "Ziel.1" … "Ziel.<Anzahl>" in number
-// order; a section without an address is skipped. Neither the limit nor the
-// duplicate rule of adding applies: every target the file holds is loaded.
+// Why the INI file at Path cannot be read (missing, not a regular file, no
+// permission), in German; empty when it can.
+QString IniReadFailure(const QString& Path);
+
+// One target as the INI file describes it.
+struct TTargetEntry {
+  QString Address;  // trimmed, never empty
+  QString Name;
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;  // 0 for ICMP
+  bool Active = true;
+};
+
+// The sections "Ziel.1" … "Ziel.<Anzahl>" in number order; a section
+// without an address is skipped. Neither the limit nor the duplicate rule
+// of adding applies: every target the file holds is listed.
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
+// Appends the targets of ReadTargetEntries, active ones stopped and the
+// others paused since Now.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now);
 // Replaces every "Ziel." section by the list, numbered from 1.
