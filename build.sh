@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
           xvfb xauth xdotool x11-utils imagemagick nftables iproute2
-          netcat-openbsd qt6-translations-l10n)
+          netcat-openbsd qt6-translations-l10n
+          qt6-httpserver-dev qt6-websockets-dev prometheus)
 BUILD_DIR=${BUILD_DIR:-build}
 
 install_missing() {

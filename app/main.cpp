@@ -9,6 +9,7 @@
 #include "AboutDialog.h"
 #include "AppPaths.h"
 #include "InstanceLock.h"
+#include "NoDisplay.h"
 #include "QtTranslations.h"
 #include "UnixSignals.h"
 #include "uMain.h"
@@ -44,7 +45,12 @@ const char* const UsageText =
     "und Rohdaten/\n"
     "                      (ohne diese Variable ~/.local/state/"
     "KP-Zentrovia/Protokoll/;\n"
-    "                      Vorgabe, in den Einstellungen änderbar)\n";
+    "                      Vorgabe, in den Einstellungen änderbar)\n"
+    "\n"
+    "Ohne Bildschirm (Server, Dienst) überwacht kp-zentrovia-agent dieselben "
+    "Ziele\n"
+    "und stellt die Messwerte für Prometheus bereit (kp-zentrovia-agent "
+    "--help).\n";
 
 // --help and --version answer on stdout without opening a window, so they
 // also work without a display.
@@ -68,7 +74,9 @@ bool AnswerInfoSwitch(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (AnswerInfoSwitch(argc, argv)) return 0;
 
+  std::optional<TNoDisplayGuard> DisplayGuard(std::in_place);
   QApplication App(argc, argv);
+  DisplayGuard.reset();
   InstallGermanQtTranslations();
   // The taskbar text. No display name: the platform would append it to
   // every window title, which already carries the program's name.

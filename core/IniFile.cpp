@@ -42,6 +42,17 @@ bool ReadWholeFile(const QString& FileName, QByteArray& Bytes,
   return true;
 }
 
+// A save that changes nothing must not touch the file: an administrator's
+// hand-kept INI file keeps its time stamp, and a program that only reads
+// its configuration never rewrites it.
+bool HoldsBytes(const QString& FileName, const QByteArray& Bytes) {
+  if (!QFileInfo(FileName).isFile()) return false;  // never open a pipe
+  QFile File(FileName);
+  if (!File.open(QIODevice::ReadOnly) || File.size() != Bytes.size())
+    return false;
+  return File.readAll() == Bytes;
+}
+
 }  // namespace
 
 TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
@@ -183,6 +194,7 @@ void TMemIniFile::UpdateFile() const {
   }
   QByteArray Bytes("\xEF\xBB\xBF");
   Bytes += Text.toUtf8();
+  if (HoldsBytes(FFileName, Bytes)) return;
   QDir().mkpath(QFileInfo(FFileName).absolutePath());
   // Written beside the target and renamed over it: a crash or a full disk
   // leaves the old file whole.

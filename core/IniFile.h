@@ -43,7 +43,9 @@ class TMemIniFile {
   // Writes the whole file (UTF-8 with byte-order mark, CR LF) atomically:
   // a temporary file beside it, then a rename. No value, key or section
   // name carries a line break into the file (control characters become
-  // blanks). Throws EFileWriteError with the German reason.
+  // blanks). Throws EFileWriteError with the German reason. A file that
+  // already holds exactly these bytes is left alone (its time stamp, owner
+  // and links stay as they are).
   void UpdateFile() const;
 
  private:

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -57,11 +59,38 @@ QString ShortSource(const QString& Text) {
 // folder on a file system that ignores letter case may make two texts one.
 bool SameFolder(const QString& A, const QString& B) {
   if (QDir::cleanPath(A) == QDir::cleanPath(B)) return true;
-  struct stat First {
-  }, Second{};
+  struct stat First {};
+  struct stat Second {};
   return stat(QFile::encodeName(A).constData(), &First) == 0 &&
          stat(QFile::encodeName(B).constData(), &Second) == 0 &&
          First.st_dev == Second.st_dev && First.st_ino == Second.st_ino;
+}
+
+// The details of a change event: what the target was before.
+QString BeforeText(const TTarget& T) {
+  return QStringLiteral("vorher: %1 (%2, %3)")
+      .arg(ShownText(T.DisplayName()), ShownText(T.AddressText()),
+           T.CheckText());
+}
+
+// A target's identity as SameAddress sees it: ASCII letters folded,
+// nothing else.
+QString IdentityKey(const QString& Address, TCheckKind Kind, uint16_t Port) {
+  QString Key = Address;
+  for (QChar& C : Key)
+    if (C >= QLatin1Char('A') && C <= QLatin1Char('Z'))
+      C = QChar(C.unicode() + ('a' - 'A'));
+  return Key + QLatin1Char('|') + QString::number(int(Kind)) +
+         QLatin1Char('|') + QString::number(Kind == ckTcp ? Port : 0);
+}
+
+bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
+  return A.IntervalSec == B.IntervalSec && A.TimeoutMs == B.TimeoutMs &&
+         A.FailCount == B.FailCount && A.RecoverCount == B.RecoverCount &&
+         A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
+         A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
+         A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
+         A.LogDir == B.LogDir;
 }
 
 }  // namespace
@@ -129,11 +158,11 @@ void TMonitorSession::Finish() {
     FSource.reset();
   }
   FlushLogs();
-  const QString SaveFailure = Save();
   // Nothing can show a status any more: what is lost now is said on
   // stderr, for the log of whoever started the program.
-  if (!SaveFailure.isEmpty())
-    std::fprintf(stderr, "KP-Zentrovia: %s\n", qUtf8Printable(SaveFailure));
+  if (FViewStateProvider || FSaveFailed)
+    if (const QString Failure = Save(); !Failure.isEmpty())
+      std::fprintf(stderr, "KP-Zentrovia: %s\n", qUtf8Printable(Failure));
   const qsizetype LostEvents = FLog.PendingLines().size();
   const qsizetype LostRaw = FRaw.Pending().size();
   if (LostEvents > 0 || LostRaw > 0)
@@ -221,8 +250,7 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
                                         const QString& Source) {
   const int Added = Outcome.Added;
   if (Added == 1)
-    AddTargetEvent(*Outcome.LastAdded, ekAdded,
-                   Outcome.LastAdded->CheckText());
+    AddTargetEvent(*Outcome.LastAdded, ekAdded, Outcome.LastAdded->CheckText());
   else if (Added > 1)
     AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added),
                    ShortSource(Source), QString());
@@ -274,9 +302,7 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
     return true;
   }
 
-  const QString Before = QStringLiteral("vorher: %1 (%2, %3)")
-                             .arg(ShownText(T.DisplayName()),
-                                  ShownText(T.AddressText()), T.CheckText());
+  const QString Before = BeforeText(T);
   T.Name = Name;
   // A corrected address may be probed again once the user resumes it.
   if (Changed && T.LastInfo == QString::fromUtf8(InvalidAddressNote))
@@ -296,6 +322,14 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
 }
 
 void TMonitorSession::RemoveTarget(TTarget& T) {
+  DropTarget(T);
+  PushJobs();
+  Save();
+  Q_EMIT TargetListChanged();
+  Status(QStringLiteral("Ziel entfernt."));
+}
+
+void TMonitorSession::DropTarget(TTarget& T) {
   QString Details =
       QStringLiteral("Statistik: %1 gesendet, %2 verloren, %3 Ausfälle")
           .arg(T.Sent)
@@ -306,10 +340,6 @@ void TMonitorSession::RemoveTarget(TTarget& T) {
                    .arg(LogTime(T.DownSince));
   AddTargetEvent(T, ekRemoved, Details);
   FTargets.Remove(&T);
-  PushJobs();
-  Save();
-  Q_EMIT TargetListChanged();
-  Status(QStringLiteral("Ziel entfernt."));
 }
 
 void TMonitorSession::RemoveAllTargets() {
@@ -325,7 +355,26 @@ void TMonitorSession::RemoveAllTargets() {
 }
 
 void TMonitorSession::TogglePause(TTarget& T) {
-  if (T.Active) {
+  const bool Pausing = T.Active;
+  if (!Pausing && !IsValidAddress(T.Address)) {
+    Q_EMIT UserMessage(
+        QStringLiteral("Ungültige Adresse: \"%1\" – bitte zuerst "
+                       "korrigieren (Adresse ändern, dann \"Übernehmen\").")
+            .arg(ShortSource(T.Address)));
+    return;
+  }
+  SetActive(T, !Pausing);
+  Status((Pausing ? QStringLiteral("Ziel %1 pausiert.")
+                  : QStringLiteral("Ziel %1 wird wieder geprüft."))
+             .arg(ShownText(T.DisplayName())));
+  PushJobs();
+  Save();
+  Q_EMIT TargetChanged(T.Id);
+}
+
+void TMonitorSession::SetActive(TTarget& T, bool Active) {
+  if (Active == T.Active) return;
+  if (!Active) {
     // Taken before ResetRuntime ends the outage.
     QString Details;
     if (T.Down)
@@ -336,25 +385,12 @@ void TMonitorSession::TogglePause(TTarget& T) {
     T.ResetRuntime();
     T.SetState(tsPaused, Now());
     AddTargetEvent(T, ekPaused, Details);
-    Status(QStringLiteral("Ziel %1 pausiert.").arg(ShownText(T.DisplayName())));
   } else {
-    if (!IsValidAddress(T.Address)) {
-      Q_EMIT UserMessage(
-          QStringLiteral("Ungültige Adresse: \"%1\" – bitte zuerst "
-                         "korrigieren (Adresse ändern, dann \"Übernehmen\").")
-              .arg(ShortSource(T.Address)));
-      return;
-    }
     T.Active = true;
     T.ResetRuntime();
     T.SetState(FRunning ? tsUnknown : tsStopped, Now());
     AddTargetEvent(T, ekResumed, QString());
-    Status(QStringLiteral("Ziel %1 wird wieder geprüft.")
-               .arg(ShownText(T.DisplayName())));
   }
-  PushJobs();
-  Save();
-  Q_EMIT TargetChanged(T.Id);
 }
 
 void TMonitorSession::ResetStats(TTarget& T) {
@@ -458,6 +494,11 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
   QList<TMonEvent> Events;
   QList<int32_t> NewOutages;
   bool IcmpUnavailable = false;
+  static const QMetaMethod AppliedSignal =
+      QMetaMethod::fromSignal(&TMonitorSession::ResultsApplied);
+  const bool Followed = isSignalConnected(AppliedSignal);
+  QList<TProbeResult> Applied;
+  if (Followed) Applied.reserve(Results.size());
   for (const TProbeResult& R : Results) {
     // Orders issued before a removal, a pause or a change of address, kind
     // or port come back stale and must not touch the target.
@@ -474,10 +515,12 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
     T->Apply(R, FSettings, Events);
     if (!WasDown && T->Down) NewOutages.append(T->Id);
     if (FSettings.RawLog) FRaw.Buffer(*T, R);
+    if (Followed) Applied.append(R);
   }
   RecordEvents(Events);
   if (IcmpUnavailable) TellIcmpUnavailable();
   FlushLogs();
+  if (!Applied.isEmpty()) Q_EMIT ResultsApplied(Applied);
   Q_EMIT TargetsUpdated();
   // Once per batch, however many went down.
   if (!NewOutages.isEmpty() && FSource && FSource->AlertsOnOutage())
@@ -523,6 +566,123 @@ void TMonitorSession::ApplySettings(const TMonSettings& S) {
            OutageLogPath() + QStringLiteral(" protokolliert."));
   else
     Status(QStringLiteral("Einstellungen gespeichert: ") + FSettings.Summary());
+}
+
+// --- Reloading the INI file --------------------------------------------------
+
+TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
+  TReloadOutcome Outcome;
+  if (FSetup.IniPath.isEmpty()) {
+    Outcome.Failure = QStringLiteral("Es gibt keine Einstellungsdatei.");
+    return Outcome;
+  }
+  Outcome.Failure = IniReadFailure(FSetup.IniPath);
+  if (!Outcome.Failure.isEmpty()) return Outcome;
+
+  const TMemIniFile Ini(FSetup.IniPath);
+  // A file that is not read whole (too large, or swapped for a pipe since
+  // the check) must not empty the target list.
+  if (!Ini.ReadProblem().isEmpty()) {
+    Outcome.Failure =
+        QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
+            .arg(QDir::toNativeSeparators(FSetup.IniPath), Ini.ReadProblem());
+    return Outcome;
+  }
+  Outcome.SettingsChanged = ReloadSettings(Ini);
+  FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
+  ReloadTargets(ReadTargetEntries(Ini), Outcome);
+  Outcome.Done = true;
+  Outcome.Text = QStringLiteral(
+                     "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "
+                     "%2 entfernt, %3 geändert, %4 unverändert")
+                     .arg(Outcome.Added)
+                     .arg(Outcome.Removed)
+                     .arg(Outcome.Changed)
+                     .arg(Outcome.Kept);
+  Outcome.Text += Outcome.SettingsChanged
+                      ? QStringLiteral("; Einstellungen geändert: ") +
+                            FSettings.Summary() + QLatin1Char('.')
+                      : QStringLiteral("; Einstellungen unverändert.");
+  Status(Outcome.Text);
+  return Outcome;
+}
+
+bool TMonitorSession::ReloadSettings(const TMemIniFile& Ini) {
+  TMonSettings S;
+  S.LoadFromIni(Ini, FSetup.DefaultLogDir);
+  if (SameSettings(S, FSettings)) return false;
+  FSettings = S;
+  if (FSource)
+    FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+  Q_EMIT SettingsChanged();
+  return true;
+}
+
+void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
+                                    TReloadOutcome& Outcome) {
+  // The session's targets by identity, in list order, so that targets the
+  // file names twice pair up in order.
+  QHash<QString, QList<TTarget*>> Unpaired;
+  for (const auto& T : FTargets.Items())
+    Unpaired[IdentityKey(T->Address, T->Kind, T->Port)].append(T.get());
+
+  const TDateTime Time = Now();
+  std::vector<const TTarget*> Order;
+  Order.reserve(size_t(Entries.size()));
+  QSet<const TTarget*> Staying;  // paired or new
+  QList<TTarget*> Added;
+  for (const TTargetEntry& E : Entries) {
+    QList<TTarget*>& Candidates =
+        Unpaired[IdentityKey(E.Address, E.Kind, E.Port)];
+    if (!Candidates.isEmpty()) {
+      TTarget* T = Candidates.takeFirst();
+      bool Changed = Rename(*T, E);
+      if (E.Active != T->Active) {
+        SetActive(*T, E.Active);
+        Changed = true;
+      }
+      ++(Changed ? Outcome.Changed : Outcome.Kept);
+      Staying.insert(T);
+      Order.push_back(T);
+      continue;
+    }
+    const TTargetState State = !E.Active  ? tsPaused
+                               : FRunning ? tsUnknown
+                                          : tsStopped;
+    TTarget& T = FTargets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
+                                 State, Time);
+    if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
+    Added.append(&T);
+    Staying.insert(&T);
+    Order.push_back(&T);
+  }
+
+  QList<TTarget*> Gone;
+  for (const auto& T : FTargets.Items())
+    if (!Staying.contains(T.get())) Gone.append(T.get());
+  for (TTarget* T : Gone) DropTarget(*T);
+  Outcome.Removed = int(Gone.size());
+  Outcome.Added = int(Added.size());
+  FTargets.Reorder(Order);
+
+  if (Added.size() == 1)
+    AddTargetEvent(*Added.first(), ekAdded, Added.first()->CheckText());
+  else if (Added.size() > 1)
+    AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added.size()),
+                   QStringLiteral("Einstellungsdatei"), QString());
+
+  PushJobs();
+  Q_EMIT TargetListChanged();
+  Q_EMIT TargetsUpdated();
+}
+
+bool TMonitorSession::Rename(TTarget& T, const TTargetEntry& E) {
+  if (T.Name == E.Name && T.Address == E.Address) return false;
+  const QString Before = BeforeText(T);
+  T.Name = E.Name;
+  T.Address = E.Address;  // the same address, perhaps in other letters
+  AddTargetEvent(T, ekChanged, Before);
+  return true;
 }
 
 // --- Events and files --------------------------------------------------------
@@ -576,8 +736,10 @@ QString TMonitorSession::Save() {
     SaveTargetsToIni(Ini, FTargets);
     FViewState.SaveTablesToIni(Ini);
     FFiles->WriteIni(Ini);
+    FSaveFailed = false;
     return {};
   } catch (const std::exception& Error) {
+    FSaveFailed = true;
     const QString Failure =
         QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") +
         QString::fromUtf8(Error.what());

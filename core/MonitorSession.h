@@ -28,6 +28,7 @@
 
 class TClock;
 class TFileSink;
+class TMemIniFile;
 
 class TMonitorSession : public QObject {
   Q_OBJECT
@@ -57,6 +58,18 @@ class TMonitorSession : public QObject {
     TTarget* LastAdded = nullptr;
   };
 
+  // What a reload of the INI file did.
+  struct TReloadOutcome {
+    bool Done = false;  // false: the file could not be read; nothing changed
+    QString Failure;    // why not, in German
+    int Added = 0;
+    int Removed = 0;
+    int Changed = 0;  // name, spelling of the address or the active flag
+    int Kept = 0;     // unchanged
+    bool SettingsChanged = false;
+    QString Text;  // the status text that sums it up
+  };
+
   explicit TMonitorSession(TSetup Setup, QObject* Parent = nullptr);
   // Shuts a probe source down; saves nothing (Finish does).
   ~TMonitorSession() override;
@@ -75,9 +88,24 @@ class TMonitorSession : public QObject {
   void Begin();
   // The end of the program: stops the probing (a run still on is not ended
   // with an event: StopMonitoring does that first), writes what is buffered
-  // and saves. A failed save and the log lines that could not be written
-  // are told on stderr, as nothing else can show them any more.
+  // and saves when there is something to keep: the layout of a front end
+  // that has one, or a change whose save failed. Every command saves at
+  // once, so a front end without a layout (the agent) leaves the INI file
+  // as it found it. A failed save and the log lines that could not be
+  // written are told on stderr, as nothing else can show them any more.
   void Finish();
+  // Reads settings and targets again from the INI file that an
+  // administrator edited (the agent on SIGHUP). A target of the file pairs
+  // with a target of the session of the same address (letter case
+  // ignored), check kind and port, in order when there are several: it
+  // keeps its id, state, statistics and history and takes the name, the
+  // spelling of the address and the active flag of the file. Targets the
+  // file no longer names are removed, new ones added (stopped or, during a
+  // run, unknown), and the list takes the file's order. The events are
+  // those of the commands; the probing gets the new orders and timing.
+  // Nothing is saved: the file is where this came from. A file that cannot
+  // be read changes nothing.
+  TReloadOutcome Reload();
 
   // --- What the front ends show ---------------------------------------------
   const TTargetList& Targets() const { return FTargets; }
@@ -195,6 +223,12 @@ class TMonitorSession : public QObject {
   void UserMessage(const QString& Text);
   // Targets that began an outage in one batch: one alert for all of them.
   void OutageAlert(const QList<int32_t>& Ids);
+  // The results of one batch that reached their targets, in order, sent
+  // after the targets took them and before TargetsUpdated; stale results
+  // are not in it. For followers that need every single result (the
+  // agent's response-time histograms); the list is only built while
+  // something is connected.
+  void ResultsApplied(const QList<TProbeResult>& Results);
 
  private:
   TDateTime Now() const;
@@ -205,6 +239,15 @@ class TMonitorSession : public QObject {
   void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
+  // The event of a removal, then the removal itself.
+  void DropTarget(TTarget& T);
+  // Pauses or resumes T with its event; no save, no orders.
+  void SetActive(TTarget& T, bool Active);
+  bool ReloadSettings(const TMemIniFile& Ini);
+  void ReloadTargets(const QList<TTargetEntry>& Entries,
+                     TReloadOutcome& Outcome);
+  // Name and address spelling of a reloaded target; true when they differ.
+  bool Rename(TTarget& T, const TTargetEntry& E);
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -220,4 +263,5 @@ class TMonitorSession : public QObject {
   TDateTime FStartTime = 0;
   bool FIcmpUnavailableTold = false;
   QStringList FLoadProblems;
+  bool FSaveFailed = false;  // the state on disk is older than in memory
 };

@@ -1,5 +1,9 @@
 #include "SessionIni.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 #include "AddressInput.h"
@@ -35,7 +39,8 @@ QList<int> ParseWidths(const QString& List) {
   return Widths;
 }
 
-QString JoinWidths(const QList<int>& Widths) {
+QString JoinWidths(const QList<int>& Widths, const QString& Stored) {
+  if (ParseWidths(Stored) == Widths) return Stored;
   QStringList Texts;
   for (const int Width : Widths) Texts.append(QString::number(Width));
   return Texts.join(QLatin1Char(','));
@@ -45,22 +50,25 @@ QString JoinWidths(const QList<int>& Widths) {
 
 void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   Skin = Ini.ReadString(SecLook, QStringLiteral("Skin"), Skin);
-  TargetWidths = ParseWidths(
-      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString()));
-  EventWidths = ParseWidths(
-      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString()));
+  TargetWidthsText =
+      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString());
+  EventWidthsText =
+      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString());
+  TargetWidths = ParseWidths(TargetWidthsText);
+  EventWidths = ParseWidths(EventWidthsText);
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
-  SortAscending = Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
-                               SortAscending);
-  ChartHeight = Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"),
-                                ChartHeight);
+  SortAscending = Ini.ReadBool(
+      SecTables, QStringLiteral("ZieleSortAufsteigend"), SortAscending);
+  ChartHeight =
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
   if (ChartHeight != NoChartHeight)
     ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
-  ChartRange = std::clamp(
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange),
-      0, MaxChartRange);
+  ChartRange =
+      std::clamp(Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
+                                 ChartRange),
+                 0, MaxChartRange);
   OnlyOutages =
       Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
@@ -71,9 +79,9 @@ void TViewState::SaveSkinToIni(TMemIniFile& Ini) const {
 
 void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
   Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"),
-                  JoinWidths(TargetWidths));
+                  JoinWidths(TargetWidths, TargetWidthsText));
   Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"),
-                  JoinWidths(EventWidths));
+                  JoinWidths(EventWidths, EventWidthsText));
   Ini.WriteInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn);
   Ini.WriteBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
                 SortAscending);
@@ -111,27 +119,55 @@ QList<int> TargetSectionNumbers(const TMemIniFile& Ini, int Count) {
 
 }  // namespace
 
-void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now) {
+QString IniReadFailure(const QString& Path) {
+  const QString Shown = QDir::toNativeSeparators(Path);
+  const QFileInfo Info(Path);
+  if (!Info.exists())
+    return QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(Shown);
+  if (!Info.isFile())
+    return QStringLiteral(
+               "Die Einstellungsdatei %1 ist keine gewöhnliche "
+               "Datei.")
+        .arg(Shown);
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly))
+    return QStringLiteral(
+               "Die Einstellungsdatei %1 kann nicht gelesen "
+               "werden (%2).")
+        .arg(Shown, File.errorString());
+  return {};
+}
+
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
+  QList<TTargetEntry> Entries;
   const int Count = Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0);
   for (const int Number : TargetSectionNumbers(Ini, Count)) {
     const QString Section = TargetSection(Number);
-    const QString Address =
+    TTargetEntry E;
+    E.Address =
         Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
-    if (Address.isEmpty()) continue;
+    if (E.Address.isEmpty()) continue;
     const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
     const bool IsTcp = Port >= 1 && Port <= 65535;
+    E.Name = Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString());
+    E.Kind = IsTcp ? ckTcp : ckIcmp;
+    E.Port = IsTcp ? static_cast<uint16_t>(Port) : 0;
     // An address that typing would refuse is kept, so that nothing leaves
     // the user's list, but it is not probed until the user corrects it.
-    const bool Valid = IsValidAddress(Address);
-    const bool Active =
-        Valid && Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
-    TTarget& T = Targets.Create(
-        Address,
-        Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString()),
-        IsTcp ? ckTcp : ckIcmp, IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
-        Active ? tsStopped : tsPaused, Now);
-    if (!Valid) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
+    E.ValidAddress = IsValidAddress(E.Address);
+    E.Active = E.ValidAddress &&
+               Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    Entries.append(E);
+  }
+  return Entries;
+}
+
+void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
+                        TDateTime Now) {
+  for (const TTargetEntry& E : ReadTargetEntries(Ini)) {
+    TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
+                                E.Active ? tsStopped : tsPaused, Now);
+    if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
   }
 }
 

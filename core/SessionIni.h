@@ -28,6 +28,11 @@ struct TViewState {
   static constexpr int NoWidth = -1;
   QList<int> TargetWidths;
   QList<int> EventWidths;
+  // The lists as the INI file held them: a save writes them back unchanged
+  // while the widths are still those read, so a session without a window
+  // leaves a hand-edited entry as it was.
+  QString TargetWidthsText;
+  QString EventWidthsText;
   int32_t SortColumn = -1;  // -1 = order of adding
   bool SortAscending = true;
   int32_t ChartHeight = NoChartHeight;  // none stored: the window's own
@@ -42,11 +47,30 @@ struct TViewState {
   void SaveTablesToIni(TMemIniFile& Ini) const;
 };
 
-// Appends the targets of the sections "Ziel.1" … "Ziel.<Anzahl>" in number
-// order, visiting only the sections the file holds; a section without an
-// address is skipped. Neither the limit nor the duplicate rule of adding
-// applies: every target the file holds is loaded. An address that typing
-// would refuse loads paused, with InvalidAddressNote as its last message.
+// Why the INI file at Path cannot be read (missing, not a regular file, no
+// permission), in German; empty when it can.
+QString IniReadFailure(const QString& Path);
+
+// One target as the INI file describes it.
+struct TTargetEntry {
+  QString Address;  // trimmed, never empty
+  QString Name;
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;  // 0 for ICMP
+  bool Active = true;
+  // False for an address that typing would refuse: such a target is kept,
+  // but inactive.
+  bool ValidAddress = true;
+};
+
+// The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only
+// the sections the file holds; a section without an address is skipped.
+// Neither the limit nor the duplicate rule of adding applies: every target
+// the file holds is listed.
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
+// Appends the targets of ReadTargetEntries, active ones stopped and the
+// others paused since Now; an invalid address with InvalidAddressNote as
+// its last message.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now);
 extern const char* const InvalidAddressNote;

@@ -156,8 +156,7 @@ int StateSortRank(TTargetState State) {
   return 8;
 }
 
-QString TargetCellText(TTargetColumn Column, const TTarget& T,
-                       TDateTime Now) {
+QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
   switch (Column) {
     case tcState:
       return QString::fromUtf8(StateTexts[T.State]);
@@ -248,7 +247,8 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
   return {};
 }
 
-// --- Model ---------------------------------------------------------------------
+// --- Model
+// ---------------------------------------------------------------------
 
 TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
                              QObject* Parent)
@@ -266,8 +266,7 @@ void TTargetsModel::SyncRows() {
   const int First = int(FRows.size());
   if (Targets.Count() > First) {
     beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
-    for (int I = First; I < Targets.Count(); ++I)
-      FRows.append(&Targets.At(I));
+    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
     endInsertRows();
   }
 }
@@ -329,12 +328,33 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
   return TargetColumnHeader(static_cast<TTargetColumn>(Section));
 }
 
-// --- Sort proxy ----------------------------------------------------------------
+// --- Sort proxy
+// ----------------------------------------------------------------
 
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {
   setSortRole(SortKeyRole);
-  setDynamicSortFilter(true);
+  // Changed and new rows are sorted in by one sort over all rows rather
+  // than row by row: a refresh of 2000 rows would take out and put back
+  // each of them, comparing twice as many pairs.
+  setDynamicSortFilter(false);
+}
+
+void TTargetsSortProxy::setSourceModel(QAbstractItemModel* Source) {
+  if (sourceModel()) sourceModel()->disconnect(this);
+  QSortFilterProxyModel::setSourceModel(Source);
+  if (!Source) return;
+  connect(Source, &QAbstractItemModel::dataChanged, this,
+          &TTargetsSortProxy::Resort);
+  connect(Source, &QAbstractItemModel::rowsInserted, this,
+          &TTargetsSortProxy::Resort);
+}
+
+void TTargetsSortProxy::Resort() {
+  if (sortColumn() < 0) return;
+  CacheKeys(sortColumn());
+  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
+  FKeys.clear();
 }
 
 QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
@@ -350,13 +370,43 @@ QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
 }
 
 void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
+  CacheKeys(Column);
   QSortFilterProxyModel::sort(Column, Order);
+  FKeys.clear();
   if (const int Count = columnCount(); Count > 0)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, Count - 1);
 }
 
+void TTargetsSortProxy::CacheKeys(int Column) {
+  FKeys.clear();
+  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
+  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
+  const int Rows = Targets->rowCount();
+  FKeys.reserve(Rows);
+  for (int Row = 0; Row < Rows; ++Row)
+    FKeys.append(TargetSortKey(static_cast<TTargetColumn>(Column),
+                               *Targets->TargetAt(Row)));
+}
+
 bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
                                  const QModelIndex& Right) const {
-  return Left.data(SortKeyRole).value<TSortKey>() <
-         Right.data(SortKeyRole).value<TSortKey>();
+  // A sort of 2000 rows compares some 40 000 pairs: the keys are made once
+  // per row before it, not twice per comparison.
+  if (Left.row() < FKeys.size() && Right.row() < FKeys.size())
+    return Less(FKeys[Left.row()], FKeys[Right.row()], Left.row(), Right.row());
+  return Less(Left.data(SortKeyRole).value<TSortKey>(),
+              Right.data(SortKeyRole).value<TSortKey>(), Left.row(),
+              Right.row());
+}
+
+bool TTargetsSortProxy::Less(const TSortKey& L, const TSortKey& R, int LeftRow,
+                             int RightRow) const {
+  if (L < R) return true;
+  if (R < L) return false;
+  // Equal keys in the order of adding (the source rows), whichever way the
+  // column is sorted: the proxy asks lessThan(Right, Left) when descending,
+  // and without this its stable sort would keep whatever order the rows
+  // happened to have before.
+  return sortOrder() == Qt::AscendingOrder ? LeftRow < RightRow
+                                           : LeftRow > RightRow;
 }

@@ -200,4 +200,24 @@ TEST(FileKinds, IniFileThatCannotBeReadIsNeverReplaced) {
   }
 }
 
+// The agent reads the INI file again on SIGHUP: a file that cannot be read
+// whole changes nothing, least of all empties the target list.
+TEST(FileKinds, AReloadOfAnUnreadableIniFileChangesNothing) {
+  for (const TFileKind Kind : AllKinds) {
+    if (Kind == TFileKind::Regular) continue;
+    SCOPED_TRACE(FileKindName(Kind));
+    TTestSession S;
+    S.WriteIni("[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
+    S.Open();
+    ASSERT_TRUE(QFile::remove(S.IniPath()));
+    ASSERT_TRUE(MakeFileKind(Kind, S.IniPath()));
+    TMonitorSession::TReloadOutcome Outcome;
+    ASSERT_TRUE(ReturnsWithin(
+        AtOnce, [&] { Outcome = S->Reload(); }, FifoOf(Kind, S.IniPath())));
+    EXPECT_FALSE(Outcome.Done);
+    EXPECT_FALSE(Outcome.Failure.isEmpty());
+    EXPECT_EQ(S->Targets().Count(), 1);
+  }
+}
+
 }  // namespace

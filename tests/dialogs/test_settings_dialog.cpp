@@ -1,0 +1,415 @@
+// The settings dialog: its content, the validation of the numbers in their
+// order, the log folder and the skin choice. Messages and the opening of
+// folders go to scripted prompts, so no modal loop ever runs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "DemoSource.h"
+#include "QtPrinters.h"
+#include "ScriptedPrompts.h"
+#include "SettingsDialog.h"
+
+namespace {
+
+class SettingsFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    FDefault = FDir.filePath(QStringLiteral("Standard/Protokoll"));
+    FSettings.SetDefaults(FDefault);
+    FSettings.LogDir = FDir.filePath(QStringLiteral("Eigen"));
+    Form.Build(FSettings, skDarkOrange, QStringLiteral("/home/x/Zentrovia.ini"),
+               FDefault);
+    Form.show();
+    Form.activateWindow();
+  }
+
+  QTemporaryDir FDir;
+  QString FDefault;
+  TMonSettings FSettings;
+  TScriptedPrompts Prompts;
+  const TSkin Look;
+  TSettingsForm Form{Prompts, Look};
+  QStringList& Messages = Prompts.Messages;
+  QStringList& Opened = Prompts.Opened;
+};
+
+TEST_F(SettingsFormTest, FormAndGroups) {
+  EXPECT_EQ(Form.windowTitle(), QStringLiteral("Einstellungen"));
+  EXPECT_EQ(Form.size(), QSize(720, 680));
+  EXPECT_EQ(Form.minimumSize(), Form.maximumSize());
+
+  struct TGroup {
+    const char* Caption;
+    QRect Place;
+  };
+  const TGroup Expected[] = {
+      {"Überwachung", {12, 12, 696, 238}},
+      {"Benachrichtigung bei Ausfall", {12, 262, 696, 84}},
+      {"Protokoll", {12, 358, 696, 150}},
+      {"Darstellung", {12, 520, 696, 70}},
+  };
+  const QList<QGroupBox*> Groups =
+      Form.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(Groups.size(), 4);
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_EQ(Groups[I]->title(), QString::fromUtf8(Expected[I].Caption));
+    EXPECT_EQ(Groups[I]->geometry(), Expected[I].Place);
+  }
+}
+
+TEST_F(SettingsFormTest, ValuesAndPlaces) {
+  EXPECT_EQ(Form.FEdInterval->text(), QStringLiteral("1"));
+  EXPECT_EQ(Form.FEdTimeout->text(), QStringLiteral("1000"));
+  EXPECT_EQ(Form.FEdFail->text(), QStringLiteral("3"));
+  EXPECT_EQ(Form.FEdRecover->text(), QStringLiteral("2"));
+  EXPECT_EQ(Form.FEdWarn->text(), QStringLiteral("0"));
+  EXPECT_EQ(Form.FEdKeep->text(), QStringLiteral("30"));
+  EXPECT_EQ(Form.FEdLogDir->text(), FSettings.LogDir);
+  EXPECT_EQ(Form.FChkAutoStart->isChecked(), FSettings.AutoStart);
+  EXPECT_EQ(Form.FChkBeep->isChecked(), FSettings.Beep);
+  EXPECT_EQ(Form.FChkFront->isChecked(), FSettings.BringToFront);
+  EXPECT_EQ(Form.FChkRaw->isChecked(), FSettings.RawLog);
+
+  EXPECT_EQ(Form.FEdTimeout->geometry(), QRect(300, 62, 80, 26));
+  EXPECT_EQ(Form.FEdKeep->geometry(), QRect(300, 114, 80, 26));
+  EXPECT_EQ(Form.FEdLogDir->geometry(), QRect(80, 30, 404, 26));
+  EXPECT_EQ(Form.FChkFront->geometry(), QRect(16, 54, 600, 22));
+  EXPECT_EQ(Form.FCbSkin->geometry(), QRect(300, 30, 260, 26));
+  EXPECT_EQ(Form.FBtnOk->geometry(), QRect(484, 636, 110, 28));
+  EXPECT_EQ(Form.FBtnCancel->geometry(), QRect(604, 636, 100, 28));
+  EXPECT_TRUE(Form.FBtnOk->isDefault());
+  EXPECT_EQ(Form.FChkRaw->text(),
+            QStringLiteral("Zusätzlich jede einzelne Prüfung protokollieren "
+                           "(Rohdaten, eine Datei pro Tag)"));
+
+  ASSERT_EQ(Form.FCbSkin->count(), 4);
+  for (int I = 0; I < 4; ++I)
+    EXPECT_EQ(Form.FCbSkin->itemText(I),
+              SkinDisplayName(static_cast<TAppSkin>(I)));
+  EXPECT_EQ(Form.SelectedSkin(), skDarkOrange);
+  EXPECT_EQ(Form.FLblIniPath->text(),
+            QStringLiteral("Gespeichert in: /home/x/Zentrovia.ini"));
+}
+
+// The texts of the labels drawn in the muted colour of Colors.
+QStringList MutedTexts(const TSettingsForm& Form, const TSkinColors& Colors) {
+  const QString Muted = ToQColor(Colors.MutedText).name();
+  QStringList Texts;
+  for (QLabel* Label : Form.findChildren<QLabel*>())
+    if (Label->styleSheet().contains(Muted)) Texts.append(Label->text());
+  return Texts;
+}
+
+TEST_F(SettingsFormTest, UnitLabelsAreMuted) {
+  const QStringList Muted = MutedTexts(Form, Look.Colors());
+  EXPECT_TRUE(Muted.contains(QStringLiteral("Sekunden (1 – 3600)")));
+  EXPECT_TRUE(Muted.contains(QStringLiteral("ms (0 = keine Warnung)")));
+  EXPECT_TRUE(Muted.contains(QStringLiteral("Tage (0 = unbegrenzt)")));
+  EXPECT_TRUE(Muted.contains(Form.FLblIniPath->text()));
+  EXPECT_FALSE(Muted.contains(QStringLiteral("Prüfintervall")));
+  EXPECT_FALSE(Muted.contains(QStringLiteral("Ordner")));
+}
+
+// The muted colour is the one of the skin the dialog is given.
+TEST_F(SettingsFormTest, MutedColourComesFromTheGivenSkin) {
+  TSkin Dark;
+  Dark.Activate(skDarkOrange);
+  ASSERT_EQ(Dark.Kind(), skDarkOrange);
+  TSettingsForm DarkForm(Prompts, Dark);
+  DarkForm.Build(FSettings, skDarkOrange, QStringLiteral("ini"), FDefault);
+  ActivateSkin(skLight);
+  EXPECT_TRUE(MutedTexts(DarkForm, SkinColors(skDarkOrange))
+                  .contains(QStringLiteral("Tage (0 = unbegrenzt)")));
+  EXPECT_TRUE(MutedTexts(DarkForm, SkinColors(skLight)).isEmpty());
+}
+
+TEST_F(SettingsFormTest, NumberEditsTakeOnlyDigits) {
+  for (QLineEdit* Edit : {Form.FEdInterval, Form.FEdKeep}) {
+    EXPECT_EQ(Edit->maxLength(), 6);
+    ASSERT_NE(Edit->validator(), nullptr);
+    QString Text = QStringLiteral("12a");
+    int Pos = 0;
+    EXPECT_EQ(Edit->validator()->validate(Text, Pos), QValidator::Invalid);
+    Text = QStringLiteral("120");
+    EXPECT_EQ(Edit->validator()->validate(Text, Pos), QValidator::Acceptable);
+  }
+}
+
+TEST_F(SettingsFormTest, LongIniPathIsShortenedWithEllipsis) {
+  TSettingsForm Long(Prompts, Look);
+  const QString Path = QStringLiteral("/home/") + QString(300, u'x') +
+                       QStringLiteral("/Zentrovia.ini");
+  Long.Build(FSettings, skLight, Path, FDefault);
+  EXPECT_TRUE(Long.FLblIniPath->text().startsWith(
+      QStringLiteral("Gespeichert in: /home/")));
+  EXPECT_TRUE(Long.FLblIniPath->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(Long.FLblIniPath->toolTip(), Path);
+}
+
+struct TValidationCase {
+  const char* What;
+  QLineEdit* TSettingsForm::*Edit;
+  const char* Text;
+  const char* Message;  // nullptr: passes
+};
+
+const TValidationCase ValidationCases[] = {
+    {"interval 0", &TSettingsForm::FEdInterval, "0",
+     "Prüfintervall: bitte einen Wert zwischen 1 und 3600 eingeben."},
+    {"interval 3600", &TSettingsForm::FEdInterval, "3600", nullptr},
+    {"interval empty", &TSettingsForm::FEdInterval, "",
+     "Prüfintervall: bitte einen Wert zwischen 1 und 3600 eingeben."},
+    {"interval with blanks", &TSettingsForm::FEdInterval, " 7 ", nullptr},
+    {"timeout 99", &TSettingsForm::FEdTimeout, "99",
+     "Timeout: bitte einen Wert zwischen 100 und 10000 eingeben."},
+    {"timeout 10001", &TSettingsForm::FEdTimeout, "10001",
+     "Timeout: bitte einen Wert zwischen 100 und 10000 eingeben."},
+    {"fail 0", &TSettingsForm::FEdFail, "0",
+     "Ausfall melden nach: bitte einen Wert zwischen 1 und 100 eingeben."},
+    {"recover 101", &TSettingsForm::FEdRecover, "101",
+     "Wieder erreichbar nach: bitte einen Wert zwischen 1 und 100 eingeben."},
+    {"warning 60000", &TSettingsForm::FEdWarn, "60000", nullptr},
+    {"warning 60001", &TSettingsForm::FEdWarn, "60001",
+     "Warnung bei Antwortzeit: bitte einen Wert zwischen 0 und 60000 "
+     "eingeben."},
+    {"keep 3651", &TSettingsForm::FEdKeep, "3651",
+     "Rohdaten aufbewahren: bitte einen Wert zwischen 0 und 3650 eingeben."},
+    {"keep 0", &TSettingsForm::FEdKeep, "0", nullptr},
+};
+
+TEST(SettingsFormValidation, EachNumberAgainstItsRange) {
+  QTemporaryDir Dir;
+  for (const TValidationCase& C : ValidationCases) {
+    SCOPED_TRACE(C.What);
+    TMonSettings S;
+    S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
+    TScriptedPrompts Prompts;
+    const TSkin Look;
+    TSettingsForm Form(Prompts, Look);
+    const QStringList& Messages = Prompts.Messages;
+    Form.Build(S, skLight, QStringLiteral("ini"), S.LogDir);
+    Form.show();
+    Form.activateWindow();
+    QLineEdit* Edit = Form.*C.Edit;
+    Edit->setText(QString::fromUtf8(C.Text));
+    Form.OkClick();
+    if (!C.Message) {
+      EXPECT_TRUE(Messages.isEmpty()) << Messages.value(0).toStdString();
+      EXPECT_EQ(Form.result(), QDialog::Accepted);
+      continue;
+    }
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_EQ(Messages[0], QString::fromUtf8(C.Message));
+    EXPECT_NE(Form.result(), QDialog::Accepted);
+    EXPECT_EQ(Form.focusWidget(), Edit);
+    // Nothing is taken over; the edit keeps what the user typed.
+    EXPECT_EQ(Form.Settings.IntervalSec, S.IntervalSec);
+    EXPECT_EQ(Edit->text(), QString::fromUtf8(C.Text));
+  }
+}
+
+TEST_F(SettingsFormTest, FirstFailureInOrderEndsTheClick) {
+  Form.FEdKeep->setText(QStringLiteral("9999"));
+  Form.FEdTimeout->setText(QStringLiteral("5"));
+  Form.FEdInterval->setText(QStringLiteral("0"));
+  Form.OkClick();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("Prüfintervall:")));
+  EXPECT_EQ(Form.focusWidget(), Form.FEdInterval);
+
+  Messages.clear();
+  Form.FEdInterval->setText(QStringLiteral("10"));
+  Form.OkClick();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("Timeout:")));
+  EXPECT_EQ(Form.focusWidget(), Form.FEdTimeout);
+  EXPECT_NE(Form.result(), QDialog::Accepted);
+}
+
+TEST_F(SettingsFormTest, OkTakesEveryValue) {
+  Form.FEdInterval->setText(QStringLiteral("5"));
+  Form.FEdTimeout->setText(QStringLiteral("2500"));
+  Form.FEdFail->setText(QStringLiteral("4"));
+  Form.FEdRecover->setText(QStringLiteral("6"));
+  Form.FEdWarn->setText(QStringLiteral("250"));
+  Form.FEdKeep->setText(QStringLiteral("0"));
+  Form.FChkAutoStart->setChecked(!FSettings.AutoStart);
+  Form.FChkBeep->setChecked(!FSettings.Beep);
+  Form.FChkFront->setChecked(!FSettings.BringToFront);
+  Form.FChkRaw->setChecked(!FSettings.RawLog);
+  const QString Dir = FDir.filePath(QStringLiteral("neu/tief/Protokoll"));
+  Form.FEdLogDir->setText(QStringLiteral("  ") + Dir + QStringLiteral(" "));
+  Form.FCbSkin->setCurrentIndex(skDark);
+  Form.OkClick();
+
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+  const TMonSettings& S = Form.Settings;
+  EXPECT_EQ(S.IntervalSec, 5);
+  EXPECT_EQ(S.TimeoutMs, 2500);
+  EXPECT_EQ(S.FailCount, 4);
+  EXPECT_EQ(S.RecoverCount, 6);
+  EXPECT_EQ(S.WarnMs, 250);
+  EXPECT_EQ(S.RawKeepDays, 0);
+  EXPECT_EQ(S.AutoStart, !FSettings.AutoStart);
+  EXPECT_EQ(S.Beep, !FSettings.Beep);
+  EXPECT_EQ(S.BringToFront, !FSettings.BringToFront);
+  EXPECT_EQ(S.RawLog, !FSettings.RawLog);
+  EXPECT_EQ(S.LogDir, Dir);
+  EXPECT_TRUE(QDir(Dir).exists());
+  EXPECT_EQ(Form.SelectedSkin(), skDark);
+}
+
+TEST_F(SettingsFormTest, EmptyFolderOnOkUsesAndCreatesTheDefault) {
+  ASSERT_FALSE(QDir(FDefault).exists());
+  Form.FEdLogDir->setText(QStringLiteral("   "));
+  Form.OkClick();
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(Form.Settings.LogDir, FDefault);
+  EXPECT_TRUE(QDir(FDefault).exists());
+}
+
+TEST_F(SettingsFormTest, FolderThatCannotBeCreatedKeepsTheDialogOpen) {
+  // A folder below a plain file cannot exist, not even for root.
+  QFile Plain(FDir.filePath(QStringLiteral("datei")));
+  ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
+  Plain.close();
+  const QString Dir = FDir.filePath(QStringLiteral("datei/Protokoll"));
+  Form.FEdLogDir->setText(Dir);
+  Form.FEdInterval->setText(QStringLiteral("9"));
+  Form.OkClick();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_EQ(
+      Messages[0],
+      QStringLiteral("Der Protokollordner kann nicht angelegt werden:\n") +
+          Dir);
+  EXPECT_NE(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(Form.Settings.IntervalSec, FSettings.IntervalSec);
+  EXPECT_EQ(Form.Settings.LogDir, FSettings.LogDir);
+}
+
+TEST_F(SettingsFormTest, FolderButtons) {
+  Form.DefaultLogDirClick();
+  EXPECT_EQ(Form.FEdLogDir->text(), FDefault);
+
+  const QString Dir = FDir.filePath(QStringLiteral("offen"));
+  Form.FEdLogDir->setText(Dir);
+  Form.OpenLogDirClick();
+  EXPECT_EQ(Opened, QStringList{Dir});
+  EXPECT_TRUE(QDir(Dir).exists());
+
+  Form.FEdLogDir->clear();
+  Form.OpenLogDirClick();
+  EXPECT_EQ(Opened.value(1), FDefault);
+  EXPECT_TRUE(QDir(FDefault).exists());
+}
+
+// The demo hands the dialog its log folder as the unexpanded "~/…" text.
+// Neither OK nor "Öffnen" may turn such a relative text into folders below
+// whatever folder the program was started from.
+TEST_F(SettingsFormTest, RelativeFolderIsNeverCreated) {
+  QTemporaryDir Cwd;
+  ASSERT_TRUE(Cwd.isValid());
+  const QString Before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Cwd.path()));
+  const QString Demo = QString::fromUtf8(DemoLogDir);
+  Form.FEdLogDir->setText(Demo);
+  Form.OpenLogDirClick();
+  Form.OkClick();
+  const QStringList Left =
+      QDir(Cwd.path())
+          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  QDir::setCurrent(Before);
+  EXPECT_TRUE(Left.isEmpty()) << Left.join(' ').toStdString();
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(Form.Settings.LogDir, Demo);
+}
+
+TEST_F(SettingsFormTest, SelectedSkinFollowsTheComboBox) {
+  Form.FCbSkin->setCurrentIndex(-1);
+  EXPECT_EQ(Form.SelectedSkin(), skLight);
+  for (int I = 0; I < SkinCount; ++I) {
+    Form.FCbSkin->setCurrentIndex(I);
+    EXPECT_EQ(Form.SelectedSkin(), static_cast<TAppSkin>(I));
+  }
+}
+
+TEST_F(SettingsFormTest, CancelRejects) {
+  Form.FEdInterval->setText(QStringLiteral("77"));
+  Form.FBtnCancel->click();
+  EXPECT_EQ(Form.result(), QDialog::Rejected);
+  EXPECT_EQ(Form.Settings.IntervalSec, FSettings.IntervalSec);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs Answer on the dialog once its modal loop has started.
+void WhenDialogShows(std::function<void(TSettingsForm&)> Answer) {
+  QTimer::singleShot(0, [Answer] {
+    auto* Form =
+        qobject_cast<TSettingsForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(Form, nullptr);
+    Answer(*Form);
+    if (Form->isVisible()) Form->reject();
+  });
+}
+
+TEST(EditSettings, OkCopiesSettingsAndSkin) {
+  QTemporaryDir Dir;
+  TMonSettings S;
+  S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
+  TAppSkin Skin = skDark;
+  WhenDialogShows([](TSettingsForm& Form) {
+    EXPECT_EQ(Form.SelectedSkin(), skDark);
+    Form.FEdTimeout->setText(QStringLiteral("2000"));
+    Form.FCbSkin->setCurrentIndex(skDarkBlue);
+    Form.OkClick();
+  });
+  TScriptedPrompts Prompts;
+  EXPECT_TRUE(
+      EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir, Prompts, TSkin()));
+  EXPECT_TRUE(Prompts.Messages.isEmpty());
+  EXPECT_EQ(S.TimeoutMs, 2000);
+  EXPECT_EQ(Skin, skDarkBlue);
+}
+
+TEST(EditSettings, CancelLeavesBothUntouched) {
+  QTemporaryDir Dir;
+  TMonSettings S;
+  S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
+  TAppSkin Skin = skDarkOrange;
+  WhenDialogShows([](TSettingsForm& Form) {
+    Form.FEdTimeout->setText(QStringLiteral("2000"));
+    Form.FCbSkin->setCurrentIndex(skLight);
+    Form.FEdInterval->setText(QStringLiteral("0"));
+    Form.OkClick();  // refused: the dialog stays open
+    EXPECT_TRUE(Form.isVisible());
+    Form.FBtnCancel->click();
+  });
+  TScriptedPrompts Prompts;
+  EXPECT_FALSE(
+      EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir, Prompts, TSkin()));
+  // The refusal of the interval went to the prompts.
+  ASSERT_EQ(Prompts.Messages.size(), 1);
+  EXPECT_TRUE(Prompts.Messages[0].startsWith(QStringLiteral("Prüfintervall:")));
+  EXPECT_EQ(S.TimeoutMs, 1000);
+  EXPECT_EQ(Skin, skDarkOrange);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The status line, the window title, the command captions and the settings
+// summary, as the window shows them when its session reports.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+#include "TestWindow.h"
+
+namespace {
+
+const QString NormalTitle =
+    QStringLiteral("KP-Zentrovia – Dauerüberwachung von IP-Adressen");
+
+class Status : public ::testing::Test {
+ protected:
+  TMonitorSession& Session() const { return W.Session(); }
+  TTarget& Target(int I) const { return Session().Targets().At(I); }
+
+  void AddTargets(int Count) {
+    QStringList Addresses;
+    for (int I = 0; I < Count; ++I)
+      Addresses.append(QStringLiteral("127.0.0.%1").arg(I + 1));
+    Session().AddTargets(Addresses, {}, ckIcmp, 0, {});
+  }
+  void SetStates(std::initializer_list<TTargetState> States) {
+    int I = 0;
+    for (TTargetState S : States) Target(I++).State = S;
+  }
+
+  QString Line() const { return W.Ui().lblStatus->text(); }
+  void ExpireMessage() { W->FStatusUntil = 0; }
+
+  TSessionWindow W;
+};
+
+TEST_F(Status, AMessageHoldsSixSecondsThenTheSummaryReturns) {
+  AddTargets(3);
+  const uint64_t Before = TickCount64();
+  Session().RemoveTarget(Target(0));  // the session's status text
+  EXPECT_EQ(Line(), QStringLiteral("Ziel entfernt."));
+  EXPECT_GE(W->FStatusUntil, Before + 6000);
+  EXPECT_LE(W->FStatusUntil, TickCount64() + 6000);
+
+  W->UpdateStatusLine();  // a refresh within the six seconds
+  EXPECT_EQ(Line(), QStringLiteral("Ziel entfernt."));
+
+  ExpireMessage();
+  W->UpdateStatusLine();
+  EXPECT_EQ(Line(), QStringLiteral("Überwachung gestoppt  ·  2 Ziele"));
+
+  W->ShowStatus(QStringLiteral("Neu."));  // a newer message replaces at once
+  W->UpdateStatusLine();
+  EXPECT_EQ(Line(), QStringLiteral("Neu."));
+}
+
+TEST_F(Status, RunningLineCountsStatesAndTheTotal) {
+  AddTargets(7);
+  Session().StartMonitoring();
+  ASSERT_TRUE(Session().Running());
+  SetStates({tsUp, tsLoss, tsSlow, tsDown, tsUnknown, tsPaused, tsStopped});
+  W.S.Clock.AdvanceSeconds(2 * 3600);  // the run's age on the session's clock
+  ExpireMessage();
+  W->UpdateStatusLine();
+  EXPECT_EQ(Line(),
+            QStringLiteral("Überwachung läuft seit 2 h 00 min  ·  7 Ziele: 1 "
+                           "erreichbar, 2 Warnung, 1 Ausfall, 1 pausiert"));
+}
+
+TEST_F(Status, TitleCountsOutagesOnlyWhileRunning) {
+  AddTargets(3);
+  SetStates({tsDown, tsDown, tsUp});
+  W->UpdateStatusLine();
+  EXPECT_EQ(W->windowTitle(), NormalTitle);  // stopped: no count
+
+  Session().StartMonitoring();
+  SetStates({tsDown, tsDown, tsUp});
+  W->UpdateStatusLine();
+  EXPECT_EQ(W->windowTitle(), QStringLiteral("2× AUSFALL – KP-Zentrovia"));
+  Target(1).State = tsUp;
+  W->UpdateStatusLine();
+  EXPECT_EQ(W->windowTitle(), QStringLiteral("1× AUSFALL – KP-Zentrovia"));
+
+  Session().StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
+  SetStates({tsDown, tsDown, tsUp});
+  W->UpdateStatusLine();
+  EXPECT_EQ(W->windowTitle(), NormalTitle);
+}
+
+TEST_F(Status, StartCaptionFollowsTheRunInButtonAndMenu) {
+  ASSERT_NE(W->FMiStart, nullptr);
+  AddTargets(1);
+  Session().StartMonitoring();
+  EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung stoppen"));
+  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung stoppen"));
+  Session().StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
+  EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung starten"));
+  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung starten"));
+}
+
+TEST_F(Status, TargetCommandsNeedASelection) {
+  AddTargets(1);
+  W.Ui().sgTargets->clearSelection();
+  W->UpdateButtons();
+  for (QPushButton* B : {W.Ui().btnApply, W.Ui().btnRemove, W.Ui().btnPause})
+    EXPECT_FALSE(B->isEnabled()) << B->objectName().toStdString();
+  EXPECT_EQ(W.Ui().btnPause->text(), QStringLiteral("Pausieren"));
+
+  W->SelectTarget(&Target(0));
+  for (QPushButton* B : {W.Ui().btnApply, W.Ui().btnRemove, W.Ui().btnPause})
+    EXPECT_TRUE(B->isEnabled()) << B->objectName().toStdString();
+  Session().TogglePause(Target(0));
+  EXPECT_EQ(W.Ui().btnPause->text(), QStringLiteral("Fortsetzen"));
+}
+
+TEST_F(Status, SettingsSummaryInMutedColourMarksTheLogPage) {
+  TMonSettings S = Session().Settings();
+  S.IntervalSec = 5;
+  W->FEventsDirty = false;
+  Session().ApplySettings(S);
+  EXPECT_EQ(W.Ui().lblInfo->text(), Session().Settings().Summary());
+  EXPECT_TRUE(
+      W.Ui().lblInfo->text().startsWith(QStringLiteral("Intervall 5 s")));
+  EXPECT_TRUE(W.Ui().lblInfo->styleSheet().contains(
+      ToQColor(W->Skin().Colors().MutedText).name(), Qt::CaseInsensitive));
+  EXPECT_TRUE(W->FEventsDirty);
+}
+
+}  // namespace
