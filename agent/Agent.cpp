@@ -55,6 +55,9 @@ bool TAgent::Start(QString& Failure) {
   connect(FSession.get(), &TMonitorSession::UserMessage, this,
           &TAgent::SayOnce);
   FSession->Load();
+  // Files the session could not read (a pipe or a folder at the log's path)
+  // are said like any other notice.
+  for (const QString& Problem : FSession->LoadProblems()) SayOnce(Problem);
   FCollector = new TMetricsCollector(
       *FSession, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
   ApplyAgentSettings(true);
