@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "OutageLog.h"
+#include "OwnConnection.h"
 #include "ProbeSource.h"
 #include "RawDataLog.h"
 #include "SessionIni.h"
@@ -28,6 +29,7 @@
 
 class TClock;
 class TFileSink;
+class TRouteProbe;
 
 class TMonitorSession : public QObject {
   Q_OBJECT
@@ -44,6 +46,9 @@ class TMonitorSession : public QObject {
     const TClock* Clock = nullptr;  // not owned; SystemClock() when null
     // Starts the probing of a run; empty: the user cannot start runs.
     TProbeSourceFactory StartProbing;
+    // Not owned; tells whether the machine has a route at all. Null: only
+    // the reference targets judge the own connection.
+    TRouteProbe* Routes = nullptr;
   };
 
   // What an add or an import did.
@@ -90,6 +95,11 @@ class TMonitorSession : public QObject {
   QString SystemInfoText() const;
   const TOutageLog& OutageLog() const { return FLog; }
   const TRawDataLog& RawData() const { return FRaw; }
+  // The own connection during a run: lost (every active reference target
+  // in outage, or no usable route), since when and why.
+  bool OwnConnectionLost() const { return FOwn.Lost(); }
+  TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
+  QString OwnConnectionReason() const { return FOwn.Reason(); }
 
   // The layout of the front end's window, read with the INI file; the
   // provider gives the current one at every save.
@@ -113,6 +123,9 @@ class TMonitorSession : public QObject {
   void TogglePause(TTarget& T);
   void ResetStats(TTarget& T);
   void ResetAllStats();
+  // Marks T as a reference target of the own connection, or no longer;
+  // an event, a save. Nothing when it is so already.
+  void SetReference(TTarget& T, bool Reference);
 
   // --- The monitoring run ---------------------------------------------------
   // Refused with a message without targets; does nothing during a run or
@@ -178,7 +191,18 @@ class TMonitorSession : public QObject {
   // A refusal or a notice the user must acknowledge.
   void UserMessage(const QString& Text);
   // Targets that began an outage in one batch: one alert for all of them.
+  // Outages that began while the own connection was lost are not among
+  // them; those still going on a few checks after the connection came back
+  // are alerted then, once. Never from a source that alerts nobody (the
+  // demo), like the three signals below.
   void OutageAlert(const QList<int32_t>& Ids);
+  // Targets whose alerted outage ended in one batch, with its duration.
+  void ReturnAlert(const QList<TOutageReturn>& Returns);
+  // The own connection was lost (also already at the start of a run): one
+  // alert; Reason as in the event "Eigene Verbindung unterbrochen".
+  void OwnConnectionLost(const QString& Reason);
+  // It is back after Duration (days), as in "Eigene Verbindung wieder da".
+  void OwnConnectionRestored(double Duration);
 
  private:
   TDateTime Now() const;
@@ -188,6 +212,7 @@ class TMonitorSession : public QObject {
   void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
+  bool AlertsOnOutage() const;
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -201,4 +226,5 @@ class TMonitorSession : public QObject {
   std::unique_ptr<TProbeSource> FSource;
   bool FRunning = false;
   TDateTime FStartTime = 0;
+  TOwnConnection FOwn;
 };

@@ -11,6 +11,7 @@ const QString SecLook = QStringLiteral("Darstellung");
 const QString SecTargets = QStringLiteral("Ziele");
 const QString SecTables = QStringLiteral("Tabellen");
 const QString TargetPrefix = QStringLiteral("Ziel.");
+const QString ReferenceKey = QStringLiteral("Referenzziel");
 
 constexpr int MinColumnWidth = 20;
 constexpr int MaxColumnWidth = 2000;
@@ -51,15 +52,16 @@ void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
-  SortAscending = Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
-                               SortAscending);
-  ChartHeight = Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"),
-                                ChartHeight);
+  SortAscending = Ini.ReadBool(
+      SecTables, QStringLiteral("ZieleSortAufsteigend"), SortAscending);
+  ChartHeight =
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
   if (ChartHeight != NoChartHeight)
     ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
-  ChartRange = std::clamp(
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange),
-      0, MaxChartRange);
+  ChartRange =
+      std::clamp(Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
+                                 ChartRange),
+                 0, MaxChartRange);
   OnlyOutages =
       Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
@@ -93,12 +95,12 @@ void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
     const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
     const bool IsTcp = Port >= 1 && Port <= 65535;
     const bool Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
-    Targets.Create(Address,
-                   Ini.ReadString(Section, QStringLiteral("Bezeichnung"),
-                                  QString()),
-                   IsTcp ? ckTcp : ckIcmp,
-                   IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
-                   Active ? tsStopped : tsPaused, Now);
+    TTarget& T = Targets.Create(
+        Address,
+        Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString()),
+        IsTcp ? ckTcp : ckIcmp, IsTcp ? static_cast<uint16_t>(Port) : 0, Active,
+        Active ? tsStopped : tsPaused, Now);
+    T.Reference = Ini.ReadBool(Section, ReferenceKey, false);
   }
 }
 
@@ -115,5 +117,7 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
     Ini.WriteInteger(Section, QStringLiteral("TcpPort"),
                      T->Kind == ckTcp ? T->Port : 0);
     Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
+    // Only where set: the sections of ordinary targets stay as they were.
+    if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
   }
 }
