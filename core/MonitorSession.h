@@ -97,7 +97,7 @@ class TMonitorSession : public QObject {
   const TRawDataLog& RawData() const { return FRaw; }
   // The own connection during a run: lost (every active reference target
   // in outage, or no usable route), since when and why.
-  bool OwnConnectionLost() const { return FOwn.Lost(); }
+  bool IsOwnConnectionLost() const { return FOwn.Lost(); }
   TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
   QString OwnConnectionReason() const { return FOwn.Reason(); }
 
