@@ -120,17 +120,30 @@ QHash<int, TLink> ReadLinks(int Fd, bool& Ok) {
   return Links;
 }
 
+// IPv6 link-local and multicast destinations: every interface that is up
+// has them, and they lead nowhere beyond the cable.
+bool IsLinkScopeIpv6(const unsigned char* Address) {
+  return Address[0] == 0xFF ||
+         (Address[0] == 0xFE && (Address[1] & 0xC0) == 0x80);
+}
+
 // The output interfaces of a route; empty when it names none (a route
-// through a nexthop object).
-QList<int> RouteInterfaces(const nlmsghdr& H, uint32_t& Table) {
+// through a nexthop object). LinkScope: a destination that is no way out.
+QList<int> RouteInterfaces(const nlmsghdr& H, uint32_t& Table,
+                           bool& LinkScope) {
   QList<int> Interfaces;
   const auto* Route = static_cast<const rtmsg*>(NLMSG_DATA(&H));
   Table = Route->rtm_table;
+  LinkScope = false;
   int Left = int(RTM_PAYLOAD(&H));
   for (const rtattr* A = RTM_RTA(Route); RTA_OK(A, Left);
        A = RTA_NEXT(A, Left)) {
     if (A->rta_type == RTA_TABLE && RTA_PAYLOAD(A) >= sizeof(uint32_t)) {
       std::memcpy(&Table, RTA_DATA(A), sizeof Table);
+    } else if (A->rta_type == RTA_DST && Route->rtm_family == AF_INET6 &&
+               RTA_PAYLOAD(A) >= 16 && Route->rtm_dst_len >= 8) {
+      LinkScope =
+          IsLinkScopeIpv6(static_cast<const unsigned char*>(RTA_DATA(A)));
     } else if (A->rta_type == RTA_OIF && RTA_PAYLOAD(A) >= sizeof(int)) {
       int Index = 0;
       std::memcpy(&Index, RTA_DATA(A), sizeof Index);
@@ -147,7 +160,8 @@ QList<int> RouteInterfaces(const nlmsghdr& H, uint32_t& Table) {
   return Interfaces;
 }
 
-// A unicast route outside the local table over a usable interface.
+// A unicast route outside the local table over a usable interface, to
+// somewhere beyond the link itself.
 bool HasUsableRoute(int Fd, const QHash<int, TLink>& Links, bool AnyUsableLink,
                     bool& Ok) {
   bool Found = false;
@@ -156,8 +170,9 @@ bool HasUsableRoute(int Fd, const QHash<int, TLink>& Links, bool AnyUsableLink,
     const auto* Route = static_cast<const rtmsg*>(NLMSG_DATA(&H));
     if (Route->rtm_type != RTN_UNICAST) return;
     uint32_t Table = 0;
-    const QList<int> Interfaces = RouteInterfaces(H, Table);
-    if (Table == RT_TABLE_LOCAL) return;
+    bool LinkScope = false;
+    const QList<int> Interfaces = RouteInterfaces(H, Table, LinkScope);
+    if (Table == RT_TABLE_LOCAL || LinkScope) return;
     if (Interfaces.isEmpty()) {
       Found = AnyUsableLink;
       return;
