@@ -1,6 +1,10 @@
 #include "TargetsModel.h"
 
 #include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +40,30 @@ const std::array<TColumnDef, TargetColumnCount> TargetColumns{{
 }};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
+
+// The mark of a reference target before its name: a ring round a dot.
+QIcon PaintReferenceMark(uint32_t Argb) {
+  QPixmap Pixmap(12, 12);
+  Pixmap.fill(Qt::transparent);
+  QPainter Painter(&Pixmap);
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  const QColor Color = QColor::fromRgba(Argb);
+  Painter.setPen(QPen(Color, 1.6));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawEllipse(QRectF(1, 1, 10, 10));
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(Color);
+  Painter.drawEllipse(QRectF(4, 4, 4, 4));
+  Painter.end();
+  return QIcon(Pixmap);
+}
+
+QIcon ReferenceMark(uint32_t Argb) {
+  static QHash<uint32_t, QIcon> Marks;  // one per skin accent
+  auto It = Marks.find(Argb);
+  if (It == Marks.end()) It = Marks.insert(Argb, PaintReferenceMark(Argb));
+  return *It;
+}
 
 // Ordinal comparison with the ASCII letters folded to upper case; other
 // characters compare by their code unit.
@@ -156,8 +184,7 @@ int StateSortRank(TTargetState State) {
   return 8;
 }
 
-QString TargetCellText(TTargetColumn Column, const TTarget& T,
-                       TDateTime Now) {
+QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
   switch (Column) {
     case tcState:
       return QString::fromUtf8(StateTexts[T.State]);
@@ -248,7 +275,8 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
   return {};
 }
 
-// --- Model ---------------------------------------------------------------------
+// --- Model
+// ---------------------------------------------------------------------
 
 TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
                              QObject* Parent)
@@ -266,8 +294,7 @@ void TTargetsModel::SyncRows() {
   const int First = int(FRows.size());
   if (Targets.Count() > First) {
     beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
-    for (int I = First; I < Targets.Count(); ++I)
-      FRows.append(&Targets.At(I));
+    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
     endInsertRows();
   }
 }
@@ -309,8 +336,16 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
     case Qt::DisplayRole:
       return TargetCellText(Column, *T, FSession.Clock().Now());
     case Qt::DecorationRole:
+      if (Column == tcName && T->Reference)
+        return ReferenceMark(FLook.Colors().Accent);
       if (Column != tcState) return {};
       return QColor::fromRgba(StateColor(T->State, FLook.Colors()));
+    case Qt::ToolTipRole:
+      if (Column != tcName || !T->Reference) return {};
+      return QStringLiteral(
+          "Referenzziel: steht für die eigene Verbindung (ist jedes "
+          "Referenzziel im Ausfall, gilt die eigene Verbindung als "
+          "unterbrochen)");
     case Qt::BackgroundRole:
       if (T->State != tsDown) return {};
       return QColor::fromRgba(OutageTint);
@@ -329,7 +364,8 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
   return TargetColumnHeader(static_cast<TTargetColumn>(Section));
 }
 
-// --- Sort proxy ----------------------------------------------------------------
+// --- Sort proxy
+// ----------------------------------------------------------------
 
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {
