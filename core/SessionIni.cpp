@@ -35,7 +35,8 @@ QList<int> ParseWidths(const QString& List) {
   return Widths;
 }
 
-QString JoinWidths(const QList<int>& Widths) {
+QString JoinWidths(const QList<int>& Widths, const QString& Stored) {
+  if (ParseWidths(Stored) == Widths) return Stored;
   QStringList Texts;
   for (const int Width : Widths) Texts.append(QString::number(Width));
   return Texts.join(QLatin1Char(','));
@@ -45,10 +46,12 @@ QString JoinWidths(const QList<int>& Widths) {
 
 void TViewState::LoadFromIni(const TMemIniFile& Ini) {
   Skin = Ini.ReadString(SecLook, QStringLiteral("Skin"), Skin);
-  TargetWidths = ParseWidths(
-      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString()));
-  EventWidths = ParseWidths(
-      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString()));
+  TargetWidthsText =
+      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString());
+  EventWidthsText =
+      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString());
+  TargetWidths = ParseWidths(TargetWidthsText);
+  EventWidths = ParseWidths(EventWidthsText);
   SortColumn = std::clamp(
       Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
       -1, MaxSortColumn);
@@ -72,9 +75,9 @@ void TViewState::SaveSkinToIni(TMemIniFile& Ini) const {
 
 void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
   Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"),
-                  JoinWidths(TargetWidths));
+                  JoinWidths(TargetWidths, TargetWidthsText));
   Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"),
-                  JoinWidths(EventWidths));
+                  JoinWidths(EventWidths, EventWidthsText));
   Ini.WriteInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn);
   Ini.WriteBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
                 SortAscending);

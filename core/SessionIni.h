@@ -28,6 +28,11 @@ struct TViewState {
   static constexpr int NoWidth = -1;
   QList<int> TargetWidths;
   QList<int> EventWidths;
+  // The lists as the INI file held them: a save writes them back unchanged
+  // while the widths are still those read, so a session without a window
+  // leaves a hand-edited entry as it was.
+  QString TargetWidthsText;
+  QString EventWidthsText;
   int32_t SortColumn = -1;  // -1 = order of adding
   bool SortAscending = true;
   int32_t ChartHeight = NoChartHeight;  // none stored: the window's own

@@ -23,7 +23,10 @@ TTarget& TTargetList::Create(const QString& Address, const QString& Name,
   T->Kind = Kind;
   T->Port = Kind == ckTcp ? Port : 0;
   T->Active = Active;
-  T->SetState(State, Time);
+  // Not SetState: a new target is stopped already, and its state would
+  // then keep the wall-clock time of construction instead of Time.
+  T->State = State;
+  T->StateSince = Time;
   TTarget& Made = *T;
   FById.insert(Made.Id, &Made);
   FItems.push_back(std::move(T));

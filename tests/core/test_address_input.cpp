@@ -1,8 +1,8 @@
 // Typed address input: lists, ranges, host names and the four refusals.
 #include <gtest/gtest.h>
 
+#include "AddressInput.h"
 #include "QtPrinters.h"
-#include "uMain.h"
 
 namespace {
 

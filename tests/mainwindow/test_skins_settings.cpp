@@ -1,0 +1,214 @@
+// Switching the skin from the menu and handing the settings dialog's result
+// to the session, which puts it in force and saves it.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include "DemoSource.h"
+#include "IniFile.h"
+#include "QtPrinters.h"
+#include "TestWindow.h"
+
+namespace {
+
+// What the settings dialog was given, and its answer.
+struct TSettingsAnswer {
+  int Dialogs = 0;
+  QString GivenIni, GivenDefault;
+  TAppSkin GivenSkin = skLight;
+
+  // Applies Change to the copy the dialog is given and confirms (or not).
+  void Install(TScriptedPrompts& Prompts,
+               std::function<void(TMonSettings&, TAppSkin&)> Change,
+               bool Confirmed = true) {
+    Prompts.SettingsAnswer = [this, Change, Confirmed](
+                                 TMonSettings& S, TAppSkin& K,
+                                 const QString& Ini, const QString& Default) {
+      ++Dialogs;
+      GivenIni = Ini;
+      GivenDefault = Default;
+      GivenSkin = K;
+      Change(S, K);
+      return Confirmed;
+    };
+  }
+};
+
+class SkinsSettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    W.Close();
+    ActivateSkin(skLight);
+  }
+
+  void AnswerSettings(std::function<void(TMonSettings&, TAppSkin&)> Change,
+                      bool Confirmed = true) {
+    Answer.Install(*W.Prompts, std::move(Change), Confirmed);
+  }
+  const TMonSettings& Settings() const { return W.Session().Settings(); }
+
+  TSessionWindow W;  // no INI file: starts dark
+  TSettingsAnswer Answer;
+};
+
+TEST_F(SkinsSettingsTest, MenuSwitchesSkinAndMarksIt) {
+  struct TCase {
+    int Tag;
+    TAppSkin Expected;
+  };
+  const TCase Cases[] = {{2, skDarkBlue}, {3, skDarkOrange}, {1, skDark},
+                         {0, skLight},    {7, skDarkOrange}, {-1, skLight}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Tag);
+    W->MenuSkinClick(C.Tag);
+    EXPECT_EQ(W->Skin().Kind(), C.Expected);
+    for (int I = 0; I < SkinCount; ++I)
+      EXPECT_EQ(W->FMiSkin[I]->isChecked(), I == C.Expected);
+  }
+}
+
+TEST_F(SkinsSettingsTest, SameSkinReloadsNothingButRefreshesMarks) {
+  W->ApplySkin(skDarkOrange);
+  const QString Sheet = qApp->styleSheet();
+  ASSERT_FALSE(Sheet.isEmpty());
+  for (int I = 0; I < SkinCount; ++I) W->FMiSkin[I]->setChecked(false);
+  W->ApplySkin(skDarkOrange);
+  // A reload would have written the images into a new folder.
+  EXPECT_EQ(qApp->styleSheet(), Sheet);
+  EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
+}
+
+TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
+  AnswerSettings([](TMonSettings& S, TAppSkin& K) {
+    S.IntervalSec = 5;
+    S.TimeoutMs = 750;
+    S.FailCount = 7;
+    K = skDarkOrange;
+  });
+  const TAppSkin SkinBefore = W->Skin().Kind();
+  W->FTargetsDirty = false;
+  W->btnSettingsClick();
+  EXPECT_EQ(Answer.Dialogs, 1);
+  EXPECT_EQ(Answer.GivenIni, W.S.IniPath());
+  EXPECT_EQ(Answer.GivenDefault, W.S.LogDir());
+  EXPECT_EQ(Answer.GivenSkin, SkinBefore);
+  EXPECT_EQ(Settings().IntervalSec, 5);
+  EXPECT_EQ(Settings().TimeoutMs, 750);
+  EXPECT_EQ(Settings().FailCount, 7);
+  EXPECT_EQ(W->Skin().Kind(), skDarkOrange);
+  EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
+  EXPECT_TRUE(W->FTargetsDirty);
+  EXPECT_EQ(W.Ui().lblInfo->text(), Settings().Summary());
+  // A stopped run stays stopped.
+  EXPECT_FALSE(W.Session().Running());
+  EXPECT_EQ(W.S.Sources.Started, 0);
+}
+
+TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
+  const TMonSettings Before = Settings();
+  W->ApplySkin(skDarkBlue);
+  AnswerSettings(
+      [](TMonSettings& S, TAppSkin& K) {
+        S.IntervalSec = 99;
+        K = skDark;
+      },
+      false);
+  W->FTargetsDirty = false;
+  W->ShowSettings();
+  EXPECT_EQ(Answer.Dialogs, 1);
+  EXPECT_EQ(Settings().IntervalSec, Before.IntervalSec);
+  EXPECT_EQ(W->Skin().Kind(), skDarkBlue);
+  EXPECT_FALSE(W->FTargetsDirty);
+}
+
+TEST_F(SkinsSettingsTest, RunningProbesTakeTheNewTimingWithoutARestart) {
+  W.Ui().edAddress->setText(QStringLiteral("127.0.0.1"));
+  W->btnAddClick();
+  W->btnStartClick();
+  ASSERT_TRUE(W.Session().Running());
+  ASSERT_EQ(W.S.Sources.Started, 1);
+  AnswerSettings([](TMonSettings& S, TAppSkin&) {
+    S.IntervalSec = 12;
+    S.TimeoutMs = 3400;
+  });
+  W->ShowSettings();
+  EXPECT_EQ(W.S.Sources.Started, 1);  // no restart
+  EXPECT_EQ(W.S.Sources.Alive, 1);
+  EXPECT_EQ(W.S.Sources.IntervalMs, 12000);
+  EXPECT_EQ(W.S.Sources.TimeoutMs, 3400);
+  EXPECT_TRUE(W.Session().Running());
+}
+
+TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
+  TTestWindow Demo({QStringLiteral("-demo")});
+  Demo->ApplySkin(skDarkOrange);
+  const TMonSettings Before = Demo.Session().Settings();
+  ASSERT_EQ(Before.LogDir, QString::fromUtf8(DemoLogDir));
+  TSettingsAnswer Answer;
+  Answer.Install(*Demo.Prompts, [](TMonSettings& S, TAppSkin& K) {
+    S.IntervalSec = 42;
+    S.LogDir = QStringLiteral("/anderswo");
+    K = skDarkBlue;
+  });
+  Demo->FTargetsDirty = false;
+  Demo->ShowSettings();
+  EXPECT_EQ(Answer.Dialogs, 1);
+  EXPECT_EQ(Answer.GivenIni,
+            QStringLiteral("~/.config/KP-Zentrovia/Zentrovia.ini"));
+  EXPECT_EQ(Answer.GivenDefault, Before.LogDir);
+  EXPECT_EQ(Answer.GivenSkin, skDarkOrange);
+  EXPECT_EQ(Demo.Session().Settings().IntervalSec, Before.IntervalSec);
+  EXPECT_EQ(Demo.Session().Settings().LogDir, Before.LogDir);
+  EXPECT_EQ(Demo->Skin().Kind(), skDarkOrange);
+  EXPECT_FALSE(Demo->FTargetsDirty);
+  Demo.Close();
+  ActivateSkin(skLight);
+}
+
+TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
+  const QString Dir = QDir(W.S.Folder()).filePath(QStringLiteral("Neu"));
+  AnswerSettings([Dir](TMonSettings& S, TAppSkin&) { S.LogDir = Dir; });
+  W->ShowSettings();
+  EXPECT_EQ(W->FStatusMsg,
+            QStringLiteral("Einstellungen gespeichert. Neue Ereignisse werden "
+                           "in ") +
+                W.Session().OutageLogPath() +
+                QStringLiteral(" protokolliert."));
+  EXPECT_TRUE(W.Session().OutageLogPath().startsWith(Dir));
+  EXPECT_EQ(W.Ui().lblStatus->text(), W->FStatusMsg);
+
+  // Only the letter case differs: the folder counts as unchanged.
+  AnswerSettings([Dir](TMonSettings& S, TAppSkin&) {
+    S.LogDir = Dir.toUpper();
+    S.IntervalSec = 9;
+  });
+  W->ShowSettings();
+  EXPECT_EQ(W->FStatusMsg, QStringLiteral("Einstellungen gespeichert: ") +
+                               Settings().Summary());
+  EXPECT_TRUE(W->FStatusMsg.contains(QStringLiteral("Intervall 9 s")));
+}
+
+TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {
+  W->MenuSkinClick(skDarkOrange);
+  const QString Ini = W.S.IniPath();
+  EXPECT_EQ(TMemIniFile(Ini).ReadString(QStringLiteral("Darstellung"),
+                                        QStringLiteral("Skin"), QString()),
+            QStringLiteral("Dunkel-Orange"));
+
+  AnswerSettings([](TMonSettings& S, TAppSkin& K) {
+    S.TimeoutMs = 4321;
+    K = skDarkBlue;
+  });
+  W->ShowSettings();
+  const TMemIniFile After(Ini);
+  EXPECT_EQ(After.ReadString(QStringLiteral("Darstellung"),
+                             QStringLiteral("Skin"), QString()),
+            QStringLiteral("Dunkel-Blau"));
+  TMonSettings Saved;
+  Saved.LoadFromIni(After, W.S.LogDir());
+  EXPECT_EQ(Saved.TimeoutMs, 4321);
+}
+
+}  // namespace
