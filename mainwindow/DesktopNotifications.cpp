@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
+#include <functional>
+
 const char* const TDesktopNotifications::Service =
     "org.freedesktop.Notifications";
 
@@ -35,12 +37,13 @@ QString NameList(const QList<const TTarget*>& Targets) {
   return Text;
 }
 
-// One line per target, the rest counted.
-QString BodyOf(const QStringList& Lines) {
-  QStringList Shown = Lines.mid(0, BodyLines);
-  if (Lines.size() > BodyLines)
-    Shown.append(
-        QStringLiteral("… und %1 weitere").arg(Lines.size() - BodyLines));
+// One line per target for the first few, the rest counted; only the lines
+// shown are formatted (2000 targets may go down at once).
+QString BodyOf(qsizetype Count, const std::function<QString(qsizetype)>& Line) {
+  QStringList Shown;
+  for (qsizetype I = 0; I < Count && I < BodyLines; ++I) Shown.append(Line(I));
+  if (Count > BodyLines)
+    Shown.append(QStringLiteral("… und %1 weitere").arg(Count - BodyLines));
   return Shown.join(QLatin1Char('\n'));
 }
 
@@ -58,14 +61,13 @@ TNoticeText OutageNotice(const QList<const TTarget*>& Targets) {
         QStringLiteral("Ausfall: %1 – %2").arg(NameWithAddress(T), T.LastInfo),
         SinceText(T)};
   }
-  QStringList Lines;
-  for (const TTarget* T : Targets)
-    Lines.append(
-        QStringLiteral("%1 – %2").arg(NameWithAddress(*T), T->LastInfo));
   return {QStringLiteral("%1 Ziele ausgefallen: %2")
               .arg(Targets.size())
               .arg(NameList(Targets)),
-          BodyOf(Lines)};
+          BodyOf(Targets.size(), [&Targets](qsizetype I) {
+            return QStringLiteral("%1 – %2").arg(NameWithAddress(*Targets[I]),
+                                                 Targets[I]->LastInfo);
+          })};
 }
 
 TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
@@ -77,14 +79,13 @@ TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
     return {QStringLiteral("Wieder erreichbar: %1 nach %2")
                 .arg(NameWithAddress(*Targets.first()), Lasted(0)),
             QStringLiteral("Ausfall beendet")};
-  QStringList Lines;
-  for (qsizetype I = 0; I < Targets.size(); ++I)
-    Lines.append(QStringLiteral("%1 – Ausfall %2")
-                     .arg(NameWithAddress(*Targets[I]), Lasted(I)));
   return {QStringLiteral("%1 Ziele wieder erreichbar: %2")
               .arg(Targets.size())
               .arg(NameList(Targets)),
-          BodyOf(Lines)};
+          BodyOf(Targets.size(), [&](qsizetype I) {
+            return QStringLiteral("%1 – Ausfall %2")
+                .arg(NameWithAddress(*Targets[I]), Lasted(I));
+          })};
 }
 
 TNoticeText OwnLostNotice(const QString& Reason) {

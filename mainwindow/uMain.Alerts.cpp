@@ -60,7 +60,7 @@ bool TfrmMain::QuitProgram() {
 }
 
 void TfrmMain::NotifyOutages(const QList<int32_t>& Ids) {
-  if (!FSession->Settings().DesktopNotify) return;
+  if (!FSession->Settings().DesktopNotify || !FNotifications->HasBus()) return;
   const QList<const TTarget*> Targets = TargetsOf(FSession->Targets(), Ids);
   if (Targets.isEmpty()) return;
   FNotifications->Notify(OutageNotice(Targets),
@@ -69,7 +69,7 @@ void TfrmMain::NotifyOutages(const QList<int32_t>& Ids) {
 }
 
 void TfrmMain::NotifyReturns(const QList<TOutageReturn>& Returns) {
-  if (!FSession->Settings().DesktopNotify) return;
+  if (!FSession->Settings().DesktopNotify || !FNotifications->HasBus()) return;
   QList<const TTarget*> Targets;
   QList<double> Durations;
   for (const TOutageReturn& R : Returns)
