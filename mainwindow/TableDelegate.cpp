@@ -1,34 +1,25 @@
 #include "TableDelegate.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
 namespace {
 
-// The dot: 10 pixels, 7 from the cell's left edge; the room it takes before
-// the text is the icon's width.
+// The dot: 10 pixels, 7 from the cell's left edge, centred on the row. The
+// style keeps room for it before the text as for an icon: an empty one of
+// the room's width, so that the dot's place does not depend on where a
+// style puts its icons.
 constexpr int DotSize = 10;
-constexpr int DotLeft = 6;  // within the icon, which the style places at ~1
-constexpr int DotRoomWidth = 18;
+constexpr int DotLeft = 7;
+constexpr int DotRoomWidth = 17;
 
-QIcon PaintDotIcon(const QColor& Color) {
-  QPixmap Pixmap(DotRoomWidth, DotSize);
-  Pixmap.fill(Qt::transparent);
-  QPainter Painter(&Pixmap);
-  Painter.setRenderHint(QPainter::Antialiasing, true);
-  Painter.setPen(Qt::NoPen);
-  Painter.setBrush(Color);
-  Painter.drawEllipse(QRectF(DotLeft, 0, DotSize, DotSize));
-  return QIcon(Pixmap);
-}
-
-// A handful of colours are ever asked for; each icon is painted once.
-QIcon DotIcon(const QColor& Color) {
-  static QHash<QRgb, QIcon> Icons;
-  auto It = Icons.find(Color.rgba());
-  if (It == Icons.end()) It = Icons.insert(Color.rgba(), PaintDotIcon(Color));
-  return *It;
+const QIcon& DotRoom() {
+  static const QIcon Room = [] {
+    QPixmap Pixmap(DotRoomWidth, DotSize);
+    Pixmap.fill(Qt::transparent);
+    return QIcon(Pixmap);
+  }();
+  return Room;
 }
 
 }  // namespace
@@ -38,9 +29,8 @@ void TTableDelegate::initStyleOption(QStyleOptionViewItem* Option,
   QStyledItemDelegate::initStyleOption(Option, Index);
   // The tint is painted over the cell afterwards, not under it.
   Option->backgroundBrush = Qt::NoBrush;
-  const QVariant Decoration = Index.data(Qt::DecorationRole);
-  if (Decoration.typeId() != QMetaType::QColor) return;
-  Option->icon = DotIcon(Decoration.value<QColor>());
+  if (Index.data(Qt::DecorationRole).typeId() != QMetaType::QColor) return;
+  Option->icon = DotRoom();
   Option->decorationSize = QSize(DotRoomWidth, DotSize);
   Option->features |= QStyleOptionViewItem::HasDecoration;
 }
@@ -52,4 +42,16 @@ void TTableDelegate::paint(QPainter* Painter,
   const QVariant Tint = Index.data(Qt::BackgroundRole);
   if (Tint.typeId() == QMetaType::QColor)
     Painter->fillRect(Option.rect, Tint.value<QColor>());
+  const QVariant Dot = Index.data(Qt::DecorationRole);
+  if (Dot.typeId() != QMetaType::QColor) return;
+  // Over tint and selection, in the state's own colour.
+  const QRectF Cell(Option.rect);
+  const double Middle = (Cell.top() + Cell.bottom()) / 2;
+  Painter->save();
+  Painter->setRenderHint(QPainter::Antialiasing, true);
+  Painter->setPen(Qt::NoPen);
+  Painter->setBrush(Dot.value<QColor>());
+  Painter->drawEllipse(
+      QRectF(Cell.left() + DotLeft, Middle - DotSize / 2.0, DotSize, DotSize));
+  Painter->restore();
 }

@@ -370,7 +370,17 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {
   setSortRole(SortKeyRole);
-  setDynamicSortFilter(true);
+  // Re-sorted once per redraw (Resort) rather than row by row at every
+  // dataChanged: one sort of 2000 rows compares half as many pairs as
+  // taking out and putting back each changed row.
+  setDynamicSortFilter(false);
+}
+
+void TTargetsSortProxy::Resort() {
+  if (sortColumn() < 0) return;
+  CacheKeys(sortColumn());
+  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
+  FKeys.clear();
 }
 
 QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
@@ -386,13 +396,43 @@ QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
 }
 
 void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
+  CacheKeys(Column);
   QSortFilterProxyModel::sort(Column, Order);
+  FKeys.clear();
   if (const int Count = columnCount(); Count > 0)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, Count - 1);
 }
 
+void TTargetsSortProxy::CacheKeys(int Column) {
+  FKeys.clear();
+  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
+  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
+  const int Rows = Targets->rowCount();
+  FKeys.reserve(Rows);
+  for (int Row = 0; Row < Rows; ++Row)
+    FKeys.append(TargetSortKey(static_cast<TTargetColumn>(Column),
+                               *Targets->TargetAt(Row)));
+}
+
 bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
                                  const QModelIndex& Right) const {
-  return Left.data(SortKeyRole).value<TSortKey>() <
-         Right.data(SortKeyRole).value<TSortKey>();
+  // A sort of 2000 rows compares some 40 000 pairs: the keys are made once
+  // per row before it, not twice per comparison.
+  if (Left.row() < FKeys.size() && Right.row() < FKeys.size())
+    return Less(FKeys[Left.row()], FKeys[Right.row()], Left.row(), Right.row());
+  return Less(Left.data(SortKeyRole).value<TSortKey>(),
+              Right.data(SortKeyRole).value<TSortKey>(), Left.row(),
+              Right.row());
+}
+
+bool TTargetsSortProxy::Less(const TSortKey& L, const TSortKey& R, int LeftRow,
+                             int RightRow) const {
+  if (L < R) return true;
+  if (R < L) return false;
+  // Equal keys in the order of adding (the source rows), whichever way the
+  // column is sorted: the proxy asks lessThan(Right, Left) when descending,
+  // and without this its stable sort would keep whatever order the rows
+  // happened to have before.
+  return sortOrder() == Qt::AscendingOrder ? LeftRow < RightRow
+                                           : LeftRow > RightRow;
 }

@@ -77,6 +77,7 @@ void TfrmMain::RedrawTargets() {
   // The sort proxy re-orders the rows; the selection stays on its target.
   const QScopedValueRollback Suppress(FSuppressSel, true);
   FTargetsModel->RefreshAll();
+  FTargetsProxy->Resort();
   UpdateChartTitle();
 }
 

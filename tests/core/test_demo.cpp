@@ -1,51 +1,81 @@
 // Demo mode: the simulation models, the invented history right after start,
 // its repeatability, the catch-up of late ticks, and that the demo leaves no
-// file behind.
+// file behind. The demo's session runs on a clock the test sets.
 #include <QDir>
 #include <QFileInfo>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "AppPaths.h"
+#include "DemoSource.h"
+#include "ManualClock.h"
+#include "MonitorSession.h"
 #include "QtPrinters.h"
 #include "TempConfig.h"
-#include "uMain.h"
 #include "uPingTools.h"
 
 namespace {
 
 constexpr double Minute = 1.0 / 1440.0;
 constexpr double Step = 2.0 / 86400.0;
+constexpr TDateTime T0 = 46000.5;  // the moment the demo is loaded
 
-// A window of its own, with its own configuration folder and scripted
-// prompts, started with the given switches.
-struct TWindow {
-  TTempConfig Config;
-  TScriptedPrompts* Prompts = nullptr;
-  std::unique_ptr<TfrmMain> W;
+// The demo's own session, started at the clock's time, with the alerts it
+// raised recorded.
+struct TDemo {
+  TManualClock Clock;
+  std::unique_ptr<TMonitorSession> Session;
+  QList<QList<int32_t>> Alerts;
+  int EventChanges = 0;
 
-  explicit TWindow(const QStringList& Args = {QStringLiteral("-demo")}) {
-    auto P = std::make_unique<TScriptedPrompts>();
-    Prompts = P.get();
-    W = std::make_unique<TfrmMain>(Args, std::move(P));
+  explicit TDemo(TDateTime Start = T0) : Clock(Start) {
+    TMonitorSession::TSetup Setup = DemoSessionSetup();
+    Setup.Clock = &Clock;
+    Session = std::make_unique<TMonitorSession>(Setup);
+    QObject::connect(Session.get(), &TMonitorSession::OutageAlert,
+                     [this](const QList<int32_t>& Ids) { Alerts.append(Ids); });
+    QObject::connect(Session.get(), &TMonitorSession::EventsChanged,
+                     [this] { ++EventChanges; });
+    StartDemo(*Session);
   }
 
+  TMonitorSession* operator->() const { return Session.get(); }
+  const TTargetList& Targets() const { return Session->Targets(); }
+
   TTarget* Find(const char* Name) const {
-    for (const auto& T : W->FTargets)
+    for (const auto& T : Targets().Items())
       if (T->Name == QString::fromUtf8(Name)) return T.get();
     return nullptr;
   }
 
   QList<TMonEvent> EventsOf(const char* Target) const {
     QList<TMonEvent> Result;
-    for (const TMonEvent& E : W->FEvents)
+    for (const TMonEvent& E : Session->Events())
       if (E.Target == QString::fromUtf8(Target)) Result.append(E);
     return Result;
   }
+
+  // The first check after the invented history: the two hours before the
+  // start are 3600 steps, the last of them at the start itself.
+  TDateTime FirstStep() const { return Session->StartTime() + 3601.0 * Step; }
 };
+
+// A simulation of its own, outside any session.
+struct TSimulation {
+  TTargetList Targets;
+  TManualClock Clock;
+  TDemoSimulation Sim{Targets, Clock, 2, T0};
+};
+
+double RandomAfter(int Draws) {
+  uint32_t Seed = 4711;
+  for (int I = 0; I < Draws; ++I) Seed = DemoNextSeed(Seed);
+  return Seed / 4294967296.0;
+}
 
 }  // namespace
 
@@ -57,10 +87,9 @@ TEST(DemoRandom, LinearCongruentialGeneratorFrom4711) {
   EXPECT_EQ(DemoNextSeed(3568662532u), 2576181269u);
   EXPECT_EQ(DemoNextSeed(0xFFFFFFFFu), 0xFFFFFFFFu * 134775813u + 1u);
 
-  TWindow Demo;
-  Demo.W->FDemoSeed = 4711;
-  EXPECT_DOUBLE_EQ(Demo.W->DemoRandom(), 3568662532.0 / 4294967296.0);
-  EXPECT_DOUBLE_EQ(Demo.W->DemoRandom(), 2576181269.0 / 4294967296.0);
+  TSimulation S;
+  EXPECT_DOUBLE_EQ(S.Sim.Random(), 3568662532.0 / 4294967296.0);
+  EXPECT_DOUBLE_EQ(S.Sim.Random(), 2576181269.0 / 4294967296.0);
 }
 
 TEST(DemoResult, EveryModelAtItsTimes) {
@@ -94,16 +123,15 @@ TEST(DemoResult, EveryModelAtItsTimes) {
       {10, -50, true, 1, 2, ""},
       {11, 3, true, 1, 2, ""},
   };
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  W.FDemoT0 = 46000.5;
+  TSimulation S;
+  EXPECT_EQ(S.Sim.T0(), T0);
   TTarget T;
   T.Id = 7;
   T.Gen = 3;
   T.Address = QStringLiteral("192.168.10.71");
   for (const Case& C : Cases) {
-    const TDateTime Time = W.FDemoT0 + C.M * Minute;
-    const TProbeResult R = W.DemoResult(C.Index, T, Time);
+    const TDateTime Time = T0 + C.M * Minute;
+    const TProbeResult R = S.Sim.Result(C.Index, T, Time);
     SCOPED_TRACE(testing::Message() << "index " << C.Index << " at " << C.M);
     EXPECT_EQ(R.Ok, C.Ok);
     EXPECT_EQ(R.Info, QString::fromUtf8(C.Info));
@@ -121,9 +149,6 @@ TEST(DemoResult, EveryModelAtItsTimes) {
 }
 
 TEST(DemoResult, RandomNumbersAreDrawnOnlyWhereTheModelSaysSo) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  W.FDemoT0 = 46000.5;
   TTarget T;
   T.Address = QStringLiteral("1.1.1.1");
   struct Case {
@@ -139,45 +164,43 @@ TEST(DemoResult, RandomNumbersAreDrawnOnlyWhereTheModelSaysSo) {
       {5, -1, 0},   // in outage
   };
   for (const Case& C : Cases) {
-    W.FDemoSeed = 4711;
-    const TProbeResult R = W.DemoResult(C.Index, T, W.FDemoT0 + C.M * Minute);
+    TSimulation S;
+    const TProbeResult R = S.Sim.Result(C.Index, T, T0 + C.M * Minute);
     const int Expected = C.Draws >= 0 ? C.Draws : (R.Ok ? 2 : 1);
-    uint32_t Seed = 4711;
-    for (int I = 0; I < Expected; ++I) Seed = DemoNextSeed(Seed);
-    EXPECT_EQ(W.FDemoSeed, Seed) << "index " << C.Index << " at " << C.M;
+    // The next number drawn tells how far the generator went.
+    EXPECT_DOUBLE_EQ(S.Sim.Random(), RandomAfter(Expected + 1))
+        << "index " << C.Index << " at " << C.M;
   }
 }
 
 TEST(DemoResult, HostNamesAnswerFromTheDocumentationAddress) {
-  TWindow Demo;
+  TSimulation S;
   TTarget T;
   T.Address = QStringLiteral("shop.example");
-  const TProbeResult R = Demo.W->DemoResult(11, T, Demo.W->FDemoT0);
+  const TProbeResult R = S.Sim.Result(11, T, T0);
   EXPECT_EQ(IpToStr(R.IP), "203.0.113.10");
 }
 
 // --- Right after the start ---------------------------------------------------
 
 TEST(DemoStart, ElevenTargetsRunningWithTheDemoSettings) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  ASSERT_TRUE(W.FDemo);
-  ASSERT_EQ(W.FTargets.size(), DemoTargets.size());
-  for (size_t I = 0; I < DemoTargets.size(); ++I) {
-    const TTarget& T = *W.FTargets[I];
-    EXPECT_EQ(T.Id, static_cast<int>(I) + 1);
-    EXPECT_EQ(T.Name, QString::fromUtf8(DemoTargets[I].Name));
-    EXPECT_EQ(T.Address, QString::fromUtf8(DemoTargets[I].Address));
-    EXPECT_EQ(T.Port, DemoTargets[I].Port);
-    EXPECT_EQ(T.Kind, DemoTargets[I].Port ? ckTcp : ckIcmp);
+  TDemo Demo;
+  const TTargetList& Targets = Demo.Targets();
+  ASSERT_EQ(Targets.Count(), int(DemoTargets.size()));
+  for (int I = 0; I < Targets.Count(); ++I) {
+    const TTarget& T = Targets.At(I);
+    const TDemoTarget& D = DemoTargets[size_t(I)];
+    EXPECT_EQ(T.Id, I + 1);
+    EXPECT_EQ(T.Name, QString::fromUtf8(D.Name));
+    EXPECT_EQ(T.Address, QString::fromUtf8(D.Address));
+    EXPECT_EQ(T.Port, D.Port);
+    EXPECT_EQ(T.Kind, D.Port ? ckTcp : ckIcmp);
   }
-  EXPECT_TRUE(W.FRunning);
-  EXPECT_EQ(W.FEngine, nullptr);
-  EXPECT_NEAR((W.FDemoT0 - W.FStartTime) * 24, 2.0, 1e-9);
-  EXPECT_GT(W.FDemoNext, W.FDemoT0);
-  EXPECT_LE(W.FDemoNext, W.FDemoT0 + Step + 1e-9);
+  EXPECT_TRUE(Demo->Running());
+  EXPECT_NEAR((T0 - Demo->StartTime()) * 24, 2.0, 1e-9);
+  EXPECT_FALSE(Demo->KeepsSettings());
 
-  const TMonSettings& S = W.FSettings;
+  const TMonSettings& S = Demo->Settings();
   EXPECT_EQ(S.IntervalSec, 2);
   EXPECT_EQ(S.TimeoutMs, 1000);
   EXPECT_EQ(S.FailCount, 3);
@@ -189,16 +212,33 @@ TEST(DemoStart, ElevenTargetsRunningWithTheDemoSettings) {
   EXPECT_TRUE(S.LogDir.startsWith(QStringLiteral("~/")));
 }
 
+TEST(DemoStart, TheFirstCheckFollowsOneStepAfterTheStart) {
+  TDemo Demo;
+  const TDateTime First = Demo.FirstStep();
+  EXPECT_GT(First, T0);
+  EXPECT_LE(First, T0 + Step + 1e-9);
+  const TTarget& Router = Demo.Targets().At(0);
+  const int64_t Sent = Router.Sent;
+
+  Demo.Clock.Set(First - 0.1 / SecsPerDay);
+  Demo->Tick();
+  EXPECT_EQ(Router.Sent, Sent);
+
+  Demo.Clock.Set(First);
+  Demo->Tick();
+  ASSERT_EQ(Router.Sent, Sent + 1);
+  EXPECT_NEAR(Router.HistoryItem(Router.HistoryCount() - 1).Time, First, 1e-9);
+}
+
 TEST(DemoStart, CameraInOutageWlanSlowSpareRouterPaused) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
+  TDemo Demo;
 
   const TTarget* Camera = Demo.Find("Kamera Hof");
   ASSERT_NE(Camera, nullptr);
   EXPECT_EQ(Camera->State, tsDown);
   EXPECT_TRUE(Camera->Down);
   EXPECT_EQ(Camera->LastInfo, QStringLiteral("Zeitüberschreitung"));
-  const double DownMinutes = (W.FDemoT0 - Camera->DownSince) / Minute;
+  const double DownMinutes = (T0 - Camera->DownSince) / Minute;
   EXPECT_GT(DownMinutes, 12.0);
   EXPECT_LT(DownMinutes, 12.5);
   const QList<TMonEvent> CameraEvents = Demo.EventsOf("Kamera Hof");
@@ -216,7 +256,7 @@ TEST(DemoStart, CameraInOutageWlanSlowSpareRouterPaused) {
   ASSERT_NE(Spare, nullptr);
   EXPECT_FALSE(Spare->Active);
   EXPECT_EQ(Spare->State, tsPaused);
-  EXPECT_NEAR((W.FDemoT0 - Spare->StateSince) / Minute, 25.0, 1e-6);
+  EXPECT_NEAR((T0 - Spare->StateSince) / Minute, 25.0, 1e-6);
   EXPECT_GT(Spare->Sent, 0);  // it answered until it was paused
   const QList<TMonEvent> SpareEvents = Demo.EventsOf("Ersatzrouter Werkstatt");
   ASSERT_EQ(SpareEvents.size(), 1);
@@ -232,18 +272,18 @@ TEST(DemoStart, CameraInOutageWlanSlowSpareRouterPaused) {
 }
 
 TEST(DemoStart, LogHoldsTheFinishedOutagesSortedAfterTheStartEvent) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  ASSERT_FALSE(W.FEvents.isEmpty());
-  const TMonEvent& First = W.FEvents.first();
+  TDemo Demo;
+  const QList<TMonEvent>& Events = Demo->Events();
+  ASSERT_FALSE(Events.isEmpty());
+  const TMonEvent& First = Events.first();
   EXPECT_EQ(First.Kind, ekStart);
-  EXPECT_EQ(First.Time, W.FStartTime);
+  EXPECT_EQ(First.Time, Demo->StartTime());
   EXPECT_EQ(First.Target, QStringLiteral("Alle Ziele"));
   EXPECT_TRUE(First.Address.isEmpty());
-  EXPECT_EQ(First.Details,
-            QStringLiteral("11 aktive Ziele  ·  ") + W.FSettings.Summary());
-  for (qsizetype I = 1; I < W.FEvents.size(); ++I)
-    EXPECT_LE(W.FEvents[I - 1].Time, W.FEvents[I].Time) << I;
+  EXPECT_EQ(First.Details, QStringLiteral("11 aktive Ziele  ·  ") +
+                               Demo->Settings().Summary());
+  for (qsizetype I = 1; I < Events.size(); ++I)
+    EXPECT_LE(Events[I - 1].Time, Events[I].Time) << I;
 
   struct Outage {
     const char* Target;
@@ -263,10 +303,10 @@ TEST(DemoStart, LogHoldsTheFinishedOutagesSortedAfterTheStartEvent) {
       if (E.Kind == ekDown || E.Kind == ekUp) Ends.append(E);
     ASSERT_EQ(Ends.size(), 2);
     EXPECT_EQ(Ends[0].Kind, ekDown);
-    EXPECT_NEAR((Ends[0].Time - W.FDemoT0) / Minute, O.FromMinute, 1e-4);
+    EXPECT_NEAR((Ends[0].Time - T0) / Minute, O.FromMinute, 1e-4);
     EXPECT_TRUE(Ends[0].Details.startsWith(QString::fromUtf8(O.Info)));
     EXPECT_EQ(Ends[1].Kind, ekUp);
-    EXPECT_NEAR((Ends[1].Time - W.FDemoT0) / Minute, O.ToMinute, 1e-4);
+    EXPECT_NEAR((Ends[1].Time - T0) / Minute, O.ToMinute, 1e-4);
     EXPECT_NEAR(Ends[1].Duration / Minute, O.ToMinute - O.FromMinute, 1e-4);
   }
 
@@ -277,9 +317,11 @@ TEST(DemoStart, LogHoldsTheFinishedOutagesSortedAfterTheStartEvent) {
 }
 
 TEST(DemoStart, TwoStartsInventTheSameHistory) {
-  auto Snapshot = [](const TfrmMain& W) {
+  // Relative to their own start: two starts at different moments.
+  auto Snapshot = [](const TDemo& Demo) {
+    const TDateTime Start = Demo.Clock.Now();
     QStringList Lines;
-    for (const auto& T : W.FTargets)
+    for (const auto& T : Demo.Targets().Items())
       Lines.append(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                        .arg(T->Name)
                        .arg(T->Sent)
@@ -288,136 +330,117 @@ TEST(DemoStart, TwoStartsInventTheSameHistory) {
                        .arg(T->RttSum, 0, 'g', 17)
                        .arg(T->RttMax, 0, 'g', 17)
                        .arg(int(T->State)));
-    for (const TMonEvent& E : W.FEvents)
+    for (const TMonEvent& E : Demo->Events())
       Lines.append(QStringLiteral("%1 %2 %3 %4")
                        .arg(int(E.Kind))
                        .arg(E.Target)
-                       .arg(std::lround((E.Time - W.FDemoT0) * 86400.0))
+                       .arg(std::lround((E.Time - Start) * 86400.0))
                        .arg(E.Kind == ekUp ? QString() : E.Details));
     return Lines;
   };
-  QStringList First;
-  {
-    TWindow Demo;
-    First = Snapshot(*Demo.W);
-  }
-  TWindow Demo;
-  EXPECT_EQ(Snapshot(*Demo.W), First);
+  const TDemo First;
+  const TDemo Later(T0 + 1234.5678 / SecsPerDay);
+  EXPECT_EQ(Snapshot(Later), Snapshot(First));
 }
 
 // --- The running simulation --------------------------------------------------
 
 TEST(DemoTick, LateTickCatchesUpEveryStepWithItsOwnTime) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  const TDateTime Due = Now() - 10.0 / 86400.0;
-  W.FDemoNext = Due;
+  TDemo Demo;
+  const TDateTime Due = Demo.FirstStep();
   std::vector<int64_t> SentBefore;
-  for (const auto& T : W.FTargets) SentBefore.push_back(T->Sent);
+  for (const auto& T : Demo.Targets().Items()) SentBefore.push_back(T->Sent);
 
-  W.DemoTick();
+  Demo.Clock.Set(Due + 10.0 / SecsPerDay);
+  Demo->Tick();
 
-  for (size_t I = 0; I < W.FTargets.size(); ++I) {
-    const TTarget& T = *W.FTargets[I];
+  for (int I = 0; I < Demo.Targets().Count(); ++I) {
+    const TTarget& T = Demo.Targets().At(I);
     SCOPED_TRACE(T.Name.toStdString());
     if (!T.Active) {
-      EXPECT_EQ(T.Sent, SentBefore[I]);
+      EXPECT_EQ(T.Sent, SentBefore[size_t(I)]);
       continue;
     }
-    ASSERT_EQ(T.Sent, SentBefore[I] + 6);
+    ASSERT_EQ(T.Sent, SentBefore[size_t(I)] + 6);
     for (int K = 0; K < 6; ++K)
       EXPECT_NEAR(T.HistoryItem(T.HistoryCount() - 6 + K).Time, Due + K * Step,
                   1e-9);
   }
-  EXPECT_NEAR(W.FDemoNext, Due + 6 * Step, 1e-9);
 
-  // Not yet due: nothing happens.
-  const int64_t Sent = W.FTargets[0]->Sent;
-  W.DemoTick();
-  EXPECT_EQ(W.FTargets[0]->Sent, Sent);
+  // Not yet due again: nothing happens.
+  const int64_t Sent = Demo.Targets().At(0).Sent;
+  Demo.Clock.AdvanceSeconds(1);
+  Demo->Tick();
+  EXPECT_EQ(Demo.Targets().At(0).Sent, Sent);
 }
 
-TEST(DemoTick, NewEventsReachTheLogAndAStoppedDemoStaysStopped) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  // Moving the simulated present far ahead lets the camera answer again.
-  W.FDemoT0 = Now() + 1;
-  W.FDemoNext = Now() - 10.0 / 86400.0;
-  const qsizetype EventsBefore = W.FEvents.size();
-  W.DemoTick();
-  bool CameraBack = false;
-  for (qsizetype I = EventsBefore; I < W.FEvents.size(); ++I)
-    CameraBack |= W.FEvents[I].Kind == ekUp &&
-                  W.FEvents[I].Target == QStringLiteral("Kamera Hof");
-  EXPECT_TRUE(CameraBack);
-  EXPECT_TRUE(W.FEventsDirty);
-  EXPECT_EQ(Demo.Prompts->Beeps, 0);
+TEST(DemoTick, AVeryLateTickCatchesUpOneHourAtMost) {
+  TSimulation S;
+  S.Targets.Create(QStringLiteral("192.168.10.1"), {}, ckIcmp, 0, true,
+                   tsUnknown, T0);
+  S.Sim.SetNext(T0);
+  S.Clock.Set(T0 + 3.0 / 24);  // the machine slept three hours
 
-  W.StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
-  EXPECT_FALSE(W.FRunning);
-  W.StartMonitoring();
-  EXPECT_FALSE(W.FRunning);
-  EXPECT_EQ(W.FEngine, nullptr);
-  const int64_t Sent = W.FTargets[0]->Sent;
-  W.FDemoNext = Now() - 10.0 / 86400.0;
-  W.DemoTick();
-  EXPECT_EQ(W.FTargets[0]->Sent, Sent);
+  const QList<TProbeResult> Results = S.Sim.TakeResults();
+  ASSERT_EQ(Results.size(), 1800);
+  EXPECT_NEAR(Results.last().Time, T0 + 3.0 / 24, Step);
+  // Steps are summed here: a millisecond of rounding over the hour.
+  EXPECT_NEAR(Results.last().Time - Results.first().Time, 1799 * Step,
+              0.001 / SecsPerDay);
+  EXPECT_GT(S.Sim.Next(), S.Clock.Now());
+  EXPECT_TRUE(S.Sim.TakeResults().isEmpty());
+}
+
+TEST(DemoTick, NewEventsReachTheLogWithoutAlertAndAStoppedDemoStaysStopped) {
+  TDemo Demo;
+  // Removing the first target hands every model to the target behind it:
+  // the camera gets the printer's (it answers again) and the telephone
+  // system the camera's (it fails from now on).
+  Demo->RemoveTarget(Demo.Targets().At(0));
+  const qsizetype EventsBefore = Demo->Events().size();
+  const int ChangesBefore = Demo.EventChanges;
+  Demo.Clock.Set(Demo.FirstStep() + 10.0 / SecsPerDay);
+  Demo->Tick();
+
+  bool CameraBack = false;
+  bool PhonesDown = false;
+  for (qsizetype I = EventsBefore; I < Demo->Events().size(); ++I) {
+    const TMonEvent& E = Demo->Events()[I];
+    CameraBack |= E.Kind == ekUp && E.Target == QStringLiteral("Kamera Hof");
+    PhonesDown |=
+        E.Kind == ekDown && E.Target == QStringLiteral("Telefonanlage");
+  }
+  EXPECT_TRUE(CameraBack);
+  EXPECT_TRUE(PhonesDown);
+  EXPECT_GT(Demo.EventChanges, ChangesBefore);
+  EXPECT_TRUE(Demo.Alerts.isEmpty());  // a simulated outage alerts nobody
+
+  Demo->StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
+  EXPECT_FALSE(Demo->Running());
+  EXPECT_EQ(Demo->Events().last().Kind, ekStop);
+  Demo->StartMonitoring();
+  EXPECT_FALSE(Demo->Running());
+  const int64_t Sent = Demo.Targets().At(0).Sent;
+  Demo.Clock.AdvanceSeconds(10);
+  Demo->Tick();
+  EXPECT_EQ(Demo.Targets().At(0).Sent, Sent);
 }
 
 TEST(DemoTick, TargetsAddedInDemoModeAnswerFromTheLastModel) {
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  int Skipped = 0;
-  TTarget* Added = nullptr;
-  ASSERT_EQ(W.AddTarget({QStringLiteral("neu.example")}, QStringLiteral("Neu"),
-                        ckTcp, 8443, Skipped, Added),
-            1);
-  W.AfterTargetsAdded(1, Skipped, Added, QStringLiteral("neu.example"));
+  TDemo Demo;
+  const TMonitorSession::TAddOutcome Outcome = Demo->AddTargets(
+      {QStringLiteral("neu.example")}, QStringLiteral("Neu"), ckTcp, 8443, {});
+  ASSERT_EQ(Outcome.Added, 1);
+  const TTarget* Added = Outcome.LastAdded;
   EXPECT_EQ(Added->State, tsUnknown);  // the demo run is on
-  W.FDemoNext = Now() - 4.0 / 86400.0;
-  W.DemoTick();
+  Demo.Clock.Set(Demo.FirstStep() + 4.0 / SecsPerDay);
+  Demo->Tick();
   EXPECT_EQ(Added->Sent, 3);
   EXPECT_EQ(Added->Lost, 0);
   EXPECT_GE(Added->RttMin, 1);
   EXPECT_LT(Added->RttMax, 2);
   EXPECT_EQ(IpToStr(Added->IP), "203.0.113.10");
   EXPECT_EQ(Added->State, tsUp);
-}
-
-// --- The switches that act together with "demo"
-// --------------------------------
-
-TEST(DemoSwitches, LightSkinOnlyTogetherWithDemo) {
-  {
-    TWindow Light({QStringLiteral("/DEMO"), QStringLiteral("/HELL")});
-    EXPECT_EQ(CurrentSkin(), skLight);
-  }
-  TWindow Dark({QStringLiteral("-demo")});
-  EXPECT_EQ(CurrentSkin(), skDark);
-}
-
-TEST(DemoSwitches, SettingsDialogOpensLaterAndChangesNothing) {
-  TWindow Demo({QStringLiteral("-demo"), QStringLiteral("-einstellungen")});
-  int Dialogs = 0;
-  QString Ini, LogDir;
-  Demo.Prompts->SettingsAnswer = [&](TMonSettings& S, TAppSkin& Skin,
-                                     const QString& IniFileName,
-                                     const QString& DefaultLogDir) {
-    ++Dialogs;
-    Ini = IniFileName;
-    LogDir = S.LogDir;
-    (void)DefaultLogDir;
-    S.IntervalSec = 60;
-    Skin = skDarkOrange;
-    return true;
-  };
-  EXPECT_EQ(Dialogs, 0);  // queued, not inside the start
-  QTest::qWait(700);
-  EXPECT_EQ(Dialogs, 1);
-  EXPECT_FALSE(Ini.startsWith(Demo.Config.Path()));
-  EXPECT_EQ(LogDir, QString::fromUtf8(DemoLogDir));
-  EXPECT_EQ(Demo.W->FSettings.IntervalSec, 2);
-  EXPECT_EQ(CurrentSkin(), skDark);
 }
 
 // --- Nothing on disk
@@ -428,21 +451,23 @@ TEST(DemoFiles, ADemoSessionLeavesNoFileBehind) {
   // as a path would create a folder "~" in the working folder.
   const QString StrayFolder = QDir::current().filePath(QStringLiteral("~"));
   const bool StrayBefore = QFileInfo::exists(StrayFolder);
+  const TTempConfig Config;
 
-  TWindow Demo;
-  TfrmMain& W = *Demo.W;
-  W.FDemoT0 = Now() + 1;  // the camera answers again: events are recorded
-  W.FDemoNext = Now() - 10.0 / 86400.0;
-  W.DemoTick();
-  W.btnOpenLogDirClick();  // does nothing in demo mode
-  EXPECT_TRUE(Demo.Prompts->Opened.isEmpty());
-  W.close();  // stops the run and records its stop event
-  EXPECT_EQ(W.FEvents.last().Kind, ekStop);
-  Demo.W.reset();  // saving the state at the end writes nothing either
+  {
+    TDemo Demo;
+    Demo->RemoveTarget(Demo.Targets().At(0));  // events and a save
+    Demo.Clock.Set(Demo.FirstStep() + 10.0 / SecsPerDay);
+    Demo->Tick();  // outages and returns
+    EXPECT_TRUE(Demo->LogFolderToOpen().isEmpty());
+    EXPECT_TRUE(Demo->IniFileToOpen().isEmpty());
+    EXPECT_EQ(Demo->IniPathText(), QString::fromUtf8(DemoIniText));
+    Demo->StopMonitoring(QStringLiteral("Programm beendet"));
+    Demo->Finish();  // flushes and saves: nothing to write to
+  }
 
   // Not even the data folder is created.
   EXPECT_EQ(
-      QDir(Demo.Config.Path())
+      QDir(Config.Path())
           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
       QStringList());
   EXPECT_EQ(QFileInfo::exists(StrayFolder), StrayBefore);
