@@ -221,15 +221,21 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
     Where = Tray.Icon()->geometry();
     return Where.width() > 4;
   })) << "the icon was not embedded";
+  // Asked again each time: the tray may still move the icon into place.
   QColor Centre;
-  EXPECT_TRUE(WaitFor([&] {
-    const QImage Shot =
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, Where.x(), Where.y(), Where.width(), Where.height())
-            .toImage();
-    Centre = Shot.pixelColor(Shot.width() / 2, Shot.height() / 2);
-    return Centre.red() > 180 && Centre.green() < 120 && Centre.blue() < 120;
-  })) << qPrintable(Centre.name());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Where = Tray.Icon()->geometry();
+        const QImage Shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, Where.x(), Where.y(),
+                                             Where.width(), Where.height())
+                                .toImage();
+        Centre = Shot.pixelColor(Shot.width() / 2, Shot.height() / 2);
+        return Centre.red() > 180 && Centre.green() < 120 &&
+               Centre.blue() < 120;
+      },
+      10000))
+      << qPrintable(Centre.name());
 
   QStringList Items;
   for (const QAction* A : Tray.Menu()->actions()) Items.append(A->text());
