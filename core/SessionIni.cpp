@@ -15,6 +15,7 @@ const QString SecLook = QStringLiteral("Darstellung");
 const QString SecTargets = QStringLiteral("Ziele");
 const QString SecTables = QStringLiteral("Tabellen");
 const QString TargetPrefix = QStringLiteral("Ziel.");
+const QString ReferenceKey = QStringLiteral("Referenzziel");
 
 constexpr int MinColumnWidth = 20;
 constexpr int MaxColumnWidth = 2000;
@@ -124,6 +125,7 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
     E.Kind = IsTcp ? ckTcp : ckIcmp;
     E.Port = IsTcp ? static_cast<uint16_t>(Port) : 0;
     E.Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    E.Reference = Ini.ReadBool(Section, ReferenceKey, false);
     Entries.append(E);
   }
   return Entries;
@@ -132,8 +134,10 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now) {
   for (const TTargetEntry& E : ReadTargetEntries(Ini))
-    Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
-                   E.Active ? tsStopped : tsPaused, Now);
+    Targets
+        .Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
+                E.Active ? tsStopped : tsPaused, Now)
+        .Reference = E.Reference;
 }
 
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
@@ -149,5 +153,7 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
     Ini.WriteInteger(Section, QStringLiteral("TcpPort"),
                      T->Kind == ckTcp ? T->Port : 0);
     Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
+    // Only where set: the sections of ordinary targets stay as they were.
+    if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
   }
 }

@@ -58,6 +58,7 @@ struct TTargetEntry {
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;  // 0 for ICMP
   bool Active = true;
+  bool Reference = false;  // the own connection is judged by it
 };
 
 // The sections "Ziel.1" … "Ziel.<Anzahl>" in number order; a section
