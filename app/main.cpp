@@ -99,7 +99,12 @@ int main(int argc, char** argv) {
     }
   }
   TfrmMain Window(OpenSession(Plan), Plan, nullptr);
-  CloseOnTermSignals(&Window);
+  // The window may sit in the tray while a message box of it closes: only
+  // the window's own close ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(&Window, &TfrmMain::Closed, &App, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  CloseOnTermSignals(&Window, [&Window] { return Window.QuitProgram(); });
   Window.show();
   return QApplication::exec();
 }

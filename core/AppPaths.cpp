@@ -5,6 +5,7 @@
 
 #include "DemoSource.h"
 #include "FileSink.h"
+#include "RouteProbe.h"
 
 QString AppDataDir() {
   const QString Dir =
@@ -40,6 +41,7 @@ TMonitorSession::TSetup DesktopSessionSetup(const QString& IniPath) {
   Setup.DefaultLogDir = DefaultLogDir();
   Setup.Files = &DiskFiles();
   Setup.StartProbing = StartEngine;
+  Setup.Routes = &SystemRoutes();
   return Setup;
 }
 

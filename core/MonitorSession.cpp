@@ -101,7 +101,8 @@ TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
       FFiles(FSetup.Files ? FSetup.Files : &DiskFiles()),
       FClock(FSetup.Clock ? FSetup.Clock : &SystemClock()),
       FLog(*FFiles),
-      FRaw(*FFiles) {
+      FRaw(*FFiles),
+      FOwn(FSetup.Routes) {
   FSettings.SetDefaults(FSetup.DefaultLogDir);
 }
 
@@ -406,6 +407,21 @@ void TMonitorSession::ResetAllStats() {
   Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
 }
 
+void TMonitorSession::SetReference(TTarget& T, bool Reference) {
+  if (T.Reference == Reference) return;
+  T.Reference = Reference;
+  AddTargetEvent(T, ekChanged,
+                 Reference ? QStringLiteral("als Referenzziel markiert")
+                           : QStringLiteral("kein Referenzziel mehr"));
+  Save();
+  Q_EMIT TargetChanged(T.Id);
+  Status(Reference ? QStringLiteral("%1 ist jetzt Referenzziel der eigenen "
+                                    "Verbindung.")
+                         .arg(T.DisplayName())
+                   : QStringLiteral("%1 ist kein Referenzziel mehr.")
+                         .arg(T.DisplayName()));
+}
+
 // --- The monitoring run ------------------------------------------------------
 
 void TMonitorSession::PushJobs() {
@@ -433,6 +449,13 @@ void TMonitorSession::StartMonitoring() {
   AddGlobalEvent(ekStart, AllTargetsText, QString(),
                  QStringLiteral("%1 aktive Ziele  ·  %2")
                      .arg(QString::number(ActiveCount), FSettings.Summary()));
+  // A connection already lost at the start is told at once, not only with
+  // the first results.
+  FOwn.Reset();
+  TOwnConnection::TOutcome Own;
+  FOwn.JudgeRoute(Time, Own);
+  RecordEvents(Own.Before);
+  if (Own.Began && AlertsOnOutage()) Q_EMIT OwnConnectionLost(FOwn.Reason());
   Q_EMIT RunStateChanged(true);
   Q_EMIT TargetsUpdated();
   Status(QStringLiteral("Überwachung gestartet: %1 Ziele.").arg(ActiveCount));
@@ -446,6 +469,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     FSource.reset();
   }
   FRunning = false;
+  FOwn.Reset();  // the stop event ends a phase too
 
   const TDateTime Time = Now();
   QStringList DownNames;
@@ -490,9 +514,13 @@ void TMonitorSession::TakeAndApply() {
 }
 
 void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
-  if (Results.isEmpty()) return;
+  const TDateTime Time = Now();
+  TOwnConnection::TOutcome Own;
+  if (FRunning) FOwn.JudgeRoute(Time, Own);
+
   QList<TMonEvent> Events;
-  QList<int32_t> NewOutages;
+  QList<TOwnConnection::TNewOutage> NewOutages;
+  QList<TOutageReturn> Returns;
   bool IcmpUnavailable = false;
   static const QMetaMethod AppliedSignal =
       QMetaMethod::fromSignal(&TMonitorSession::ResultsApplied);
@@ -512,19 +540,49 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
       continue;
     }
     const bool WasDown = T->Down;
+    const qsizetype First = Events.size();
     T->Apply(R, FSettings, Events);
-    if (!WasDown && T->Down) NewOutages.append(T->Id);
+    // Apply raises at most one event: the outage or the return, if any.
+    const bool Raised = Events.size() > First;
+    if (!WasDown && T->Down)
+      NewOutages.append({T, Raised ? First : -1});
+    else if (WasDown && !T->Down)
+      Returns.append({T->Id, Raised ? Events[First].Duration : 0.0});
     if (FSettings.RawLog) FRaw.Buffer(*T, R);
     if (Followed) Applied.append(R);
   }
-  RecordEvents(Events);
+  if (FRunning)
+    FOwn.JudgeBatch(FTargets, NewOutages, Returns, Events, Time, FSettings,
+                    Own);
+  QList<int32_t> AlertIds =
+      FRunning ? FOwn.TakeOverdue(FTargets, Time) : QList<int32_t>();
+  if (Results.isEmpty() && !Own.Changed() && AlertIds.isEmpty()) return;
+
+  if (Own.Changed()) {
+    // The start of a phase reads before the outages it explains, its end
+    // after the returns that end it; still one append for the batch.
+    QList<TMonEvent> All = Own.Before;
+    All += Events;
+    All += Own.After;
+    RecordEvents(All);
+  } else {
+    RecordEvents(Events);
+  }
   if (IcmpUnavailable) TellIcmpUnavailable();
   FlushLogs();
   if (!Applied.isEmpty()) Q_EMIT ResultsApplied(Applied);
   Q_EMIT TargetsUpdated();
+  if (!AlertsOnOutage()) return;
+  if (Own.Began) Q_EMIT OwnConnectionLost(FOwn.Reason());
   // Once per batch, however many went down.
-  if (!NewOutages.isEmpty() && FSource && FSource->AlertsOnOutage())
-    Q_EMIT OutageAlert(NewOutages);
+  for (const auto& O : NewOutages) AlertIds.append(O.Target->Id);
+  if (!AlertIds.isEmpty()) Q_EMIT OutageAlert(AlertIds);
+  if (!Returns.isEmpty()) Q_EMIT ReturnAlert(Returns);
+  if (Own.Ended) Q_EMIT OwnConnectionRestored(Own.Duration);
+}
+
+bool TMonitorSession::AlertsOnOutage() const {
+  return FSource && FSource->AlertsOnOutage();
 }
 
 void TMonitorSession::TellIcmpUnavailable() {

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "OutageLog.h"
+#include "OwnConnection.h"
 #include "ProbeSource.h"
 #include "RawDataLog.h"
 #include "SessionIni.h"
@@ -29,6 +30,7 @@
 class TClock;
 class TFileSink;
 class TMemIniFile;
+class TRouteProbe;
 
 class TMonitorSession : public QObject {
   Q_OBJECT
@@ -45,6 +47,9 @@ class TMonitorSession : public QObject {
     const TClock* Clock = nullptr;  // not owned; SystemClock() when null
     // Starts the probing of a run; empty: the user cannot start runs.
     TProbeSourceFactory StartProbing;
+    // Not owned; tells whether the machine has a route at all. Null: only
+    // the reference targets judge the own connection.
+    TRouteProbe* Routes = nullptr;
   };
 
   // What an add or an import did.
@@ -127,6 +132,11 @@ class TMonitorSession : public QObject {
   QString SystemInfoText() const;
   const TOutageLog& OutageLog() const { return FLog; }
   const TRawDataLog& RawData() const { return FRaw; }
+  // The own connection during a run: lost (every active reference target
+  // in outage, or no usable route), since when and why.
+  bool IsOwnConnectionLost() const { return FOwn.Lost(); }
+  TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
+  QString OwnConnectionReason() const { return FOwn.Reason(); }
 
   // The layout of the front end's window, read with the INI file; the
   // provider gives the current one at every save.
@@ -155,6 +165,9 @@ class TMonitorSession : public QObject {
   void TogglePause(TTarget& T);
   void ResetStats(TTarget& T);
   void ResetAllStats();
+  // Marks T as a reference target of the own connection, or no longer;
+  // an event, a save. Nothing when it is so already.
+  void SetReference(TTarget& T, bool Reference);
 
   // --- The monitoring run ---------------------------------------------------
   // Refused with a message without targets; does nothing during a run or
@@ -222,6 +235,10 @@ class TMonitorSession : public QObject {
   // A refusal or a notice the user must acknowledge.
   void UserMessage(const QString& Text);
   // Targets that began an outage in one batch: one alert for all of them.
+  // Outages that began while the own connection was lost are not among
+  // them; those still going on a few checks after the connection came back
+  // are alerted then, once. Never from a source that alerts nobody (the
+  // demo), like the three signals below.
   void OutageAlert(const QList<int32_t>& Ids);
   // The results of one batch that reached their targets, in order, sent
   // after the targets took them and before TargetsUpdated; stale results
@@ -229,6 +246,13 @@ class TMonitorSession : public QObject {
   // agent's response-time histograms); the list is only built while
   // something is connected.
   void ResultsApplied(const QList<TProbeResult>& Results);
+  // Targets whose alerted outage ended in one batch, with its duration.
+  void ReturnAlert(const QList<TOutageReturn>& Returns);
+  // The own connection was lost (also already at the start of a run): one
+  // alert; Reason as in the event "Eigene Verbindung unterbrochen".
+  void OwnConnectionLost(const QString& Reason);
+  // It is back after Duration (days), as in "Eigene Verbindung wieder da".
+  void OwnConnectionRestored(double Duration);
 
  private:
   TDateTime Now() const;
@@ -248,6 +272,7 @@ class TMonitorSession : public QObject {
                      TReloadOutcome& Outcome);
   // Name and address spelling of a reloaded target; true when they differ.
   bool Rename(TTarget& T, const TTargetEntry& E);
+  bool AlertsOnOutage() const;
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -264,4 +289,5 @@ class TMonitorSession : public QObject {
   bool FIcmpUnavailableTold = false;
   QStringList FLoadProblems;
   bool FSaveFailed = false;  // the state on disk is older than in memory
+  TOwnConnection FOwn;
 };

@@ -16,6 +16,7 @@ const QString SecLook = QStringLiteral("Darstellung");
 const QString SecTargets = QStringLiteral("Ziele");
 const QString SecTables = QStringLiteral("Tabellen");
 const QString TargetPrefix = QStringLiteral("Ziel.");
+const QString ReferenceKey = QStringLiteral("Referenzziel");
 
 constexpr int MinColumnWidth = 20;
 constexpr int MaxColumnWidth = 2000;
@@ -157,6 +158,7 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
     E.ValidAddress = IsValidAddress(E.Address);
     E.Active = E.ValidAddress &&
                Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    E.Reference = Ini.ReadBool(Section, ReferenceKey, false);
     Entries.append(E);
   }
   return Entries;
@@ -167,6 +169,7 @@ void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
   for (const TTargetEntry& E : ReadTargetEntries(Ini)) {
     TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                 E.Active ? tsStopped : tsPaused, Now);
+    T.Reference = E.Reference;
     if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
   }
 }
@@ -184,5 +187,7 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
     Ini.WriteInteger(Section, QStringLiteral("TcpPort"),
                      T->Kind == ckTcp ? T->Port : 0);
     Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
+    // Only where set: the sections of ordinary targets stay as they were.
+    if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
   }
 }

@@ -61,6 +61,7 @@ struct TTargetEntry {
   // False for an address that typing would refuse: such a target is kept,
   // but inactive.
   bool ValidAddress = true;
+  bool Reference = false;  // the own connection is judged by it
 };
 
 // The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only

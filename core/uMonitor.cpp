@@ -23,17 +23,20 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 11> EventKindTexts{"Überwachung gestartet",
-                                                 "Überwachung beendet",
-                                                 "Ausfall",
-                                                 "Wieder erreichbar",
-                                                 "Antwortzeit hoch",
-                                                 "Antwortzeit normal",
-                                                 "Pausiert",
-                                                 "Fortgesetzt",
-                                                 "Ziel hinzugefügt",
-                                                 "Ziel entfernt",
-                                                 "Ziel geändert"};
+const std::array<const char*, 13> EventKindTexts{
+    "Überwachung gestartet",
+    "Überwachung beendet",
+    "Ausfall",
+    "Wieder erreichbar",
+    "Antwortzeit hoch",
+    "Antwortzeit normal",
+    "Pausiert",
+    "Fortgesetzt",
+    "Ziel hinzugefügt",
+    "Ziel entfernt",
+    "Ziel geändert",
+    "Eigene Verbindung unterbrochen",
+    "Eigene Verbindung wieder da"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 
@@ -341,6 +344,10 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
   RawLog = Ini.ReadBool(SecLog, QStringLiteral("Rohdaten"), RawLog);
   RawKeepDays =
       Ini.ReadInteger(SecLog, QStringLiteral("RohdatenTage"), RawKeepDays);
+  DesktopNotify = Ini.ReadBool(
+      SecNotify, QStringLiteral("Desktopbenachrichtigung"), DesktopNotify);
+  CloseToTray = Ini.ReadBool(
+      SecNotify, QStringLiteral("SchliessenInInfobereich"), CloseToTray);
   const QString Folder =
       Ini.ReadString(SecLog, QStringLiteral("Ordner"), QString());
   LogDir = IsBlankText(Folder) ? DefaultFolder : Folder;
@@ -356,6 +363,10 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
+  Ini.WriteBool(SecNotify, QStringLiteral("Desktopbenachrichtigung"),
+                DesktopNotify);
+  Ini.WriteBool(SecNotify, QStringLiteral("SchliessenInInfobereich"),
+                CloseToTray);
   Ini.WriteBool(SecLog, QStringLiteral("Rohdaten"), RawLog);
   Ini.WriteInteger(SecLog, QStringLiteral("RohdatenTage"), RawKeepDays);
   Ini.WriteString(SecLog, QStringLiteral("Ordner"), LogDir);

@@ -83,12 +83,17 @@ enum TEventKind : uint8_t {
   ekResumed,
   ekAdded,
   ekRemoved,
-  ekChanged
+  ekChanged,
+  // The machine's own connection failed and came back: one event each
+  // instead of an outage of every target. Older versions read their texts
+  // back as ekChanged.
+  ekOwnLost,
+  ekOwnBack
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 11> EventKindTexts;
+extern const std::array<const char*, 13> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // ---------------------------------------------------------------------------
@@ -193,6 +198,10 @@ struct TMonSettings {
   bool RawLog = false;
   int32_t RawKeepDays = 30;  // 0 … 3650, 0 = keep for ever
   QString LogDir;
+  // Front-end alerts: notifications of the desktop, and a window that goes
+  // to the tray when closed (monitoring goes on) instead of ending.
+  bool DesktopNotify = true;
+  bool CloseToTray = false;
 
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
@@ -255,6 +264,10 @@ class TTarget {
   TDateTime LastSample = 0;
   TDateTime LastOk = 0;
   QString LastInfo;
+  // Stands for the machine's own connection (the gateway, the upstream DNS
+  // server): when every reference target is in outage, the session blames
+  // the connection, not the targets.
+  bool Reference = false;
 
   QString DisplayName() const;
   QString AddressText() const;

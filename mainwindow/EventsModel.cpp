@@ -33,8 +33,10 @@ int EventColumnWidth(TEventColumn Column) { return EventColumns[Column].Width; }
 uint32_t EventRowTint(TEventKind Kind) {
   switch (Kind) {
     case ekDown:
+    case ekOwnLost:
       return 0x38E5484D;
     case ekUp:
+    case ekOwnBack:
       return 0x303FB950;
     case ekSlow:
       return 0x30E3A008;
@@ -81,7 +83,10 @@ void TEventsModel::Refill(const QString& TargetKey, bool OnlyOutages) {
   FOutageRows = 0;
   for (qsizetype I = Events.size() - 1; I >= 0; --I) {
     const TMonEvent& E = Events[I];
-    if (OnlyOutages && E.Kind != ekDown && E.Kind != ekUp) continue;
+    // The own connection's failure and return belong with the outages.
+    if (OnlyOutages && E.Kind != ekDown && E.Kind != ekUp &&
+        E.Kind != ekOwnLost && E.Kind != ekOwnBack)
+      continue;
     if (!TargetKey.isEmpty() &&
         E.Address.compare(TargetKey, Qt::CaseInsensitive) != 0)
       continue;
@@ -109,8 +114,7 @@ int TEventsModel::columnCount(const QModelIndex& Parent) const {
 
 QVariant TEventsModel::data(const QModelIndex& Index, int Role) const {
   const TMonEvent* E = EventAt(Index.row());
-  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount)
-    return {};
+  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount) return {};
   switch (Role) {
     case Qt::DisplayRole:
       return EventCellText(static_cast<TEventColumn>(Index.column()), *E);

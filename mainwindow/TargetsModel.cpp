@@ -1,6 +1,10 @@
 #include "TargetsModel.h"
 
 #include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +40,30 @@ const std::array<TColumnDef, TargetColumnCount> TargetColumns{{
 }};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
+
+// The mark of a reference target before its name: a ring round a dot.
+QIcon PaintReferenceMark(uint32_t Argb) {
+  QPixmap Pixmap(12, 12);
+  Pixmap.fill(Qt::transparent);
+  QPainter Painter(&Pixmap);
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  const QColor Color = QColor::fromRgba(Argb);
+  Painter.setPen(QPen(Color, 1.6));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawEllipse(QRectF(1, 1, 10, 10));
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(Color);
+  Painter.drawEllipse(QRectF(4, 4, 4, 4));
+  Painter.end();
+  return QIcon(Pixmap);
+}
+
+QIcon ReferenceMark(uint32_t Argb) {
+  static QHash<uint32_t, QIcon> Marks;  // one per skin accent
+  auto It = Marks.find(Argb);
+  if (It == Marks.end()) It = Marks.insert(Argb, PaintReferenceMark(Argb));
+  return *It;
+}
 
 // Ordinal comparison with the ASCII letters folded to upper case; other
 // characters compare by their code unit.
@@ -308,8 +336,16 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
     case Qt::DisplayRole:
       return TargetCellText(Column, *T, FSession.Clock().Now());
     case Qt::DecorationRole:
+      if (Column == tcName && T->Reference)
+        return ReferenceMark(FLook.Colors().Accent);
       if (Column != tcState) return {};
       return QColor::fromRgba(StateColor(T->State, FLook.Colors()));
+    case Qt::ToolTipRole:
+      if (Column != tcName || !T->Reference) return {};
+      return QStringLiteral(
+          "Referenzziel: steht für die eigene Verbindung (ist jedes "
+          "Referenzziel im Ausfall, gilt die eigene Verbindung als "
+          "unterbrochen)");
     case Qt::BackgroundRole:
       if (T->State != tsDown) return {};
       return QColor::fromRgba(OutageTint);

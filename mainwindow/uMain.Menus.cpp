@@ -279,6 +279,10 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
   Copy->setData(CopyText);
   connect(Copy, &QAction::triggered, this,
           [this, CopyText] { MenuCopyIpClick(CopyText); });
+  QAction* Reference = AddMenuItem(FTargetMenu, QStringLiteral("Referenzziel"),
+                                   &TfrmMain::MenuReferenceClick, None);
+  Reference->setCheckable(true);
+  Reference->setChecked(T->Reference);
   AddMenuItem(FTargetMenu, QStringLiteral("-"), nullptr, None);
   AddMenuItem(FTargetMenu, QStringLiteral("Entfernen..."),
               &TfrmMain::btnRemoveClick, None);
@@ -305,7 +309,7 @@ int TfrmMain::RowUnderMouse(const QPoint& Pos) {
   return Row;
 }
 
-void TfrmMain::MenuExitClick() { close(); }
+void TfrmMain::MenuExitClick() { QuitProgram(); }
 
 void TfrmMain::MenuPauseClick() {
   if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);

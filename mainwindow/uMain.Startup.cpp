@@ -19,8 +19,10 @@
 
 #include "AppPaths.h"
 #include "DemoSource.h"
+#include "DesktopNotifications.h"
 #include "EventsModel.h"
 #include "TargetsModel.h"
+#include "TrayIcon.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -232,8 +234,8 @@ void FinishStart(TfrmMain& W) {
 
 void TfrmMain::FormCreate() {
   // The skin comes first: the controls take their look when they are made.
-  FSkin.Activate(FPlan.Skin.value_or(
-      SkinFromStoredName(FSession->ViewState().Skin)));
+  FSkin.Activate(
+      FPlan.Skin.value_or(SkinFromStoredName(FSession->ViewState().Skin)));
 
   ui->setupUi(this);
   tmrUpdate = new QTimer(this);
@@ -245,6 +247,7 @@ void TfrmMain::FormCreate() {
   ui->pbChart->Attach(FSession.get(), &FSkin);
   ConnectControls(*this);
   ConnectSession();
+  CreateAlertChannels();
 
   BuildMenus();
   resize(1180, 760);
@@ -291,6 +294,10 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
 
 void TfrmMain::FormDestroy() {
   if (tmrUpdate) tmrUpdate->stop();
+  delete FTray;
+  delete FNotifications;
+  FTray = nullptr;
+  FNotifications = nullptr;
   // The layout is taken for the last save while the widgets still exist;
   // then the session neither asks the window nor tells it anything again.
   FSession->Finish();
@@ -318,12 +325,22 @@ bool TfrmMain::EditKeyDown(QObject*, int Key) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* Event) {
+  // Into the tray, monitoring on, but only where the tray can give the
+  // window back.
+  if (!FQuitting && FSession->Settings().CloseToTray && FTray &&
+      FTray->Shown()) {
+    hide();
+    Event->ignore();
+    return;
+  }
+  FQuitting = false;
   bool CanClose = true;
   FormCloseQuery(CanClose);
   if (CanClose)
     Event->accept();
   else
     Event->ignore();
+  if (CanClose) Q_EMIT Closed();
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {

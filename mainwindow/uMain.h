@@ -30,9 +30,11 @@ class QMenu;
 class QMenuBar;
 class QTableView;
 class QTimer;
+class TDesktopNotifications;
 class TEventsModel;
 class TTargetsModel;
 class TTargetsSortProxy;
+class TTrayIcon;
 
 namespace Ui {
 class TfrmMain;
@@ -100,6 +102,9 @@ class TfrmMain : public QMainWindow {
   QAction* FMiStart = nullptr;
   QAction* FMiSkin[SkinCount] = {};
   QTimer* tmrUpdate = nullptr;
+  TTrayIcon* FTray = nullptr;
+  TDesktopNotifications* FNotifications = nullptr;
+  bool FQuitting = false;  // the next close ends the program, tray or not
 
   // === Start-up and lifecycle (uMain.Startup.cpp) =========================
   static QString AppDataDir();
@@ -135,6 +140,20 @@ class TfrmMain : public QMainWindow {
   void tmrUpdateTimer();
   void RedrawTargets();
   void Alert();
+
+  // === Tray and desktop notifications (uMain.Alerts.cpp) =================
+  void CreateAlertChannels();
+  // Shows the window (from the tray or a notification) with the target of
+  // TargetId selected, if it still exists.
+  void ShowFromTray(int32_t TargetId = 0);
+  // Ends the program even when closing goes to the tray; false when the
+  // window stays open.
+  bool QuitProgram();
+  void NotifyOutages(const QList<int32_t>& Ids);
+  void NotifyReturns(const QList<TOutageReturn>& Returns);
+  void OwnConnectionLostAlert(const QString& Reason);
+  void OwnConnectionRestoredAlert(double Duration);
+  void MenuReferenceClick();
 
   // === Layout kept in the INI file (uMain.Persistence.cpp) ================
   void ApplyViewState(const TViewState& State);
@@ -204,6 +223,10 @@ class TfrmMain : public QMainWindow {
 
   // === About box (uMain.About.cpp) ========================================
   void ShowAbout();
+
+ Q_SIGNALS:
+  // The window closed for good (not into the tray): the program may end.
+  void Closed();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
