@@ -1,18 +1,13 @@
 // Typed address input: single addresses, lists and IPv4 ranges.
 #include "AddressInput.h"
 
+#include "uMonitor.h"
 #include "uPingTools.h"
 
 namespace {
 
 constexpr uint32_t MaxRangeSize = 1024;
 constexpr int MaxAddressLength = 253;
-
-bool IsSeparator(QChar C) {
-  return C == QLatin1Char(',') || C == QLatin1Char(';') ||
-         C == QLatin1Char(' ') || C == QLatin1Char('\t') ||
-         C == QLatin1Char('\n') || C == QLatin1Char('\r');
-}
 
 // Blanks and control characters off both ends (every code up to U+0020).
 QString TrimBlanks(const QString& Text) {
@@ -23,20 +18,19 @@ QString TrimBlanks(const QString& Text) {
   return Text.mid(First, Last - First);
 }
 
-QStringList SplitParts(const QString& Text) {
-  QStringList Parts;
-  QString Current;
-  for (const QChar C : Text) {
-    if (!IsSeparator(C)) {
-      Current += C;
-      continue;
-    }
-    if (!Current.isEmpty()) Parts.append(Current);
-    Current.clear();
-  }
-  if (!Current.isEmpty()) Parts.append(Current);
-  return Parts;
+// The next part of Text from Pos on (empty at the end); Pos moves past it.
+// Parts are taken one by one, so that a huge input is never split whole.
+QString NextPart(const QString& Text, qsizetype& Pos) {
+  const qsizetype N = Text.size();
+  while (Pos < N && IsAddressSeparator(Text[Pos])) ++Pos;
+  const qsizetype Start = Pos;
+  while (Pos < N && !IsAddressSeparator(Text[Pos])) ++Pos;
+  return Text.mid(Start, Pos - Start);
 }
+
+// A part as the user is shown it in a refusal: a pasted text of a megabyte
+// would make a message box no one can read.
+QString ShortText(const QString& Part) { return ShownText(Part, 80); }
 
 [[noreturn]] void Refuse(const QString& Message) {
   throw EAddressInputError(Message.toUtf8().toStdString());
@@ -50,12 +44,15 @@ uint32_t RangeEnd(const QString& Part, uint32_t Start, const QString& EndText) {
   if (TryParseIntGrammar(EndText, LastOctet) && LastOctet >= 0 &&
       LastOctet <= 255)
     return (Start & 0xFFFFFF00u) | static_cast<uint32_t>(LastOctet);
-  Refuse(QStringLiteral("Ungültiger Bereich: \"%1\"").arg(Part));
+  Refuse(QStringLiteral("Ungültiger Bereich: \"%1\"").arg(ShortText(Part)));
 }
 
-// Appends the members of the range Part when it is one; false when the text
-// before its first "-" is no IPv4 address (then it may be a host name).
-bool ExpandRange(const QString& Part, QStringList& Out) {
+// Appends the members of the range Part when it is one, as long as Out
+// holds fewer than Limit (Cut tells when members were left out); false when
+// the text before its first "-" is no IPv4 address (then it may be a host
+// name).
+bool ExpandRange(const QString& Part, QStringList& Out, qsizetype Limit,
+                 bool& Cut) {
   const qsizetype Dash = Part.indexOf(QLatin1Char('-'));
   if (Dash <= 0) return false;
   uint32_t Start = 0;
@@ -65,13 +62,18 @@ bool ExpandRange(const QString& Part, QStringList& Out) {
   if (End < Start)
     Refuse(QStringLiteral(
                "Bereich \"%1\": die Endadresse liegt vor der Startadresse.")
-               .arg(Part));
+               .arg(ShortText(Part)));
   if (End - Start >= MaxRangeSize)
     Refuse(QStringLiteral("Bereich \"%1\" ist zu groß (höchstens %2 Adressen).")
-               .arg(Part)
+               .arg(ShortText(Part))
                .arg(MaxRangeSize));
-  for (uint64_t IP = Start; IP <= End; ++IP)
+  for (uint64_t IP = Start; IP <= End; ++IP) {
+    if (Out.size() >= Limit) {
+      Cut = true;
+      break;
+    }
     Out.append(IpToStr(static_cast<uint32_t>(IP)));
+  }
   return true;
 }
 
@@ -83,17 +85,38 @@ bool IsAddressChar(QChar C) {
 
 }  // namespace
 
-QStringList ParseAddressInput(const QString& Text) {
-  QStringList Result;
-  for (const QString& Raw : SplitParts(Text)) {
+bool IsAddressSeparator(QChar C) {
+  return C == QLatin1Char(',') || C == QLatin1Char(';') ||
+         C == QLatin1Char(' ') || C == QLatin1Char('\t') ||
+         C == QLatin1Char('\n') || C == QLatin1Char('\r');
+}
+
+TAddressList ParseAddressList(const QString& Text, qsizetype Limit) {
+  TAddressList List;
+  qsizetype Pos = 0;
+  for (QString Raw = NextPart(Text, Pos); !Raw.isEmpty();
+       Raw = NextPart(Text, Pos)) {
     const QString Part = TrimBlanks(Raw);
     if (Part.isEmpty()) continue;
-    if (ExpandRange(Part, Result)) continue;
+    // No part is read once no more addresses can be taken, so a huge input
+    // costs no more than the limit.
+    if (List.Addresses.size() >= Limit) {
+      List.Truncated = true;
+      break;
+    }
+    if (ExpandRange(Part, List.Addresses, Limit, List.Truncated)) {
+      if (List.Truncated) break;
+      continue;
+    }
     if (!IsValidAddress(Part))
-      Refuse(QStringLiteral("Ungültige Adresse: \"%1\"").arg(Part));
-    Result.append(Part);
+      Refuse(QStringLiteral("Ungültige Adresse: \"%1\"").arg(ShortText(Part)));
+    List.Addresses.append(Part);
   }
-  return Result;
+  return List;
+}
+
+QStringList ParseAddressInput(const QString& Text) {
+  return ParseAddressList(Text, MaxInputAddresses).Addresses;
 }
 
 bool IsValidAddress(const QString& Text) {

@@ -16,11 +16,30 @@ class EAddressInputError : public std::runtime_error {
   QString Message() const { return QString::fromUtf8(what()); }
 };
 
+// What separates addresses in typed input: comma, semicolon, blank, tab and
+// line ends.
+bool IsAddressSeparator(QChar C);
+
+// No input yields more addresses than can be monitored at once.
+constexpr qsizetype MaxInputAddresses = 2000;
+
+struct TAddressList {
+  QStringList Addresses;
+  // The input held more than the limit; the rest was not read.
+  bool Truncated = false;
+};
+
 // Expands typed input (addresses separated by commas, semicolons, blanks or
 // line breaks; IPv4 ranges "a.b.c.d-e" or "a.b.c.d-a.b.c.e", at most 1024
-// addresses each) into single addresses in input order. An empty text gives
-// an empty list. Throws EAddressInputError with one of the four German
-// refusal messages; never returns a partial list.
+// addresses each) into single addresses in input order, stopping once Limit
+// addresses are there: time and memory stay bounded by the limit, however
+// long the input. An empty text gives an empty list. Throws
+// EAddressInputError with one of the four German refusal messages (for
+// what was read before the limit); never returns a list with an invalid
+// part.
+TAddressList ParseAddressList(const QString& Text,
+                              qsizetype Limit = MaxInputAddresses);
+// The addresses of ParseAddressList with the default limit.
 QStringList ParseAddressInput(const QString& Text);
 
 // A dotted IPv4 address, or a host name of letters, digits, ".", "-", "_"

@@ -5,6 +5,7 @@
 
 #include "DemoSource.h"
 #include "FileSink.h"
+#include "RouteProbe.h"
 
 QString AppDataDir() {
   const QString Dir =
@@ -18,7 +19,20 @@ QString DefaultIniPath() {
   return AppDataDir() + QStringLiteral("/Zentrovia.ini");
 }
 
-QString DefaultLogDir() { return AppDataDir() + QStringLiteral("/Protokoll"); }
+QString AppStateDir() {
+  // Qt of this platform has no name for the state folder yet; the XDG rule:
+  // $XDG_STATE_HOME when it holds an absolute path, else ~/.local/state.
+  QString Base = qEnvironmentVariable("XDG_STATE_HOME");
+  if (!QDir::isAbsolutePath(Base))
+    Base = QDir::homePath() + QStringLiteral("/.local/state");
+  // The test mode keeps tests out of the user's folders, as it does for
+  // the configuration folder.
+  if (QStandardPaths::isTestModeEnabled())
+    Base = QDir::homePath() + QStringLiteral("/.qttest/state");
+  return Base + QStringLiteral("/KP-Zentrovia");
+}
+
+QString DefaultLogDir() { return AppStateDir() + QStringLiteral("/Protokoll"); }
 
 TMonitorSession::TSetup DesktopSessionSetup(const QString& IniPath) {
   TMonitorSession::TSetup Setup;
@@ -27,6 +41,7 @@ TMonitorSession::TSetup DesktopSessionSetup(const QString& IniPath) {
   Setup.DefaultLogDir = DefaultLogDir();
   Setup.Files = &DiskFiles();
   Setup.StartProbing = StartEngine;
+  Setup.Routes = &SystemRoutes();
   return Setup;
 }
 

@@ -10,7 +10,13 @@
 QString AppDataDir();
 // The INI file of a normal start: AppDataDir + "/Zentrovia.ini".
 QString DefaultIniPath();
-// The default log folder: AppDataDir + "/Protokoll".
+// "$XDG_STATE_HOME/KP-Zentrovia" (by default ~/.local/state/KP-Zentrovia):
+// what the program writes as it runs and nobody needs to sync or back up
+// with the settings. Not created here; the logs create it when they write.
+QString AppStateDir();
+// The default log folder: AppStateDir + "/Protokoll". Raw data can reach
+// gigabytes a day, so the logs stay out of the configuration folder. An INI
+// file that names its folder keeps it.
 QString DefaultLogDir();
 
 // A session on the real machine: the INI file (DefaultIniPath when empty),

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CsvCells.h"
+#include "FileChecks.h"
 
 const char* const TargetListHeader = "Adresse;Bezeichnung;Prüfung";
 
@@ -23,6 +26,27 @@ QString Decode(QStringConverter::Encoding Encoding, QByteArrayView Bytes) {
   return Decoder.decode(Bytes);
 }
 
+// Empty when the whole file was read, else why not.
+QString ReadWholeImportFile(const QString& FileName, QByteArray& Bytes) {
+  if (!QFileInfo::exists(FileName))
+    return QStringLiteral("Datei nicht gefunden");
+  QString Reason;
+  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
+  if (Fd < 0) return Reason;
+  QFile File;
+  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(Fd);
+    return File.errorString();
+  }
+  if (File.size() > MaxImportBytes)
+    return QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
+        .arg(MaxImportBytes / (1024 * 1024));
+  // Never more than the limit, should the file grow while it is read.
+  Bytes = File.read(MaxImportBytes + 1);
+  if (File.error() != QFileDevice::NoError) return File.errorString();
+  return {};
+}
+
 bool IsAsciiDigit(QChar C) {
   return C >= QLatin1Char('0') && C <= QLatin1Char('9');
 }
@@ -33,49 +57,34 @@ QString WriteExportFile(const QString& FileName, const QStringList& Lines) {
   const QFileInfo Info(FileName);
   const QFileInfo Folder(Info.absolutePath());
   if (!Folder.isDir()) return QStringLiteral("Ordner nicht vorhanden");
-  if (Info.isDir()) return QStringLiteral("das ist ein Ordner");
+  if (const QString Kind = NotARegularFileReason(FileName); !Kind.isEmpty())
+    return Kind;
   if (Info.exists() && !Info.isWritable())
     return QStringLiteral("Datei ist schreibgeschützt");
-  if (!Info.exists() && !Folder.isWritable())
+  // The new file is written beside the old one and renamed over it, so a
+  // folder that takes no new files cannot be written to: writing the old
+  // file in place would leave it cut short should the disk be full.
+  if (!Folder.isWritable())
     return QStringLiteral("keine Schreibberechtigung im Ordner");
-  QSaveFile File(FileName);
-  // A writable file in a folder that takes no new files is written in place.
-  File.setDirectWriteFallback(true);
-  if (!File.open(QIODevice::WriteOnly)) return File.errorString();
-  const QByteArray Bytes = CsvFileBytes(Lines);
-  if (File.write(Bytes) != Bytes.size()) {
-    const QString Reason = File.errorString();
-    File.cancelWriting();
-    return Reason;
-  }
-  if (!File.commit()) return File.errorString();
-  return {};
+  return ReplaceFileContent(FileName, CsvFileBytes(Lines));
 }
 
 bool ReadImportFile(const QString& FileName, QByteArray& Bytes,
                     QString& Reason) {
-  const QFileInfo Info(FileName);
-  if (!Info.exists()) {
-    Reason = QStringLiteral("Datei nicht gefunden");
-  } else if (Info.isDir()) {
-    Reason = QStringLiteral("das ist ein Ordner");
-  } else if (Info.size() > MaxImportBytes) {
-    Reason = QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
-                 .arg(MaxImportBytes / (1024 * 1024));
-  } else {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly)) {
-      Reason = Info.isReadable() ? File.errorString()
-                                 : QStringLiteral("Zugriff verweigert");
-    } else {
-      Bytes = File.readAll();
-      if (File.error() == QFileDevice::NoError) return true;
-      Reason = File.errorString();
-    }
-  }
+  Reason = ReadWholeImportFile(FileName, Bytes);
+  if (Reason.isEmpty()) return true;
   Reason = QDir::toNativeSeparators(FileName) + QStringLiteral(" (") + Reason +
            QLatin1Char(')');
   return false;
+}
+
+bool IsTextFileContent(const QString& Text) {
+  for (const QChar C : Text) {
+    const char16_t U = C.unicode();
+    if (U == u'\t' || U == u'\n' || U == u'\r') continue;
+    if (U < 32 || U == 127) return false;
+  }
+  return true;
 }
 
 // --- The file grammar ------------------------------------------------------

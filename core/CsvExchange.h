@@ -39,9 +39,13 @@ struct TImportLine {
 bool ParseImportLine(const QString& Line, TImportLine& Out);
 
 // Reads a whole import file; false with the German reason ("<path>
-// (<why>)") when it cannot.
+// (<why>)") when it cannot: it does not exist, is no regular file (a
+// folder, a pipe, a device) or is larger than 16 MB.
 bool ReadImportFile(const QString& FileName, QByteArray& Bytes,
                     QString& Reason);
+// False for the decoded text of a binary file: any control character other
+// than tab and line ends (a NUL among them).
+bool IsTextFileContent(const QString& Text);
 
 // --- Export ------------------------------------------------------------------
 
@@ -54,6 +58,6 @@ QStringList TableCsvLines(const QList<QStringList>& Rows);
 // Bytes of an export file: UTF-8 byte-order mark, every line ended by CR LF.
 QByteArray CsvFileBytes(const QStringList& Lines);
 // Writes an export file whole or not at all (an existing file is replaced
-// only once the new one is complete). Empty text on success, else the
-// German reason.
+// only once the new one is complete and on the disk; a full disk leaves it
+// as it was). Empty text on success, else the German reason.
 QString WriteExportFile(const QString& FileName, const QStringList& Lines);

@@ -29,7 +29,7 @@ const std::array<TDemoTarget, 11> DemoTargets = {{
     {"Ersatzrouter Werkstatt", "192.168.10.2", 0},
 }};
 
-const char* const DemoLogDir = "~/.config/KP-Zentrovia/Protokoll";
+const char* const DemoLogDir = "~/.local/state/KP-Zentrovia/Protokoll";
 const char* const DemoIniText = "~/.config/KP-Zentrovia/Zentrovia.ini";
 
 namespace {

@@ -8,7 +8,13 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "CsvCells.h"
+#include "FileChecks.h"
 #include "FileSink.h"
 
 const char* const OutageLogHeader =
@@ -49,9 +55,15 @@ void DropOldest(QList<T>& List, qsizetype Keep) {
 // line (cut by the block boundary) is dropped; a byte-order mark at the very
 // start is skipped. False when the file cannot be read.
 bool ReadTailLines(const QString& FileName, qsizetype MaxLines,
-                   QStringList& Lines) {
-  QFile File(FileName);
-  if (!File.open(QIODevice::ReadOnly)) return false;
+                   QStringList& Lines, QString& Reason) {
+  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
+  if (Fd < 0) return false;
+  QFile File;
+  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(Fd);
+    Reason = File.errorString();
+    return false;
+  }
   const qint64 Size = File.size();
   QList<QByteArray> Blocks;  // newest block first
   qint64 Pos = Size;
@@ -61,9 +73,12 @@ bool ReadTailLines(const QString& FileName, qsizetype MaxLines,
   while (Pos > 0 && LineBreaks <= MaxLines && Size - Pos < LoadMaxBytes) {
     const qint64 Len = qMin(LoadBlockBytes, Pos);
     Pos -= Len;
-    if (!File.seek(Pos)) return false;
-    QByteArray Block = File.read(Len);
-    if (Block.size() != Len) return false;
+    QByteArray Block;
+    if (File.seek(Pos)) Block = File.read(Len);
+    if (Block.size() != Len) {
+      Reason = SystemErrorText(EIO);
+      return false;
+    }
     LineBreaks += Block.count('\n');
     Blocks.append(std::move(Block));
   }
@@ -116,17 +131,19 @@ QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator) {
 }
 
 QString EventToCsv(const TMonEvent& E) {
+  // One event, one line: a line break in a text would split it, and the
+  // event would be lost when the log is read back.
   const bool HasDuration = E.Duration >= 0;
   // Column 6 is a count the program measured, never negative, so no cell
   // of its own ever begins like a formula.
   const QStringList Fields{
       CsvCell(LogTimeText(E.Time, false, TimeSeparator())),
-      CsvCell(E.Target),
-      CsvCell(E.Address),
+      CsvCell(BlankControlChars(E.Target)),
+      CsvCell(BlankControlChars(E.Address)),
       CsvCell(EventKindText(E.Kind)),
       CsvCell(HasDuration ? FormatDuration(E.Duration) : QString()),
       HasDuration ? QString::number(WholeSeconds(E.Duration)) : QString(),
-      CsvCell(E.Details)};
+      CsvCell(BlankControlChars(E.Details))};
   return Fields.join(QLatin1Char(';'));
 }
 
@@ -196,15 +213,19 @@ QString TOutageLog::WritePending(const QString& LogDir) {
   }
 }
 
-void TOutageLog::Load(const QString& LogDir) {
+QString TOutageLog::Load(const QString& LogDir) {
   FEvents.clear();
   const QString FileName = OutageLogPathIn(LogDir);
-  if (!QFileInfo::exists(FileName)) return;
+  if (!QFileInfo::exists(FileName)) return {};
   QStringList Lines;
-  if (!ReadTailLines(FileName, LoadLines, Lines)) return;
+  QString Reason;
+  if (!ReadTailLines(FileName, LoadLines, Lines, Reason))
+    return QStringLiteral("Ausfallprotokoll kann nicht gelesen werden: %1 (%2)")
+        .arg(QDir::toNativeSeparators(FileName), Reason);
   FEvents.reserve(Lines.size());
   for (const QString& Line : Lines) {
     TMonEvent E;
     if (EventFromCsv(Line, E)) FEvents.append(std::move(E));
   }
+  return {};
 }

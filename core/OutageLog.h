@@ -46,8 +46,10 @@ class TOutageLog {
   QString WritePending(const QString& LogDir);
   const QStringList& PendingLines() const { return FPendingLines; }
   // Replaces the list by the events of the newest 5000 lines of the log in
-  // LogDir; a missing or unreadable file leaves the list empty.
-  void Load(const QString& LogDir);
+  // LogDir; a missing or unreadable file leaves the list empty. Empty, or
+  // the status text that says why the log could not be read (it is no
+  // regular file, access is denied).
+  QString Load(const QString& LogDir);
 
  private:
   TFileSink& FFiles;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -38,53 +39,56 @@ QString RawRttText(double Rtt) {
       .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-int DigitsOrZero(const QString& Text) {
-  bool Ok = false;
-  const int Value = Text.toInt(&Ok);
-  return Ok ? Value : 0;
-}
-
-}  // namespace
-
-QString RawLogPathIn(const QString& LogDir, TDateTime Time) {
-  const QDate Day = DayOf(Time);
+QString RawFilePathIn(const QString& LogDir, const QDate& Day) {
   return QDir(LogDir).filePath(RawFolder + QLatin1Char('/') + RawFilePrefix +
                                Day.toString(QStringLiteral("yyyy-MM-dd")) +
                                QStringLiteral(".csv"));
 }
 
-void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R,
-                         const QString& LogDir) {
-  const int64_t Day = DayOf(R.Time).toJulianDay();
-  if (Day != FPathDay || LogDir != FPathDir) {
-    FPathDay = Day;
-    FPathDir = LogDir;
-    FPath = RawLogPathIn(LogDir, R.Time);
-  }
+// The day of a file name the program writes itself, letter case as written;
+// an invalid QDate for any other name (other case, other suffix, a date
+// that does not exist).
+QDate DayOfRawFileName(const QString& Name) {
+  static const QRegularExpression Pattern(
+      QStringLiteral("^Rohdaten_([0-9]{4})-([0-9]{2})-([0-9]{2})\\.csv$"));
+  const QRegularExpressionMatch Match = Pattern.match(Name);
+  if (!Match.hasMatch()) return {};
+  return QDate(Match.captured(1).toInt(), Match.captured(2).toInt(),
+               Match.captured(3).toInt());
+}
+
+}  // namespace
+
+QString RawLogPathIn(const QString& LogDir, TDateTime Time) {
+  return RawFilePathIn(LogDir, DayOf(Time));
+}
+
+void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R) {
   if (FTimeSep.isNull()) FTimeSep = TimeSeparator();
   // The unquoted cells are the program's own: an address, a word, and a
   // response time that an answered probe never has below 0.
   const QStringList Fields{
       CsvCell(LogTimeText(R.Time, true, FTimeSep)),
-      CsvCell(T.DisplayName()),
-      CsvCell(T.AddressText()),
+      CsvCell(BlankControlChars(T.DisplayName())),
+      CsvCell(BlankControlChars(T.AddressText())),
       R.IP != 0 ? IpToStr(R.IP) : QString(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
-      CsvCell(R.Info)};
-  FBuf.append({FPath, Fields.join(QLatin1Char(';'))});
+      CsvCell(BlankControlChars(R.Info))};
+  FBuf.append({DayOf(R.Time).toJulianDay(), Fields.join(QLatin1Char(';'))});
 }
 
-QString TRawDataLog::Flush() {
+QString TRawDataLog::Flush(const QString& LogDir) {
   FTimeSep = QChar();  // the next batch follows a changed locale
   QString Failure;
   qsizetype Written = 0;
   while (Written < FBuf.size()) {
-    const QString& FileName = FBuf[Written].FileName;
+    const int64_t Day = FBuf[Written].Day;
     qsizetype RunEnd = Written;
     QStringList Lines;
-    while (RunEnd < FBuf.size() && FBuf[RunEnd].FileName == FileName)
+    while (RunEnd < FBuf.size() && FBuf[RunEnd].Day == Day)
       Lines.append(FBuf[RunEnd++].Line);
+    const QString FileName = RawFilePathIn(LogDir, QDate::fromJulianDay(Day));
     try {
       FFiles.AppendLines(FileName, QString::fromUtf8(RawLogHeader), Lines);
     } catch (const std::exception& Error) {
@@ -118,13 +122,9 @@ void TRawDataLog::Prune(const QString& LogDir, int32_t KeepDays,
   if (!Folder.exists()) return;
   const QDate Oldest = Today.addDays(-KeepDays);
   const QFileInfoList Files = Folder.entryInfoList(
-      {RawFilePrefix + QStringLiteral("*.csv")}, QDir::Files);
+      {RawFilePrefix + QStringLiteral("*")}, QDir::Files | QDir::CaseSensitive);
   for (const QFileInfo& File : Files) {
-    const QString Stamp = File.completeBaseName().mid(RawFilePrefix.size());
-    if (Stamp.size() != 10) continue;
-    const QDate Day(DigitsOrZero(Stamp.mid(0, 4)),
-                    DigitsOrZero(Stamp.mid(5, 2)),
-                    DigitsOrZero(Stamp.mid(8, 2)));
+    const QDate Day = DayOfRawFileName(File.fileName());
     if (!Day.isValid() || Day >= Oldest) continue;
     // A file held open elsewhere ends the clean-up; tomorrow's tries again.
     if (!QFile::remove(File.filePath())) return;

@@ -16,9 +16,10 @@ class TFileSink;
 QString RawLogPathIn(const QString& LogDir, TDateTime Time);
 extern const char* const RawLogHeader;
 
-// One raw-data line waiting to be written.
+// One raw-data line waiting to be written, with the day whose file it
+// belongs to; the folder is the one in force when it is written.
 struct TRawEntry {
-  QString FileName;
+  int64_t Day = 0;  // Julian day
   QString Line;
 };
 
@@ -29,18 +30,23 @@ class TRawDataLog {
   explicit TRawDataLog(TFileSink& Files) : FFiles(Files) {}
 
   // Queues the line of one applied result for the file of its own day.
-  void Buffer(const TTarget& T, const TProbeResult& R, const QString& LogDir);
-  // Writes the queued lines, one append per run of lines of one file. A run
-  // that fails stays queued with everything after it and goes first next
-  // time (the oldest dropped beyond MaxPendingLines). Empty on success, else
-  // the status text.
-  QString Flush();
+  void Buffer(const TTarget& T, const TProbeResult& R);
+  // Writes the queued lines into the files of LogDir, the folder in force
+  // now (also for lines queued while another one was), one append per run
+  // of lines of one day. A run that fails stays queued with everything
+  // after it and goes first next time (the oldest dropped beyond
+  // MaxPendingLines). Empty on success, else the status text.
+  QString Flush(const QString& LogDir);
   const QList<TRawEntry>& Pending() const { return FBuf; }
+  // Drops the queued lines (raw data switched off).
+  void Clear() { FBuf.clear(); }
   // The clean-up runs at the first call and then at the first call of each
   // new calendar day of Now.
   void PruneOnceADay(const QString& LogDir, int32_t KeepDays, TDateTime Now);
   // Deletes the raw-data files of LogDir dated before Today − KeepDays;
-  // nothing for KeepDays ≤ 0. Stops silently at a file it cannot delete.
+  // nothing for KeepDays ≤ 0. Only names the program writes itself count
+  // ("Rohdaten_yyyy-mm-dd.csv", letter case as written). Stops silently at
+  // a file it cannot delete.
   static void Prune(const QString& LogDir, int32_t KeepDays,
                     const QDate& Today);
 
@@ -48,10 +54,7 @@ class TRawDataLog {
   TFileSink& FFiles;
   QList<TRawEntry> FBuf;
   int32_t FCleanupDay = 0;
-  // Built once per day and folder, and once per batch, rather than for each
-  // of up to 2000 raw-data lines a tick.
-  QString FPathDir;
-  int64_t FPathDay = -1;
-  QString FPath;
+  // Taken once per batch rather than for each of up to 2000 raw-data lines
+  // a tick.
   QChar FTimeSep;
 };

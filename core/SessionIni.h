@@ -47,10 +47,33 @@ struct TViewState {
   void SaveTablesToIni(TMemIniFile& Ini) const;
 };
 
-// Appends the targets of the sections "Ziel.1" … "Ziel.<Anzahl>" in number
-// order; a section without an address is skipped. Neither the limit nor the
-// duplicate rule of adding applies: every target the file holds is loaded.
+// Why the INI file at Path cannot be read (missing, not a regular file, no
+// permission), in German; empty when it can.
+QString IniReadFailure(const QString& Path);
+
+// One target as the INI file describes it.
+struct TTargetEntry {
+  QString Address;  // trimmed, never empty
+  QString Name;
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;  // 0 for ICMP
+  bool Active = true;
+  // False for an address that typing would refuse: such a target is kept,
+  // but inactive.
+  bool ValidAddress = true;
+  bool Reference = false;  // the own connection is judged by it
+};
+
+// The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only
+// the sections the file holds; a section without an address is skipped.
+// Neither the limit nor the duplicate rule of adding applies: every target
+// the file holds is listed.
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
+// Appends the targets of ReadTargetEntries, active ones stopped and the
+// others paused since Now; an invalid address with InvalidAddressNote as
+// its last message.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now);
+extern const char* const InvalidAddressNote;
 // Replaces every "Ziel." section by the list, numbered from 1.
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);

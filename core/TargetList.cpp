@@ -45,6 +45,27 @@ void TTargetList::Clear() {
   FItems.clear();
 }
 
+bool TTargetList::Reorder(const std::vector<const TTarget*>& Order) {
+  if (Order.size() != FItems.size()) return false;
+  QHash<const TTarget*, size_t> Position;
+  Position.reserve(qsizetype(FItems.size()));
+  for (size_t I = 0; I < FItems.size(); ++I)
+    Position.insert(FItems[I].get(), I);
+  std::vector<size_t> Taken;
+  Taken.reserve(Order.size());
+  for (const TTarget* T : Order) {
+    const auto It = Position.find(T);
+    if (It == Position.end()) return false;  // unknown, or named twice
+    Taken.push_back(*It);
+    Position.erase(It);
+  }
+  TItems Arranged;
+  Arranged.reserve(FItems.size());
+  for (const size_t I : Taken) Arranged.push_back(std::move(FItems[I]));
+  FItems = std::move(Arranged);
+  return true;
+}
+
 int TTargetList::ActiveCount() const {
   return int(std::count_if(FItems.begin(), FItems.end(),
                            [](const auto& T) { return T->Active; }));
@@ -52,8 +73,9 @@ int TTargetList::ActiveCount() const {
 
 int TTargetList::IndexOf(const TTarget* T) const {
   if (!T) return -1;
-  const auto It = std::find_if(FItems.begin(), FItems.end(),
-                               [T](const auto& Item) { return Item.get() == T; });
+  const auto It =
+      std::find_if(FItems.begin(), FItems.end(),
+                   [T](const auto& Item) { return Item.get() == T; });
   return It == FItems.end() ? -1 : int(It - FItems.begin());
 }
 

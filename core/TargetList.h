@@ -27,12 +27,15 @@ class TTargetList {
 
   // The one place a target is made: the next id (1, 2, … within one program
   // run, never reused), the given identity, Active, and State since Time.
-  TTarget& Create(const QString& Address, const QString& Name,
-                  TCheckKind Kind, uint16_t Port, bool Active,
-                  TTargetState State, TDateTime Time);
+  TTarget& Create(const QString& Address, const QString& Name, TCheckKind Kind,
+                  uint16_t Port, bool Active, TTargetState State,
+                  TDateTime Time);
   // Frees the target; nothing when it is not in the list.
   void Remove(const TTarget* T);
   void Clear();
+  // Puts the targets into the given order, which must hold every target of
+  // the list exactly once; nothing changes otherwise.
+  bool Reorder(const std::vector<const TTarget*>& Order);
 
   int Count() const { return static_cast<int>(FItems.size()); }
   bool IsEmpty() const { return FItems.empty(); }

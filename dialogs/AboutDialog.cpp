@@ -10,11 +10,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -124,6 +126,26 @@ void DrawLogoMark(QPainter& Canvas, const QRectF& R) {
   Canvas.setBrush(Qt::white);
   Canvas.drawEllipse(QRectF(P(0.80, 0.475), P(0.97, 0.645)));
   Canvas.restore();
+}
+
+QIcon LogoMarkIcon() {
+  QIcon Icon;
+  for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    QPixmap Picture(Size, Size);
+    Picture.fill(Qt::transparent);
+    QPainter Canvas(&Picture);
+    DrawLogoMark(Canvas, QRectF(0, 0, Size, Size));
+    Canvas.end();
+    Icon.addPixmap(Picture);
+  }
+  return Icon;
+}
+
+const char* const DesktopEntryName = "kp-zentrovia";
+
+void SetUpDesktopIdentity() {
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(DesktopEntryName));
+  QApplication::setWindowIcon(LogoMarkIcon());
 }
 
 // --- Build settings ----------------------------------------------------------
@@ -503,24 +525,51 @@ void TNagForm::RateClick() {
 }
 
 void TNagForm::Build() {
+  struct TParagraph {
+    int Top;
+    int Height;
+    QString Text;
+    int FontSize;
+    bool Bold;
+  };
+  const TParagraph Paragraphs[] = {
+      {118, 26, QString(), 16, true},
+      {150, 44, QString(), 12, false},
+      {202, 64,
+       QStringLiteral("Wenn Ihnen das Programm gefällt, freuen wir uns sehr "
+                      "über eine Bewertung bei Google. Das dauert nur eine "
+                      "Minute und hilft uns, weitere kostenlose Werkzeuge zu "
+                      "entwickeln. Vielen Dank!"),
+       12, false},
+  };
+  constexpr int StarsTop = 276;
+  constexpr int DialogHeight = 430;
+  // A paragraph without text takes no room: its band, up to the next
+  // control, closes up, and the dialog is that much lower.
+  const int Count = int(std::size(Paragraphs));
+  QList<int> Tops;
+  int Removed = 0;
+  for (int I = 0; I < Count; ++I) {
+    const TParagraph& P = Paragraphs[I];
+    const int NextTop = I + 1 < Count ? Paragraphs[I + 1].Top : StarsTop;
+    Tops.append(P.Top - Removed);
+    if (P.Text.isEmpty()) Removed += NextTop - P.Top;
+  }
+
   SetUpFixedDialog(*this, QStringLiteral("KP-Zentrovia ist kostenlos"), 560,
-                   430);
+                   DialogHeight - Removed);
   FHeader = new TPaintArea(this);
   FHeader->setGeometry(0, 0, width(), 100);
   FHeader->OnPaint = [this](QPainter& Canvas) { NagHeaderPaint(Canvas); };
 
-  AddParagraph(118, 26, QString(), 16, true);
-  AddParagraph(150, 44, QString(), 12, false);
-  AddParagraph(202, 64,
-               QStringLiteral("Wenn Ihnen das Programm gefällt, freuen wir "
-                              "uns sehr über eine Bewertung bei Google. Das "
-                              "dauert nur eine Minute und hilft uns, weitere "
-                              "kostenlose Werkzeuge zu entwickeln. Vielen "
-                              "Dank!"),
-               12, false);
+  for (int I = 0; I < Count; ++I) {
+    const TParagraph& P = Paragraphs[I];
+    if (!P.Text.isEmpty())
+      AddParagraph(Tops[I], P.Height, P.Text, P.FontSize, P.Bold);
+  }
 
   FStars = new TPaintArea(this);
-  FStars->setGeometry((width() - 230) / 2, 276, 230, 44);
+  FStars->setGeometry((width() - 230) / 2, StarsTop - Removed, 230, 44);
   FStars->OnPaint = [this](QPainter& Canvas) { StarsPaint(Canvas); };
   FStars->OnClick = [this] { RateClick(); };
   FStars->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 // mark they share, and the small shell and sound routines of the program.
 
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QPolygonF>
 #include <QString>
@@ -28,6 +29,16 @@ QString VersionText();
 TDateTime BuildDate();
 // Gradient square, pulse line and dot, scaled into the square R.
 void DrawLogoMark(QPainter& Canvas, const QRectF& R);
+// The logo mark as the program's window icon, painted at the sizes docks,
+// task bars and window lists ask for (the desktop entry's scalable icon is
+// the same mark).
+QIcon LogoMarkIcon();
+// The name of the program's desktop entry, as installed from desktop/.
+extern const char* const DesktopEntryName;
+// Docks and task bars find the program's entry (and with it the icon) by
+// the desktop file's name; those that read the icon from the window get the
+// logo mark. Called once the application object exists.
+void SetUpDesktopIdentity();
 
 // Build settings: the maker's data and the review page.
 QString MakerDefault(const QString& Key);  // "Web", "EMail", "Name", …

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int GroupWidth = TSettingsForm::ClientWidth - 24;
+constexpr int AlertColumnLeft = 360;
 
 // A muted label keeps its own colour whatever the application's style sheet
 // says about labels; a widget's own sheet wins over the application's.
@@ -141,6 +142,20 @@ void TSettingsForm::BuildAlertGroup() {
   FChkFront =
       AddCheck(G, QStringLiteral("Programmfenster in den Vordergrund holen"),
                54, Settings.BringToFront);
+  // A second column keeps the dialog's size.
+  FChkDesktop = AddCheck(G, QStringLiteral("Desktop-Benachrichtigungen"), 28,
+                         Settings.DesktopNotify);
+  FChkTray = AddCheck(G, QStringLiteral("Beim Schließen in den Infobereich"),
+                      54, Settings.CloseToTray);
+  for (QCheckBox* Left : {FChkBeep, FChkFront})
+    Left->resize(AlertColumnLeft - 16 - 8, Left->height());
+  for (QCheckBox* Right : {FChkDesktop, FChkTray}) {
+    Right->move(AlertColumnLeft, Right->y());
+    Right->resize(GroupWidth - AlertColumnLeft - 16, Right->height());
+  }
+  FChkTray->setToolTip(QStringLiteral(
+      "Das Schließen des Fensters beendet die Überwachung nicht; "
+      "\"Beenden\" im Menü des Symbols oder im Menü Datei beendet sie."));
 }
 
 void TSettingsForm::BuildLogGroup() {
@@ -150,8 +165,13 @@ void TSettingsForm::BuildLogGroup() {
   FEdLogDir->setGeometry(80, 30, GroupWidth - 80 - 16 - 196, 26);
   AddButton(G, QStringLiteral("Öffnen"), GroupWidth - 16 - 190, 29, 90,
             &TSettingsForm::OpenLogDirClick);
-  AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
-            &TSettingsForm::DefaultLogDirClick);
+  QPushButton* Default =
+      AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
+                &TSettingsForm::DefaultLogDirClick);
+  // Where "Standard" leads is worth seeing before the click: the default
+  // lies in the state folder, not beside the settings.
+  Default->setToolTip(QStringLiteral("Vorgabe: ") +
+                      QDir::toNativeSeparators(FDefaultLogDir));
   AddLabel(G,
            QStringLiteral("Ausfälle und Ereignisse: Ausfallprotokoll.csv "
                           "(lässt sich direkt in Excel öffnen)"),
@@ -254,6 +274,8 @@ void TSettingsForm::OkClick() {
   S.AutoStart = FChkAutoStart->isChecked();
   S.Beep = FChkBeep->isChecked();
   S.BringToFront = FChkFront->isChecked();
+  S.DesktopNotify = FChkDesktop->isChecked();
+  S.CloseToTray = FChkTray->isChecked();
   S.RawLog = FChkRaw->isChecked();
   S.LogDir = LogDirFromEdit();
 

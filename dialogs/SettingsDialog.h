@@ -64,6 +64,8 @@ class TSettingsForm : public QDialog {
   QCheckBox* FChkAutoStart = nullptr;
   QCheckBox* FChkBeep = nullptr;
   QCheckBox* FChkFront = nullptr;
+  QCheckBox* FChkDesktop = nullptr;
+  QCheckBox* FChkTray = nullptr;
   QCheckBox* FChkRaw = nullptr;
   QComboBox* FCbSkin = nullptr;
   QLabel* FLblIniPath = nullptr;

@@ -33,10 +33,13 @@ int EventColumnWidth(TEventColumn Column) { return EventColumns[Column].Width; }
 uint32_t EventRowTint(TEventKind Kind) {
   switch (Kind) {
     case ekDown:
+    case ekOwnLost:
       return 0x38E5484D;
     case ekUp:
+    case ekOwnBack:
       return 0x303FB950;
     case ekSlow:
+    case ekIcmpUnavailable:
       return 0x30E3A008;
     case ekStart:
     case ekStop:
@@ -56,15 +59,15 @@ QString EventCellText(TEventColumn Column, const TMonEvent& E) {
     case ecTime:
       return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), E.Time);
     case ecTarget:
-      return E.Target;
+      return ShownText(E.Target);
     case ecAddress:
-      return E.Address;
+      return ShownText(E.Address);
     case ecKind:
       return QString::fromUtf8(EventKindTexts[E.Kind]);
     case ecDuration:
       return FormatDuration(E.Duration);
     case ecDetails:
-      return E.Details;
+      return ShownText(E.Details, 1024);
     case EventColumnCount:
       break;
   }
@@ -81,7 +84,10 @@ void TEventsModel::Refill(const QString& TargetKey, bool OnlyOutages) {
   FOutageRows = 0;
   for (qsizetype I = Events.size() - 1; I >= 0; --I) {
     const TMonEvent& E = Events[I];
-    if (OnlyOutages && E.Kind != ekDown && E.Kind != ekUp) continue;
+    // The own connection's failure and return belong with the outages.
+    if (OnlyOutages && E.Kind != ekDown && E.Kind != ekUp &&
+        E.Kind != ekOwnLost && E.Kind != ekOwnBack)
+      continue;
     if (!TargetKey.isEmpty() &&
         E.Address.compare(TargetKey, Qt::CaseInsensitive) != 0)
       continue;
@@ -109,8 +115,7 @@ int TEventsModel::columnCount(const QModelIndex& Parent) const {
 
 QVariant TEventsModel::data(const QModelIndex& Index, int Role) const {
   const TMonEvent* E = EventAt(Index.row());
-  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount)
-    return {};
+  if (!E || Index.column() < 0 || Index.column() >= EventColumnCount) return {};
   switch (Role) {
     case Qt::DisplayRole:
       return EventCellText(static_cast<TEventColumn>(Index.column()), *E);

@@ -318,9 +318,11 @@ QString ChartTitleText(const TTarget* T) {
   QString Text = QStringLiteral("Verlauf der Antwortzeit");
   if (T && !T->Name.isEmpty())
     Text += QStringLiteral(" – %1  (%2, %3)")
-                .arg(T->Name, T->AddressText(), T->CheckText());
+                .arg(ShownText(T->Name), ShownText(T->AddressText()),
+                     T->CheckText());
   else if (T)
-    Text += QStringLiteral(" – %1  (%2)").arg(T->AddressText(), T->CheckText());
+    Text += QStringLiteral(" – %1  (%2)")
+                .arg(ShownText(T->AddressText()), T->CheckText());
   return Text;
 }
 

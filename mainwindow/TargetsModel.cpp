@@ -1,6 +1,10 @@
 #include "TargetsModel.h"
 
 #include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +40,30 @@ const std::array<TColumnDef, TargetColumnCount> TargetColumns{{
 }};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
+
+// The mark of a reference target before its name: a ring round a dot.
+QIcon PaintReferenceMark(uint32_t Argb) {
+  QPixmap Pixmap(12, 12);
+  Pixmap.fill(Qt::transparent);
+  QPainter Painter(&Pixmap);
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  const QColor Color = QColor::fromRgba(Argb);
+  Painter.setPen(QPen(Color, 1.6));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawEllipse(QRectF(1, 1, 10, 10));
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(Color);
+  Painter.drawEllipse(QRectF(4, 4, 4, 4));
+  Painter.end();
+  return QIcon(Pixmap);
+}
+
+QIcon ReferenceMark(uint32_t Argb) {
+  static QHash<uint32_t, QIcon> Marks;  // one per skin accent
+  auto It = Marks.find(Argb);
+  if (It == Marks.end()) It = Marks.insert(Argb, PaintReferenceMark(Argb));
+  return *It;
+}
 
 // Ordinal comparison with the ASCII letters folded to upper case; other
 // characters compare by their code unit.
@@ -156,15 +184,14 @@ int StateSortRank(TTargetState State) {
   return 8;
 }
 
-QString TargetCellText(TTargetColumn Column, const TTarget& T,
-                       TDateTime Now) {
+QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
   switch (Column) {
     case tcState:
       return QString::fromUtf8(StateTexts[T.State]);
     case tcName:
-      return T.Name;
+      return ShownText(T.Name);
     case tcAddress:
-      return T.Address;
+      return ShownText(T.Address);
     case tcIp:
       return T.IP != 0 ? IpToStr(T.IP) : QString();
     case tcCheck:
@@ -248,7 +275,8 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
   return {};
 }
 
-// --- Model ---------------------------------------------------------------------
+// --- Model
+// ---------------------------------------------------------------------
 
 TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
                              QObject* Parent)
@@ -266,8 +294,7 @@ void TTargetsModel::SyncRows() {
   const int First = int(FRows.size());
   if (Targets.Count() > First) {
     beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
-    for (int I = First; I < Targets.Count(); ++I)
-      FRows.append(&Targets.At(I));
+    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
     endInsertRows();
   }
 }
@@ -309,8 +336,16 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
     case Qt::DisplayRole:
       return TargetCellText(Column, *T, FSession.Clock().Now());
     case Qt::DecorationRole:
+      if (Column == tcName && T->Reference)
+        return ReferenceMark(FLook.Colors().Accent);
       if (Column != tcState) return {};
       return QColor::fromRgba(StateColor(T->State, FLook.Colors()));
+    case Qt::ToolTipRole:
+      if (Column != tcName || !T->Reference) return {};
+      return QStringLiteral(
+          "Referenzziel: steht für die eigene Verbindung (ist jedes "
+          "Referenzziel im Ausfall, gilt die eigene Verbindung als "
+          "unterbrochen)");
     case Qt::BackgroundRole:
       if (T->State != tsDown) return {};
       return QColor::fromRgba(OutageTint);
@@ -329,12 +364,33 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
   return TargetColumnHeader(static_cast<TTargetColumn>(Section));
 }
 
-// --- Sort proxy ----------------------------------------------------------------
+// --- Sort proxy
+// ----------------------------------------------------------------
 
 TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
     : QSortFilterProxyModel(Parent) {
   setSortRole(SortKeyRole);
-  setDynamicSortFilter(true);
+  // Changed and new rows are sorted in by one sort over all rows rather
+  // than row by row: a refresh of 2000 rows would take out and put back
+  // each of them, comparing twice as many pairs.
+  setDynamicSortFilter(false);
+}
+
+void TTargetsSortProxy::setSourceModel(QAbstractItemModel* Source) {
+  if (sourceModel()) sourceModel()->disconnect(this);
+  QSortFilterProxyModel::setSourceModel(Source);
+  if (!Source) return;
+  connect(Source, &QAbstractItemModel::dataChanged, this,
+          &TTargetsSortProxy::Resort);
+  connect(Source, &QAbstractItemModel::rowsInserted, this,
+          &TTargetsSortProxy::Resort);
+}
+
+void TTargetsSortProxy::Resort() {
+  if (sortColumn() < 0) return;
+  CacheKeys(sortColumn());
+  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
+  FKeys.clear();
 }
 
 QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
@@ -350,30 +406,43 @@ QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
 }
 
 void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
+  CacheKeys(Column);
   QSortFilterProxyModel::sort(Column, Order);
+  FKeys.clear();
   if (const int Count = columnCount(); Count > 0)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, Count - 1);
 }
 
+void TTargetsSortProxy::CacheKeys(int Column) {
+  FKeys.clear();
+  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
+  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
+  const int Rows = Targets->rowCount();
+  FKeys.reserve(Rows);
+  for (int Row = 0; Row < Rows; ++Row)
+    FKeys.append(TargetSortKey(static_cast<TTargetColumn>(Column),
+                               *Targets->TargetAt(Row)));
+}
+
 bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
                                  const QModelIndex& Right) const {
-  // Straight from the targets where the source is the targets model: a sort
-  // of 2000 rows compares some 40 000 pairs, and going through data() and
-  // QVariant costs more than the comparison itself.
-  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
-  const TTarget* A = Targets ? Targets->TargetAt(Left.row()) : nullptr;
-  const TTarget* B = Targets ? Targets->TargetAt(Right.row()) : nullptr;
-  const auto Column = static_cast<TTargetColumn>(Left.column());
-  const TSortKey L = A ? TargetSortKey(Column, *A)
-                       : Left.data(SortKeyRole).value<TSortKey>();
-  const TSortKey R = B ? TargetSortKey(Column, *B)
-                       : Right.data(SortKeyRole).value<TSortKey>();
+  // A sort of 2000 rows compares some 40 000 pairs: the keys are made once
+  // per row before it, not twice per comparison.
+  if (Left.row() < FKeys.size() && Right.row() < FKeys.size())
+    return Less(FKeys[Left.row()], FKeys[Right.row()], Left.row(), Right.row());
+  return Less(Left.data(SortKeyRole).value<TSortKey>(),
+              Right.data(SortKeyRole).value<TSortKey>(), Left.row(),
+              Right.row());
+}
+
+bool TTargetsSortProxy::Less(const TSortKey& L, const TSortKey& R, int LeftRow,
+                             int RightRow) const {
   if (L < R) return true;
   if (R < L) return false;
   // Equal keys in the order of adding (the source rows), whichever way the
   // column is sorted: the proxy asks lessThan(Right, Left) when descending,
   // and without this its stable sort would keep whatever order the rows
   // happened to have before.
-  return sortOrder() == Qt::AscendingOrder ? Left.row() < Right.row()
-                                           : Left.row() > Right.row();
+  return sortOrder() == Qt::AscendingOrder ? LeftRow < RightRow
+                                           : LeftRow > RightRow;
 }

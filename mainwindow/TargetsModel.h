@@ -112,11 +112,21 @@ class TTargetsSortProxy : public QSortFilterProxyModel {
 
   QVariant headerData(int Section, Qt::Orientation Orientation,
                       int Role) const override;
+  void setSourceModel(QAbstractItemModel* Source) override;
   void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
+  // Orders the rows anew by the current values; runs at every change of
+  // the source's cells or rows.
+  void Resort();
 
  protected:
   bool lessThan(const QModelIndex& Left,
                 const QModelIndex& Right) const override;
+
+ private:
+  void CacheKeys(int Column);
+  bool Less(const TSortKey& L, const TSortKey& R, int LeftRow,
+            int RightRow) const;
+  QList<TSortKey> FKeys;  // by source row, while a sort runs
 };
 
 Q_DECLARE_METATYPE(TSortKey)

@@ -32,8 +32,9 @@ void TfrmMain::RebuildFilter() {
     for (const auto& T : FSession->Targets().Items()) {
       const QString Address = T->AddressText();
       Box->addItem(T->Name.isEmpty()
-                       ? Address
-                       : QStringLiteral("%1  (%2)").arg(T->Name, Address));
+                       ? ShownText(Address)
+                       : QStringLiteral("%1  (%2)")
+                             .arg(ShownText(T->Name), ShownText(Address)));
       FFilterKeys.append(Address);
     }
     Box->setUpdatesEnabled(true);

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 
 #include "AboutDialog.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr int LogoHeight = 84;
 constexpr int LogoRightMargin = 10;
 constexpr int LogoTop = 1;
+// Room kept between the input row and the logo.
+constexpr int LogoGap = 8;
 
 // The logo picture: a click opens the maker's site, and it keeps its place
 // at the top right corner of its window through every resize.
@@ -206,6 +209,23 @@ void TfrmMain::CreateLogo() {
   FLogo = Logo;
 }
 
+void TfrmMain::KeepInputRowClearOfLogo() {
+  if (!FLogo) return;
+  // The controls of the input band are placed by coordinates; the logo sits
+  // at the right edge and moves left with it. The label of the settings
+  // summary lies below the logo and clips itself.
+  layout()->activate();
+  int InputRight = 0;
+  for (const QWidget* Control : ui->lyTop->findChildren<QWidget*>(
+           QString(), Qt::FindDirectChildrenOnly)) {
+    if (Control == ui->lblInfo) continue;
+    InputRight = std::max(InputRight, Control->geometry().right());
+  }
+  const int BandLeft = ui->lyTop->mapTo(this, QPoint(0, 0)).x();
+  setMinimumWidth(BandLeft + InputRight + 1 + LogoGap + FLogo->width() +
+                  LogoRightMargin);
+}
+
 void TfrmMain::LogoClick() {
   FPrompts->ShellOpen(MakerDefault(QStringLiteral("Web")));
 }
@@ -259,6 +279,10 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
   Copy->setData(CopyText);
   connect(Copy, &QAction::triggered, this,
           [this, CopyText] { MenuCopyIpClick(CopyText); });
+  QAction* Reference = AddMenuItem(FTargetMenu, QStringLiteral("Referenzziel"),
+                                   &TfrmMain::MenuReferenceClick, None);
+  Reference->setCheckable(true);
+  Reference->setChecked(T->Reference);
   AddMenuItem(FTargetMenu, QStringLiteral("-"), nullptr, None);
   AddMenuItem(FTargetMenu, QStringLiteral("Entfernen..."),
               &TfrmMain::btnRemoveClick, None);
@@ -285,7 +309,7 @@ int TfrmMain::RowUnderMouse(const QPoint& Pos) {
   return Row;
 }
 
-void TfrmMain::MenuExitClick() { close(); }
+void TfrmMain::MenuExitClick() { QuitProgram(); }
 
 void TfrmMain::MenuPauseClick() {
   if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);

@@ -9,6 +9,7 @@
 
 #include "EventsModel.h"
 #include "TargetsModel.h"
+#include "TrayIcon.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -67,6 +68,7 @@ void TfrmMain::tmrUpdateTimer() {
     RedrawTargets();
     ui->pbChart->update();
     UpdateStatusLine();
+    if (FTray) FTray->Refresh();
   }
   if (FEventsDirty) RedrawEvents();
 }

@@ -60,6 +60,7 @@ void TfrmMain::ApplyViewState(const TViewState& State) {
   // Without a stored height the band keeps the one the window gave it.
   if (State.ChartHeight != TViewState::NoChartHeight)
     SetChartBandHeight(*ui, State.ChartHeight);
+  FStoredChartHeight = State.ChartHeight;
   ui->cbRange->setCurrentIndex(State.ChartRange);
   ui->chkOnlyOutages->setChecked(State.OnlyOutages);
 }
@@ -71,7 +72,9 @@ TViewState TfrmMain::CurrentViewState() const {
   State.EventWidths = ColumnWidths(ui->sgEvents);
   State.SortColumn = FTargetsProxy->sortColumn();
   State.SortAscending = FTargetsProxy->sortOrder() == Qt::AscendingOrder;
-  State.ChartHeight = ChartBandHeight(*ui);
+  State.ChartHeight = FStoredChartHeight != TViewState::NoChartHeight
+                          ? FStoredChartHeight
+                          : ChartBandHeight(*ui);
   State.ChartRange = ui->cbRange->currentIndex();
   State.OnlyOutages = ui->chkOnlyOutages->isChecked();
   return State;

@@ -19,8 +19,10 @@
 
 #include "AppPaths.h"
 #include "DemoSource.h"
+#include "DesktopNotifications.h"
 #include "EventsModel.h"
 #include "TargetsModel.h"
+#include "TrayIcon.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -104,6 +106,32 @@ void SetupStatusBar(Ui::TfrmMain& Ui) {
   Ui.sbMain->addWidget(Ui.lblStatus, 1);
 }
 
+// Text typed or pasted into a line edit keeps tabs and line breaks; a name
+// or an address must not carry them into the INI file or a log line. They
+// become blanks as they enter, and the edit shows what will be kept.
+class TControlCharsToBlanks final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& Input, int&) const override {
+    if (HasControlChars(Input)) Input = BlankControlChars(Input);
+    return Acceptable;
+  }
+};
+
+// Long enough for 2000 addresses in a pasted list, short enough that typing
+// in it stays quick.
+constexpr int AddressInputMaxLength = 65536;
+
+void SetupInputEdits(TfrmMain& W) {
+  Ui::TfrmMain& Ui = *W.ui;
+  for (QLineEdit* Edit : {Ui.edAddress, Ui.edName})
+    Edit->setValidator(new TControlCharsToBlanks(Edit));
+  Ui.edAddress->setMaxLength(AddressInputMaxLength);
+  // Queued: the edit must finish its own change before the text is cut.
+  QObject::connect(Ui.edAddress, &QLineEdit::textEdited, &W,
+                   &TfrmMain::edAddressTextEdited, Qt::QueuedConnection);
+}
+
 void SetupPortEdit(QLineEdit* Port) {
   Port->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9]*")), Port));
@@ -167,6 +195,10 @@ void ConnectControls(TfrmMain& W) {
   for (QLineEdit* Edit : {Ui.edAddress, Ui.edName, Ui.edPort})
     Edit->installEventFilter(&W);
 
+  // Only a drag by the user gives the chart band a new height to store.
+  QObject::connect(Ui.spChart, &QSplitter::splitterMoved, &W,
+                   [&W] { W.FStoredChartHeight = TViewState::NoChartHeight; });
+
   W.tmrUpdate->setInterval(UpdateIntervalMs);
   QObject::connect(W.tmrUpdate, &QTimer::timeout, &W,
                    &TfrmMain::tmrUpdateTimer);
@@ -181,6 +213,12 @@ void FinishStart(TfrmMain& W) {
     W.SelectTarget(&Targets.At(Plan.SelectTarget));
   if (Plan.ClientHeight != W.height()) W.resize(W.width(), Plan.ClientHeight);
   if (Plan.ShowLogPage) W.ui->tcMain->setCurrentWidget(W.ui->tiLog);
+  // What the session could not read at start; the message boxes wait for
+  // the message loop, and so for the window.
+  for (const QString& Problem : W.Session().LoadProblems()) {
+    W.ShowStatus(Problem);
+    QTimer::singleShot(0, &W, [&W, Problem] { W.ShowMessage(Problem); });
+  }
   if (Plan.Welcome) W.Session().Begin();  // auto-start or how to begin
   W.tmrUpdate->start();
   // Queued, so that they run once the message loop shows the window;
@@ -196,24 +234,27 @@ void FinishStart(TfrmMain& W) {
 
 void TfrmMain::FormCreate() {
   // The skin comes first: the controls take their look when they are made.
-  FSkin.Activate(FPlan.Skin.value_or(
-      SkinFromStoredName(FSession->ViewState().Skin)));
+  FSkin.Activate(
+      FPlan.Skin.value_or(SkinFromStoredName(FSession->ViewState().Skin)));
 
   ui->setupUi(this);
   tmrUpdate = new QTimer(this);
   SetupGrids();
   SetupStatusBar(*ui);
+  SetupInputEdits(*this);
   SetupPortEdit(ui->edPort);
   SetupChartSplitter(ui->spChart);
   ui->pbChart->Attach(FSession.get(), &FSkin);
   ConnectControls(*this);
   ConnectSession();
+  CreateAlertChannels();
 
   BuildMenus();
   resize(1180, 760);
   CentreOnScreen(this);
   CreateLogo();
   SetChartBandHeight(this, ui->spChart, ChartBandHeight);
+  KeepInputRowClearOfLogo();
   CreateTargetMenu();
   ui->tcMain->setCurrentWidget(ui->tiMonitor);
   // The cursor waits in the address edit, so the first target can be typed
@@ -253,6 +294,10 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
 
 void TfrmMain::FormDestroy() {
   if (tmrUpdate) tmrUpdate->stop();
+  delete FTray;
+  delete FNotifications;
+  FTray = nullptr;
+  FNotifications = nullptr;
   // The layout is taken for the last save while the widgets still exist;
   // then the session neither asks the window nor tells it anything again.
   FSession->Finish();
@@ -280,12 +325,22 @@ bool TfrmMain::EditKeyDown(QObject*, int Key) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* Event) {
+  // Into the tray, monitoring on, but only where the tray can give the
+  // window back.
+  if (!FQuitting && FSession->Settings().CloseToTray && FTray &&
+      FTray->Shown()) {
+    hide();
+    Event->ignore();
+    return;
+  }
+  FQuitting = false;
   bool CanClose = true;
   FormCloseQuery(CanClose);
   if (CanClose)
     Event->accept();
   else
     Event->ignore();
+  if (CanClose) Q_EMIT Closed();
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {

@@ -73,9 +73,11 @@ bool TfrmMain::ReadCheckInput(TCheckKind& Kind, uint16_t& Port) {
 }
 
 // The addresses of the address edit; a refusal is shown to the user.
-bool TfrmMain::ReadAddressInput(QStringList& Addresses) {
+bool TfrmMain::ReadAddressInput(QStringList& Addresses, bool* Truncated) {
   try {
-    Addresses = ParseAddressInput(ui->edAddress->text());
+    TAddressList List = ParseAddressList(ui->edAddress->text());
+    Addresses = std::move(List.Addresses);
+    if (Truncated) *Truncated = List.Truncated;
     return true;
   } catch (const EAddressInputError& E) {
     ShowMessage(E.Message());
@@ -94,13 +96,14 @@ void TfrmMain::btnAddClick() {
     return;
   }
   QStringList Addresses;
-  if (!ReadAddressInput(Addresses)) return;
+  bool Truncated = false;
+  if (!ReadAddressInput(Addresses, &Truncated)) return;
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
 
   const TMonitorSession::TAddOutcome Outcome = FSession->AddTargets(
-      Addresses, ui->edName->text().trimmed(), Kind, Port, Input);
+      Addresses, ui->edName->text().trimmed(), Kind, Port, Input, Truncated);
   if (Outcome.Added > 0) {
     SelectTarget(Outcome.LastAdded);
     ui->edAddress->clear();
@@ -163,6 +166,20 @@ void TfrmMain::btnResetStatsClick() {
     return;
   }
   FSession->ResetStats(*T);
+}
+
+void TfrmMain::edAddressTextEdited() {
+  QLineEdit* Edit = ui->edAddress;
+  const QString Text = Edit->text();
+  if (Text.size() < Edit->maxLength()) return;
+  qsizetype Whole = Text.size();
+  while (Whole > 0 && !IsAddressSeparator(Text[Whole - 1])) --Whole;
+  Edit->setText(Text.left(Whole));
+  ShowMessage(
+      QStringLiteral("Die Eingabe ist länger als %1 Zeichen und wurde nach "
+                     "der letzten vollständigen Adresse abgeschnitten. Längere "
+                     "Listen bitte mit \"Ziele importieren...\" einlesen.")
+          .arg(Edit->maxLength()));
 }
 
 void TfrmMain::ShowMessage(const QString& Text) {

@@ -30,9 +30,11 @@ class QMenu;
 class QMenuBar;
 class QTableView;
 class QTimer;
+class TDesktopNotifications;
 class TEventsModel;
 class TTargetsModel;
 class TTargetsSortProxy;
+class TTrayIcon;
 
 namespace Ui {
 class TfrmMain;
@@ -100,6 +102,9 @@ class TfrmMain : public QMainWindow {
   QAction* FMiStart = nullptr;
   QAction* FMiSkin[SkinCount] = {};
   QTimer* tmrUpdate = nullptr;
+  TTrayIcon* FTray = nullptr;
+  TDesktopNotifications* FNotifications = nullptr;
+  bool FQuitting = false;  // the next close ends the program, tray or not
 
   // === Start-up and lifecycle (uMain.Startup.cpp) =========================
   static QString AppDataDir();
@@ -114,7 +119,12 @@ class TfrmMain : public QMainWindow {
   TTarget* SelectedTarget() const;
   void SelectTarget(const TTarget* T);
   bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
-  bool ReadAddressInput(QStringList& Addresses);
+  // Truncated (when given) tells that the input named more addresses than
+  // can be monitored.
+  bool ReadAddressInput(QStringList& Addresses, bool* Truncated = nullptr);
+  // A paste that reached the edit's length limit was cut there: it is cut
+  // back to its last whole address, and the user is told.
+  void edAddressTextEdited();
   void btnAddClick();
   void btnApplyClick();
   void btnRemoveClick();
@@ -131,9 +141,27 @@ class TfrmMain : public QMainWindow {
   void RedrawTargets();
   void Alert();
 
+  // === Tray and desktop notifications (uMain.Alerts.cpp) =================
+  void CreateAlertChannels();
+  // Shows the window (from the tray or a notification) with the target of
+  // TargetId selected, if it still exists.
+  void ShowFromTray(int32_t TargetId = 0);
+  // Ends the program even when closing goes to the tray; false when the
+  // window stays open.
+  bool QuitProgram();
+  void NotifyOutages(const QList<int32_t>& Ids);
+  void NotifyReturns(const QList<TOutageReturn>& Returns);
+  void OwnConnectionLostAlert(const QString& Reason);
+  void OwnConnectionRestoredAlert(double Duration);
+  void MenuReferenceClick();
+
   // === Layout kept in the INI file (uMain.Persistence.cpp) ================
   void ApplyViewState(const TViewState& State);
   TViewState CurrentViewState() const;
+  // The chart height read from the INI file, written back as it was until
+  // the user drags the splitter (a window too small to show it would
+  // otherwise store the cut-down height); NoChartHeight after a drag.
+  int32_t FStoredChartHeight = TViewState::NoChartHeight;
 
   // === Targets table and chart ============================================
   void SetupGrids();
@@ -170,6 +198,8 @@ class TfrmMain : public QMainWindow {
                        void (TfrmMain::*Handler)(), const QKeySequence& Key);
   void BuildMenus();
   void CreateLogo();
+  // The window cannot become so narrow that the logo covers the input row.
+  void KeepInputRowClearOfLogo();
   void CreateTargetMenu();
   void TargetMenuPopup(const QPoint& Pos);
   int RowUnderMouse(const QPoint& Pos);
@@ -193,6 +223,10 @@ class TfrmMain : public QMainWindow {
 
   // === About box (uMain.About.cpp) ========================================
   void ShowAbout();
+
+ Q_SIGNALS:
+  // The window closed for good (not into the tray): the program may end.
+  void Closed();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;

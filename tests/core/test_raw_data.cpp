@@ -96,23 +96,28 @@ TEST(RawDataLines, Formats) {
   };
   for (const auto& C : Cases) {
     TRawDataLog Raw(NoFiles());
-    Raw.Buffer(T, C.R, "/log");
+    Raw.Buffer(T, C.R);
     ASSERT_EQ(Raw.Pending().size(), 1);
     EXPECT_EQ(Raw.Pending()[0].Line, U(C.Line));
-    EXPECT_EQ(Raw.Pending()[0].FileName, RawLogPathIn("/log", Time));
+    EXPECT_EQ(Raw.Pending()[0].Day, QDate(2026, 12, 17).toJulianDay());
   }
 }
 
-TEST(RawDataLines, FollowAChangedLogFolder) {
+// Lines are written into the folder in force when they are written, also
+// those queued while another one was.
+TEST(RawDataLines, GoToTheFolderInForceWhenWritten) {
+  QTemporaryDir Dir;
   TOneTarget One;
-  TRawDataLog Raw(NoFiles());
+  TRawDataLog Raw(DiskFiles());
   const TDateTime Time = LocalTime(2026, 12, 17, 10, 0, 0);
-  Raw.Buffer(One.T, Result(One.T, Time, true, 1, 0x7F000001, ""), "/log");
-  Raw.Buffer(One.T, Result(One.T, Time, true, 1, 0x7F000001, ""), "/anderswo");
-  ASSERT_EQ(Raw.Pending().size(), 2);
-  EXPECT_EQ(Raw.Pending()[0].FileName, "/log/Rohdaten/Rohdaten_2026-12-17.csv");
-  EXPECT_EQ(Raw.Pending()[1].FileName,
-            "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv");
+  Raw.Buffer(One.T, Result(One.T, Time, true, 1, 0x7F000001, ""));
+  Raw.Buffer(One.T, Result(One.T, Time, true, 2, 0x7F000001, ""));
+  const QByteArray Expected = Bom + RawHeader + Lines(Raw.Pending());
+  EXPECT_TRUE(Raw.Flush(Dir.path() + "/anderswo").isEmpty());
+  EXPECT_TRUE(Raw.Pending().isEmpty());
+  EXPECT_EQ(ReadFileBytes(Dir.path() +
+                          "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv"),
+            Expected);
 }
 
 TEST(RawDataLines, PendingLinesAreBounded) {
@@ -123,10 +128,9 @@ TEST(RawDataLines, PendingLinesAreBounded) {
   TRawDataLog Raw(DiskFiles());
   const TDateTime Time = LocalTime(2026, 12, 17, 10, 0, 0);
   for (int I = 0; I < 100010; ++I)
-    Raw.Buffer(One.T, Result(One.T, Time + I / MSecsPerDay, true, 1, 0, ""),
-               Blocked);
+    Raw.Buffer(One.T, Result(One.T, Time + I / MSecsPerDay, true, 1, 0, ""));
   const QString Oldest = Raw.Pending()[10].Line;
-  EXPECT_FALSE(Raw.Flush().isEmpty());
+  EXPECT_FALSE(Raw.Flush(Blocked).isEmpty());
   ASSERT_EQ(Raw.Pending().size(), 100000);
   EXPECT_EQ(Raw.Pending().first().Line, Oldest);
 }
@@ -162,8 +166,8 @@ TEST_F(RawDataFiles, EachBatchIsWrittenAtOnceAndSplitAtMidnight) {
   const TProbeResult Early =
       Result(*T, LocalTime(2026, 12, 18, 0, 0, 0, 100), true, 2, 0, "");
   TRawDataLog Expected(NoFiles());
-  Expected.Buffer(*T, Late, S->Settings().LogDir);
-  Expected.Buffer(*T, Early, S->Settings().LogDir);
+  Expected.Buffer(*T, Late);
+  Expected.Buffer(*T, Early);
 
   S->ApplyResults({Late, Early});
   EXPECT_TRUE(S->RawData().Pending().isEmpty());
@@ -199,7 +203,7 @@ TEST_F(RawDataFiles, FailedLinesStayPendingAndAreWrittenOnce) {
   UnblockLogDir();
   const TProbeResult Third = Result(*T, Day + 1, false, -1, 0, "x");
   TRawDataLog Expected(NoFiles());
-  Expected.Buffer(*T, Third, S->Settings().LogDir);
+  Expected.Buffer(*T, Third);
   S->ApplyResults({Third});
   EXPECT_TRUE(S->RawData().Pending().isEmpty());
   EXPECT_EQ(ReadFileBytes(S->RawLogPath(Day)),

@@ -154,7 +154,8 @@ TEST(SessionIni, BytesOfANewFile) {
         "[Ueberwachung]\r\nIntervallSek=1\r\nTimeoutMs=1000\r\n"
         "AusfallNach=3\r\nErreichbarNach=2\r\nWarnungAbMs=0\r\n"
         "Autostart=1\r\n\r\n"
-        "[Benachrichtigung]\r\nSignalton=1\r\nFensterNachVorne=0\r\n\r\n"
+        "[Benachrichtigung]\r\nSignalton=1\r\nFensterNachVorne=0\r\n"
+        "Desktopbenachrichtigung=1\r\nSchliessenInInfobereich=0\r\n\r\n"
         "[Protokoll]\r\nRohdaten=0\r\nRohdatenTage=30\r\nOrdner=") +
       S.LogDir() +
       U("\r\n\r\n"
@@ -281,7 +282,7 @@ TEST(SessionIni, MissingFileLeavesDefaultsAndLoadingWritesNothing) {
 
 // A write that fails halfway (here: the file-size limit of the process,
 // which also holds for root) leaves the old file whole and says nothing.
-TEST(SessionIni, FailedSaveKeepsTheOldFileAndIsSilent) {
+TEST(SessionIni, FailedSaveKeepsTheOldFileAndIsTold) {
   TTestSession S;
   S.WriteIni(QString::fromUtf8(ThreeTargets));
   S.Open();
@@ -294,7 +295,9 @@ TEST(SessionIni, FailedSaveKeepsTheOldFileAndIsSilent) {
   }
   EXPECT_EQ(IniText(S), QString::fromUtf8(ThreeTargets));
   EXPECT_TRUE(S.Messages.isEmpty());
-  EXPECT_TRUE(S.Statuses.isEmpty());
+  EXPECT_EQ(S.Statuses,
+            QStringList{"Einstellungen konnten nicht gespeichert werden: " +
+                        S.IniPath() + ": Datei zu groß"});
 
   S->Save();  // the next save tries again
   EXPECT_EQ(TMemIniFile(S.IniPath()).ReadInteger("Ziele", "Anzahl", 0), 53);

@@ -421,24 +421,27 @@ TEST(ReviewPrompt, StarGeometryForTheDefaultSize) {
   EXPECT_GT(Star[1].x(), 22);  // clockwise on the screen
 }
 
+// The two paragraphs without text take no room: the text follows the header
+// band, and the dialog is lower by the 84 pixels they would have taken.
 TEST(ReviewPrompt, Layout) {
   TReviewPrompt P;
   EXPECT_EQ(P.Form.windowTitle(), "KP-Zentrovia ist kostenlos");
-  EXPECT_EQ(P.Form.size(), QSize(560, 430));
+  EXPECT_EQ(P.Form.size(), QSize(560, 346));
   EXPECT_EQ(P.Form.FHeader->geometry(), QRect(0, 0, 560, 100));
-  EXPECT_EQ(P.Form.FStars->geometry(), QRect(165, 276, 230, 44));
+  EXPECT_EQ(P.Form.FStars->geometry(), QRect(165, 192, 230, 44));
   EXPECT_EQ(P.Form.FStars->toolTip(), ReviewPageUrl());
   ASSERT_TRUE(P.Button("Jetzt bei Google bewerten"));
   EXPECT_EQ(P.Button("Jetzt bei Google bewerten")->geometry(),
-            QRect(28, 368, 300, 36));
-  EXPECT_EQ(P.Button(U("Später"))->geometry(), QRect(392, 368, 140, 36));
+            QRect(28, 284, 300, 36));
+  EXPECT_EQ(P.Button(U("Später"))->geometry(), QRect(392, 284, 140, 36));
+  EXPECT_EQ(P.Form.findChildren<QLabel*>().size(), 1) << "no empty paragraph";
   const QLabel* Text = LabelWithText(
       P.Form,
       U("Wenn Ihnen das Programm gefällt, freuen wir uns sehr über eine "
         "Bewertung bei Google. Das dauert nur eine Minute und hilft uns, "
         "weitere kostenlose Werkzeuge zu entwickeln. Vielen Dank!"));
   ASSERT_TRUE(Text);
-  EXPECT_EQ(Text->geometry(), QRect(28, 202, 504, 64));
+  EXPECT_EQ(Text->geometry(), QRect(28, 118, 504, 64));
   EXPECT_TRUE(Text->wordWrap());
 
   const QImage Stars = P.Form.FStars->grab().toImage();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoSource.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
 #include "SettingsDialog.h"
@@ -80,11 +81,20 @@ TEST_F(SettingsFormTest, ValuesAndPlaces) {
   EXPECT_EQ(Form.FChkBeep->isChecked(), FSettings.Beep);
   EXPECT_EQ(Form.FChkFront->isChecked(), FSettings.BringToFront);
   EXPECT_EQ(Form.FChkRaw->isChecked(), FSettings.RawLog);
+  EXPECT_EQ(Form.FChkDesktop->isChecked(), FSettings.DesktopNotify);
+  EXPECT_EQ(Form.FChkTray->isChecked(), FSettings.CloseToTray);
+  EXPECT_EQ(Form.FChkDesktop->text(),
+            QStringLiteral("Desktop-Benachrichtigungen"));
+  EXPECT_EQ(Form.FChkTray->text(),
+            QStringLiteral("Beim Schließen in den Infobereich"));
 
   EXPECT_EQ(Form.FEdTimeout->geometry(), QRect(300, 62, 80, 26));
   EXPECT_EQ(Form.FEdKeep->geometry(), QRect(300, 114, 80, 26));
   EXPECT_EQ(Form.FEdLogDir->geometry(), QRect(80, 30, 404, 26));
-  EXPECT_EQ(Form.FChkFront->geometry(), QRect(16, 54, 600, 22));
+  // The alert group has two columns of check boxes.
+  EXPECT_EQ(Form.FChkFront->geometry(), QRect(16, 54, 336, 22));
+  EXPECT_EQ(Form.FChkDesktop->geometry(), QRect(360, 28, 320, 22));
+  EXPECT_EQ(Form.FChkTray->geometry(), QRect(360, 54, 320, 22));
   EXPECT_EQ(Form.FCbSkin->geometry(), QRect(300, 30, 260, 26));
   EXPECT_EQ(Form.FBtnOk->geometry(), QRect(484, 636, 110, 28));
   EXPECT_EQ(Form.FBtnCancel->geometry(), QRect(604, 636, 100, 28));
@@ -248,6 +258,8 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   Form.FChkBeep->setChecked(!FSettings.Beep);
   Form.FChkFront->setChecked(!FSettings.BringToFront);
   Form.FChkRaw->setChecked(!FSettings.RawLog);
+  Form.FChkDesktop->setChecked(!FSettings.DesktopNotify);
+  Form.FChkTray->setChecked(!FSettings.CloseToTray);
   const QString Dir = FDir.filePath(QStringLiteral("neu/tief/Protokoll"));
   Form.FEdLogDir->setText(QStringLiteral("  ") + Dir + QStringLiteral(" "));
   Form.FCbSkin->setCurrentIndex(skDark);
@@ -266,6 +278,8 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   EXPECT_EQ(S.Beep, !FSettings.Beep);
   EXPECT_EQ(S.BringToFront, !FSettings.BringToFront);
   EXPECT_EQ(S.RawLog, !FSettings.RawLog);
+  EXPECT_EQ(S.DesktopNotify, !FSettings.DesktopNotify);
+  EXPECT_EQ(S.CloseToTray, !FSettings.CloseToTray);
   EXPECT_EQ(S.LogDir, Dir);
   EXPECT_TRUE(QDir(Dir).exists());
   EXPECT_EQ(Form.SelectedSkin(), skDark);
@@ -324,7 +338,7 @@ TEST_F(SettingsFormTest, RelativeFolderIsNeverCreated) {
   ASSERT_TRUE(Cwd.isValid());
   const QString Before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(Cwd.path()));
-  const QString Demo = QStringLiteral("~/.config/KP-Zentrovia/Protokoll");
+  const QString Demo = QString::fromUtf8(DemoLogDir);
   Form.FEdLogDir->setText(Demo);
   Form.OpenLogDirClick();
   Form.OkClick();

@@ -365,9 +365,35 @@ TEST_F(TargetMenu, RightClickOnARowSelectsItAndOffersItsCommands) {
   EXPECT_EQ(Texts(W->FTargetMenu),
             QStringList({"Pausieren", "Statistik zurücksetzen",
                          "Ausfallprotokoll dieses Ziels anzeigen",
-                         "IP-Adresse kopieren", "-", "Entfernen..."}));
+                         "IP-Adresse kopieren", "Referenzziel", "-",
+                         "Entfernen..."}));
   for (const QAction* A : W->FTargetMenu->actions())
     EXPECT_TRUE(A->shortcut().isEmpty());
+}
+
+TEST_F(TargetMenu, ReferenceItemMarksTheTargetInTheTable) {
+  const int Row = RowOf(*W, Targets(W).At(1));
+  RightClickRow(Row);
+  QAction* Reference = MenuItem("Referenzziel");
+  ASSERT_NE(Reference, nullptr);
+  EXPECT_TRUE(Reference->isCheckable());
+  EXPECT_FALSE(Reference->isChecked());
+  Reference->trigger();
+  EXPECT_TRUE(Targets(W).At(1).Reference);
+  EXPECT_EQ(W.Session().Events().last().Details, "als Referenzziel markiert");
+
+  // The mark before the name, explained by the tooltip; no other row has it.
+  const QAbstractItemModel* Shown = Grid->model();
+  for (int R = 0; R < Shown->rowCount(); ++R) {
+    const QModelIndex Name = Shown->index(R, tcName);
+    EXPECT_EQ(!Name.data(Qt::DecorationRole).isNull(), R == Row) << R;
+    EXPECT_EQ(Name.data(Qt::ToolTipRole).toString().startsWith("Referenzziel"),
+              R == Row);
+  }
+  RightClickRow(Row);
+  EXPECT_TRUE(MenuItem("Referenzziel")->isChecked());
+  MenuItem("Referenzziel")->trigger();
+  EXPECT_FALSE(Targets(W).At(1).Reference);
 }
 
 TEST_F(TargetMenu, RemoveActsOnTheRightClickedRow) {
@@ -394,7 +420,7 @@ TEST_F(TargetMenu, PausedTargetOffersToResume) {
 
   RightClickRow(Row);  // rebuilt at each opening
   EXPECT_NE(MenuItem("Pausieren"), nullptr);
-  EXPECT_EQ(Texts(W->FTargetMenu).size(), 6);
+  EXPECT_EQ(Texts(W->FTargetMenu).size(), 7);
 }
 
 TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {

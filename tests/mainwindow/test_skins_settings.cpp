@@ -179,9 +179,11 @@ TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
   EXPECT_TRUE(W.Session().OutageLogPath().startsWith(Dir));
   EXPECT_EQ(W.Ui().lblStatus->text(), W->FStatusMsg);
 
-  // Only the letter case differs: the folder counts as unchanged.
+  // The same folder once more: the summary is shown. (A folder that differs
+  // in letter case only is another folder on Linux; the session's tests
+  // see to that.)
   AnswerSettings([Dir](TMonSettings& S, TAppSkin&) {
-    S.LogDir = Dir.toUpper();
+    S.LogDir = Dir;
     S.IntervalSec = 9;
   });
   W->ShowSettings();

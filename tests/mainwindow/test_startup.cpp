@@ -35,12 +35,14 @@ const TTargetList& Targets(const TTestWindow& W) {
   return W.Session().Targets();
 }
 
-TEST(Startup, PathsLieInTheConfigFolderWhichIsCreated) {
+// The logs by default in the state folder: raw data can reach gigabytes a
+// day, and the configuration folder is what users sync and back up.
+TEST(Startup, PathsLieInTheConfigFolderWhichIsCreatedAndLogsInTheState) {
   TTestWindow W;
   const QString App = W.Config.AppDir();
   EXPECT_EQ(TfrmMain::AppDataDir(), App);
   EXPECT_EQ(TfrmMain::IniPath(), App + "/Zentrovia.ini");
-  EXPECT_EQ(TfrmMain::DefaultLogDir(), App + "/Protokoll");
+  EXPECT_EQ(TfrmMain::DefaultLogDir(), W.Config.LogDir());
   EXPECT_TRUE(QDir(App).exists());
   EXPECT_EQ(W.Session().Settings().LogDir, TfrmMain::DefaultLogDir());
   EXPECT_EQ(W.Session().DefaultLogDir(), TfrmMain::DefaultLogDir());

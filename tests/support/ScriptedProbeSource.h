@@ -14,7 +14,8 @@ struct TScriptedSourceLog {
   int32_t TimeoutMs = 0;
   QList<TProbeResult> Queue;  // the next TakeResults hands these out
   bool ShutDown = false;
-  int Alive = 0;  // sources not yet destroyed
+  int Alive = 0;       // sources not yet destroyed
+  bool Alerts = true;  // false: a source like the demo's, alerting nobody
 };
 
 class TScriptedProbeSource : public TProbeSource {
@@ -34,6 +35,7 @@ class TScriptedProbeSource : public TProbeSource {
     return Results;
   }
   void Shutdown() override { FLog.ShutDown = true; }
+  bool AlertsOnOutage() const override { return FLog.Alerts; }
 
  private:
   TScriptedSourceLog& FLog;

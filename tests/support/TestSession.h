@@ -23,7 +23,9 @@ class TTestSession {
   TTestSession() { QDir().mkpath(LogDir()); }
 
   QString Folder() const { return FDir.path(); }
-  QString IniPath() const { return FDir.path() + QStringLiteral("/Zentrovia.ini"); }
+  QString IniPath() const {
+    return FDir.path() + QStringLiteral("/Zentrovia.ini");
+  }
   QString LogDir() const { return FDir.path() + QStringLiteral("/Protokoll"); }
 
   void WriteIni(const QString& Text) const {
@@ -44,6 +46,7 @@ class TTestSession {
     Setup.Files = &DiskFiles();
     Setup.Clock = &Clock;
     Setup.StartProbing = ScriptedSources(Sources);
+    Setup.Routes = Routes;
     return Setup;
   }
 
@@ -74,7 +77,9 @@ class TTestSession {
     R.Time = Clock.Now();
     R.Ok = Ok;
     R.RTT = Ok ? Rtt : -1;
-    R.Info = Ok ? QString() : (Info.isEmpty() ? QStringLiteral("Zeitüberschreitung") : Info);
+    R.Info =
+        Ok ? QString()
+           : (Info.isEmpty() ? QStringLiteral("Zeitüberschreitung") : Info);
     return R;
   }
   // Queues results for the next Tick.
@@ -91,6 +96,9 @@ class TTestSession {
   QStringList Statuses;
   QStringList Messages;
   QList<QList<int32_t>> Alerts;
+  QList<QList<TOutageReturn>> Returns;
+  QStringList OwnLost;        // the reasons
+  QList<double> OwnRestored;  // the durations
   int ListChanges = 0;
   int Updates = 0;
   QList<int32_t> Changed;
@@ -98,6 +106,7 @@ class TTestSession {
 
   TManualClock Clock;
   TScriptedSourceLog Sources;
+  TRouteProbe* Routes = nullptr;  // set before Open()
   std::unique_ptr<TMonitorSession> Session;
 
  private:
@@ -108,9 +117,17 @@ class TTestSession {
                      [this](const QString& T) { Messages.append(T); });
     QObject::connect(&S, &TMonitorSession::OutageAlert,
                      [this](const QList<int32_t>& Ids) { Alerts.append(Ids); });
+    QObject::connect(
+        &S, &TMonitorSession::ReturnAlert,
+        [this](const QList<TOutageReturn>& R) { Returns.append(R); });
+    QObject::connect(&S, &TMonitorSession::OwnConnectionLost,
+                     [this](const QString& Reason) { OwnLost.append(Reason); });
+    QObject::connect(&S, &TMonitorSession::OwnConnectionRestored,
+                     [this](double Days) { OwnRestored.append(Days); });
     QObject::connect(&S, &TMonitorSession::TargetListChanged,
                      [this] { ++ListChanges; });
-    QObject::connect(&S, &TMonitorSession::TargetsUpdated, [this] { ++Updates; });
+    QObject::connect(&S, &TMonitorSession::TargetsUpdated,
+                     [this] { ++Updates; });
     QObject::connect(&S, &TMonitorSession::TargetChanged,
                      [this](int32_t Id) { Changed.append(Id); });
     QObject::connect(&S, &TMonitorSession::EventsChanged,
