@@ -63,6 +63,10 @@ TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
   TSection* Current = nullptr;
   for (QString Line : Text.split(QLatin1Char('\n'))) {
     if (Line.endsWith(QLatin1Char('\r'))) Line.chop(1);
+    // Control characters are blanks in section names and keys as in values,
+    // so that what is read is what a save writes back: a NUL in "[\0Ziele]"
+    // would otherwise make a section that the next start no longer finds.
+    Line = BlankControlChars(Line);
     const QString Trimmed = Line.trimmed();
     if (Trimmed.isEmpty() || Trimmed.startsWith(QLatin1Char(';'))) continue;
     if (Trimmed.startsWith(QLatin1Char('[')) &&
@@ -78,7 +82,7 @@ TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
     // A stray carriage return or a NUL in a value must reach neither a
     // probe nor a CSV file.
     if (IndexOfKey(*Current, Key) < 0)
-      Current->Entries.append({Key, BlankControlChars(Line.mid(Eq + 1))});
+      Current->Entries.append({Key, Line.mid(Eq + 1)});
   }
 }
 

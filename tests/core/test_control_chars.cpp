@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileBytes.h"
 #include "IniFile.h"
 #include "QtPrinters.h"
 #include "TestSession.h"
@@ -78,6 +79,24 @@ TEST(ControlChars, IniWriterNeverBreaksAValue) {
   EXPECT_TRUE(Bytes.contains("Web=a  [Ziele]  Anzahl=99\r\n"))
       << Bytes.constData();
   EXPECT_FALSE(TMemIniFile(S.IniPath()).SectionExists("Ziele"));
+}
+
+// Section names and keys lose their control characters when read, as a
+// save writes them: a file read, written and read again has the same
+// sections and keys.
+TEST(ControlChars, IniSectionsAndKeysAreReadAsASaveWritesThem) {
+  TTestSession S;
+  QByteArray Bytes = "[@Ziele]\r\nAn@zahl=1\r\n[@b]\r\nx=@\r\n";
+  Bytes.replace('@', '\0');
+  ASSERT_TRUE(WriteFileBytes(S.IniPath(), Bytes));
+  const TMemIniFile Ini(S.IniPath());
+  EXPECT_EQ(Ini.ReadSections(), (QStringList{"Ziele", "b"}));
+  EXPECT_EQ(Ini.ReadString("Ziele", "An zahl", ""), "1");
+  EXPECT_EQ(Ini.ReadString("b", "x", "-"), " ");
+  Ini.UpdateFile();
+  const TMemIniFile Again(S.IniPath());
+  EXPECT_EQ(Again.ReadSections(), Ini.ReadSections());
+  EXPECT_EQ(Again.ReadString("Ziele", "An zahl", ""), "1");
 }
 
 // NUL bytes in the INI file reach neither a probe order nor a CSV file.
