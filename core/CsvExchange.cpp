@@ -41,8 +41,9 @@ QString ReadWholeImportFile(const QString& FileName, QByteArray& Bytes) {
   if (File.size() > MaxImportBytes)
     return QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
         .arg(MaxImportBytes / (1024 * 1024));
-  // Never more than the limit, should the file grow while it is read.
-  Bytes = File.read(MaxImportBytes + 1);
+  // Never more than the limit, should the file grow while it is read, and
+  // no more than it holds: read(n) takes a buffer of n bytes first.
+  Bytes = File.read(qMin(File.size(), MaxImportBytes) + 1);
   if (File.error() != QFileDevice::NoError) return File.errorString();
   return {};
 }

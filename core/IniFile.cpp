@@ -34,7 +34,9 @@ bool ReadWholeFile(const QString& FileName, QByteArray& Bytes,
                  .arg(MaxIniBytes / (1024 * 1024));
     return false;
   }
-  Bytes = File.read(MaxIniBytes + 1);
+  // What the file holds, never more than the limit: read(n) takes a
+  // buffer of n bytes first, 16 MB for every read of a small file.
+  Bytes = File.read(qMin(File.size(), MaxIniBytes) + 1);
   if (File.error() != QFileDevice::NoError) {
     Reason = File.errorString();
     return false;
