@@ -5,9 +5,14 @@
 // and the Qt set-up the program's code expects (German regional settings,
 // as the tests use).
 //
-// A target is one file: include this header, define
+// A target is one file, fuzz/fuzz_<name>.cpp (fuzz_ipv4.cpp is the model
+// for a text parser): include this header, call fuzz::InitQt in
+//   extern "C" int LLVMFuzzerInitialize(int*, char*** Argv)
+// check the grammar's properties in
 //   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
-// and add one line to fuzz/CMakeLists.txt and a seed folder fuzz/corpus/<name>.
+// and put a few real examples into fuzz/corpus/<name>/. CMake and
+// fuzz/run.sh find it by its name; fuzz/run.sh gives every input up to
+// 16 KB unless its max_len names a shorter limit.
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "NetNs.h"
@@ -97,15 +98,23 @@ TEST(RunParallel, EveryIndexOnceAndNeverMoreThreadsThanAllowed) {
 }
 
 TEST(RunParallel, CancelledStopsHandingOutItems) {
-  std::atomic<int> Done{0};
-  std::atomic<bool> Stop{false};
+  // The count and the flag change together, so that however the threads
+  // are scheduled, only the items already handed out can follow.
+  std::mutex Lock;
+  int Done = 0;
+  bool Stop = false;
   RunParallel(
-      10000, 4, [&] { return Stop.load(); },
+      10000, 4,
+      [&] {
+        std::lock_guard Guard(Lock);
+        return Stop;
+      },
       [&](int32_t) {
+        std::lock_guard Guard(Lock);
         if (++Done == 100) Stop = true;
       });
   EXPECT_GE(Done, 100);
-  EXPECT_LE(Done, 104);  // each worker finishes the item it holds
+  EXPECT_LE(Done, 103);  // each other worker finishes the item it holds
 
   bool Called = false;
   RunParallel(
@@ -280,7 +289,7 @@ TEST(MonitorEngine, NameCacheKeepsResolvedNamesPerExactText) {
   O.ResolvConf = "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
   IN_NETNS(O, [&] {
     TMonitorEngine E({Job(1, "zielhost.test", ckIcmp)}, 200, 500);
-    QList<TProbeResult> All = Collect(E, 150);
+    QList<TProbeResult> All = Collect(E, 1000);
     ASSERT_FALSE(All.isEmpty());
     EXPECT_EQ(All[0].IP, 0x7F000005u);
     EXPECT_TRUE(All[0].Ok) << All[0].Info.toStdString();

@@ -96,7 +96,7 @@ struct TAboutBox {
   const QStringList& Messages() const { return Prompts.Messages; }
 
   TScriptedPrompts Prompts;
-  const TSkin Look;
+  const TSkin Look{};
   TAboutForm Form;
 };
 
@@ -399,7 +399,7 @@ struct TReviewPrompt {
     return nullptr;
   }
   TScriptedPrompts Prompts;
-  const TSkin Look;
+  const TSkin Look{};
   TNagForm Form;
 };
 

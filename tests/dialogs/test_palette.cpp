@@ -67,7 +67,7 @@ TEST(SkinPalette, EverySkinHasItsColours) {
 }
 
 TEST(SkinPalette, ANewSkinObjectIsTheLightOne) {
-  const TSkin Look;
+  const TSkin Look{};
   EXPECT_EQ(Look.Kind(), skLight);
   EXPECT_FALSE(Look.IsDark());
   ExpectColorsOf(Look.Colors(), skLight);
@@ -76,7 +76,7 @@ TEST(SkinPalette, ANewSkinObjectIsTheLightOne) {
 // Each skin object answers for its own skin: activating one leaves the
 // colours of any other as they were.
 TEST(SkinPalette, ActivatedSkinCarriesItsColoursAndNoOtherObjectChanges) {
-  const TSkin Untouched;
+  const TSkin Untouched{};
   for (int Skin = 0; Skin < SkinCount; ++Skin) {
     TSkin Look;
     Look.Activate(static_cast<TAppSkin>(Skin));

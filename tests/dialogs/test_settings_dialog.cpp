@@ -39,7 +39,7 @@ class SettingsFormTest : public ::testing::Test {
   QString FDefault;
   TMonSettings FSettings;
   TScriptedPrompts Prompts;
-  const TSkin Look;
+  const TSkin Look{};
   TSettingsForm Form{Prompts, Look};
   QStringList& Messages = Prompts.Messages;
   QStringList& Opened = Prompts.Opened;
@@ -205,7 +205,7 @@ TEST(SettingsFormValidation, EachNumberAgainstItsRange) {
     TMonSettings S;
     S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
     TScriptedPrompts Prompts;
-    const TSkin Look;
+    const TSkin Look{};
     TSettingsForm Form(Prompts, Look);
     const QStringList& Messages = Prompts.Messages;
     Form.Build(S, skLight, QStringLiteral("ini"), S.LogDir);
