@@ -56,6 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!Refused) FUZZ_CHECK_EQ(Addresses, QStringList{Text});
   }
 
+  // A smaller limit reads the same list up to it and says when it cut;
+  // what it refuses, the whole read refuses too.
+  const qsizetype Limit = Size > 0 ? Data[0] % 16 : 0;
+  try {
+    const TAddressList Cut = ParseAddressList(Text, Limit);
+    FUZZ_CHECK(Cut.Addresses.size() <= Limit);
+    if (!Refused) {
+      FUZZ_CHECK_EQ(Cut.Addresses, Addresses.mid(0, Limit));
+      FUZZ_CHECK_EQ(Cut.Truncated, Addresses.size() > Limit);
+    }
+  } catch (const EAddressInputError& E) {
+    FUZZ_CHECK(Refused);
+    FUZZ_CHECK(IsRefusal(E.Message()));
+  }
+
   uint16_t Port = 0;
   if (ParseTcpPort(Text, Port)) FUZZ_CHECK(Port >= 1);
   return 0;

@@ -103,8 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                               fuzz::Bytes(Data, Size));
   const TMemIniFile Ini(Path);
   const TMonSettings Settings = LoadSettings(Ini);
+  // Every target costs its sample ring: files of more than 64 sections
+  // leave their targets to the unit tests, so that many more inputs run.
   TTargetList Targets;
-  LoadTargets(Ini, Targets);
+  const bool WithTargets = Ini.ReadSections().size() <= 64;
+  if (WithTargets) LoadTargets(Ini, Targets);
   const TViewState View = LoadView(Ini);
 
   // Saved into a new file the way the session saves, and read again: the
@@ -117,9 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Out.UpdateFile();
   const TMemIniFile Saved(Out.FileName());
   FUZZ_CHECK_EQ(SettingsText(LoadSettings(Saved)), SettingsText(Settings));
-  TTargetList SavedTargets;
-  LoadTargets(Saved, SavedTargets);
-  FUZZ_CHECK_EQ(TargetsText(SavedTargets), TargetsText(Targets));
+  if (WithTargets) {
+    TTargetList SavedTargets;
+    LoadTargets(Saved, SavedTargets);
+    FUZZ_CHECK_EQ(TargetsText(SavedTargets), TargetsText(Targets));
+  }
   FUZZ_CHECK_EQ(ViewText(LoadView(Saved)), ViewText(View));
 
   // The file the reader writes is one it reads back whole: written again,
