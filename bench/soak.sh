@@ -5,6 +5,8 @@
 # folder (a small tmpfs of its own) is filled up for 30 s and freed again, and
 # afterwards the raw data is checked for lost and doubled lines; at the end the
 # program is closed with SIGTERM and the time until it has exited is measured.
+# Beside it, for the first minute, fping on the same addresses in a namespace
+# of its own gives the reference CPU share (FPING_REF=0 leaves it out).
 # Needs root (tmpfs mount, raw ICMP socket).
 #   bench/soak.sh path/to/kp-zentrovia [targets=2000] [seconds=600]
 set -euo pipefail
@@ -23,6 +25,16 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$WORK/config
 source "$(dirname "$0")/loopback-ini.sh"
 write_loopback_ini "$XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini" "$TARGETS" "$LOGS"
+
+# The reference: fping on the same addresses for the first minute, in a
+# namespace of its own (its CPU share of one core).
+FPING_REF=${FPING_REF:-1}
+if [ "$FPING_REF" = 1 ] && command -v fping >/dev/null && [ -x /usr/bin/time ]; then
+  for i in $(seq 1 "$TARGETS"); do echo "127.0.$(((i - 1) / 250)).$(((i - 1) % 250 + 1))"; done >"$WORK/targets"
+  unshare --net bash -c 'ip link set lo up; exec /usr/bin/time -f "%U %S" -o "$1/fping.time" \
+      fping -q -c 60 -p 1000 -i 0 -t 1000 -f "$1/targets" 2>/dev/null' _ "$WORK" &
+  fping_pid=$!
+fi
 
 export BIN DURATION LOGS WORK
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
@@ -49,12 +61,21 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     last_cpu=$cpu
   done
   total=$(( $(date +%s) - start ))
-  echo "CPU over the whole run: $(echo "$last_cpu * 100 / $hz / $total" | bc -l | cut -c1-5) % of one core"
+  cpu_pct=$(echo "$last_cpu * 100 / $hz / $total" | bc -l | cut -c1-5)
+  rss_mb=$(awk "/VmRSS/ {printf \"%.1f\", \$2 / 1024}" /proc/$pid/status)
+  echo "CPU over the whole run: $cpu_pct % of one core (goal <= 3 %)"
+  echo "RSS at the end: $rss_mb MiB (goal <= 100 MB; the histories are full after 3600 s at 1 s)"
   t0=$(date +%s%N)
   kill -TERM $pid
   wait $pid || true
   echo "close after SIGTERM: $(( ($(date +%s%N) - t0) / 1000000 )) ms"
 '
+
+if [ -n "${fping_pid:-}" ]; then
+  wait "$fping_pid" || true
+  read -r u s <"$WORK/fping.time"
+  echo "reference: fping on the same $TARGETS addresses for 60 s: $(echo "($u + $s) * 100 / 60" | bc -l | cut -c1-5) % of one core"
+fi
 
 # Raw data: every line once, and no target with a gap of more than 2.5 s
 # between two checks (nothing lost while the disk was full).

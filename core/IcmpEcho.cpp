@@ -100,6 +100,14 @@ uint16_t EchoChecksum(uint16_t Ident, uint16_t Sequence) {
   return htons(uint16_t(~Sum));
 }
 
+// Our requests are far below any path's MTU; with "don't fragment" set the
+// kernel gives them the IP identifier 0 instead of running its shared
+// identifier generator for every one.
+void SetDontFragment(int Fd) {
+  const int Discover = IP_PMTUDISC_PROBE;
+  setsockopt(Fd, IPPROTO_IP, IP_MTU_DISCOVER, &Discover, sizeof Discover);
+}
+
 void RaiseBuffers(int Fd) {
   // Forcing needs CAP_NET_ADMIN; without it the system's maximum applies.
   if (setsockopt(Fd, SOL_SOCKET, SO_RCVBUFFORCE, &SocketBufferBytes,
@@ -119,6 +127,7 @@ int OpenPingSocket() {
   const int On = 1;
   setsockopt(Fd, SOL_IP, IP_RECVERR, &On, sizeof On);
   setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
+  SetDontFragment(Fd);
   RaiseBuffers(Fd);
   return Fd;
 }
@@ -137,6 +146,7 @@ int OpenRawSocket() {
   setsockopt(Fd, SOL_RAW, IcmpFilterOption, &Blocked, sizeof Blocked);
   const int On = 1;
   setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
+  SetDontFragment(Fd);
   RaiseBuffers(Fd);
   return Fd;
 }

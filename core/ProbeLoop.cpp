@@ -317,6 +317,7 @@ bool TProbeLoop::EnsureIcmpSocket(int& Errno) {
   }
   FIcmp = std::move(Socket);  // the old one leaves the epoll set as it closes
   FIcmpBlocked = false;
+  FIcmpWatched = true;
   if (FSequenceSlot.empty()) FSequenceSlot.assign(65536, -1);
   return true;
 }
@@ -338,20 +339,36 @@ void TProbeLoop::StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs) {
 void TProbeLoop::WatchIcmpWritable(bool On) {
   if (!FIcmp || FIcmpBlocked == On) return;
   FIcmpBlocked = On;
+  if (FIcmpWatched) UpdateIcmpWatch(EPOLL_CTL_MOD);
+}
+
+void TProbeLoop::WatchIcmp(bool On) {
+  if (!FIcmp || FIcmpWatched == On) return;
+  FIcmpWatched = On;
+  UpdateIcmpWatch(On ? EPOLL_CTL_ADD : EPOLL_CTL_DEL);
+}
+
+void TProbeLoop::UpdateIcmpWatch(int Operation) {
   epoll_event E{};
-  E.events = EPOLLIN | (On ? uint32_t(EPOLLOUT) : 0u);
+  E.events = EPOLLIN | (FIcmpBlocked ? uint32_t(EPOLLOUT) : 0u);
   E.data.u64 = EventData(evIcmp);
-  epoll_ctl(FEpoll, EPOLL_CTL_MOD, FIcmp->Fd(), &E);
+  epoll_ctl(FEpoll, Operation, FIcmp->Fd(), &E);
 }
 
 // Sends the queued echoes in batches; after each batch the replies that
 // already came (on loopback: all of them) are read, so that the receive
-// queue never holds a whole cycle.
+// queue never holds a whole cycle. While it sends, the socket is out of the
+// epoll set: every reply queued would otherwise run epoll's wake-up (a
+// spin lock with interrupts off) for nothing.
 void TProbeLoop::SendQueuedEchoes() {
-  while (FIcmp && !FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
-    if (!SendOneBatch(FEchoQueueNext)) break;
-    DrainIcmp(false);
-    HandleIcmpEvents(SteadyNowNs());
+  if (FIcmp && !FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
+    WatchIcmp(false);
+    while (!FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
+      if (!SendOneBatch(FEchoQueueNext)) break;
+      DrainIcmp(false);
+      HandleIcmpEvents(SteadyNowNs());
+    }
+    WatchIcmp(true);
   }
   if (FEchoQueueNext >= FEchoQueue.size()) {
     FEchoQueue.clear();

@@ -110,6 +110,8 @@ class TProbeLoop {
   void HandleIcmpEvent(const TIcmpEvent& E, TSteadyNs Now);
   int32_t FindSentEchoTo(uint32_t IP) const;
   void WatchIcmpWritable(bool On);
+  void WatchIcmp(bool On);
+  void UpdateIcmpWatch(int Operation);
 
   void ConnectWaitingTcp();
   bool ConnectTcp(int32_t Slot);
@@ -143,6 +145,7 @@ class TProbeLoop {
   std::vector<int32_t> FEchoQueue;  // slots to send, in order
   size_t FEchoQueueNext = 0;
   bool FIcmpBlocked = false;  // the send buffer was full
+  bool FIcmpWatched = false;  // in the epoll set
   size_t FIcmpSent = 0;       // echoes sent and unanswered
   std::vector<TIcmpEvent> FIcmpEvents;
 
