@@ -118,7 +118,8 @@ void TMonitorEngine::Recover() {
   FHeldByName.clear();
   FFinished.clear();
   FCycleActive = false;
-  FNextCycle = std::max(FNextCycle, SteadyNowNs() + FCycleIntervalMs * NsPerMs);
+  FNextCycle = std::max(
+      FNextCycle, SteadyNowNs() + std::max(1, FCycleIntervalMs) * NsPerMs);
 }
 
 void TMonitorEngine::Step() {
@@ -150,8 +151,10 @@ void TMonitorEngine::FinishPass() {
   }
   if (FCycleActive && FCycleRemaining == 0) {
     FCycleActive = false;
-    FNextCycle =
-        std::max(FCycleBase + FCycleIntervalMs * NsPerMs, SteadyNowNs());
+    // At least a millisecond apart, so that a list without orders never
+    // spins.
+    FNextCycle = std::max(FCycleBase + std::max(1, FCycleIntervalMs) * NsPerMs,
+                          SteadyNowNs());
   }
 }
 
