@@ -2,6 +2,7 @@
 # The monitor engine beside fping and beside a minimal epoll connect loop.
 #
 #   sudo bench/engine-bench.sh            # 20 cycles per run (CYCLES=n to change)
+#                                         # and 60 with 250 targets (CYCLES_SMALL=n)
 #
 # Every run puts the engine and its reference side by side at the same time,
 # each in a network namespace of its own (nothing but loopback), on the same
@@ -19,6 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 CYCLES=${CYCLES:-20}
+# fping's CPU time comes in steps of 10 ms: the small runs take longer.
+CYCLES_SMALL=${CYCLES_SMALL:-$((CYCLES * 3))}
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "engine-bench.sh needs root (network namespaces, raw sockets)" >&2
@@ -77,20 +80,23 @@ fping_run() {  # name targets-file nft-file [fping options...]
     >"$WORK/$name.out" 2>"$WORK/$name.txt" || true
 }
 
-echo "Measuring, $CYCLES cycles per run …"
+echo "Measuring, $CYCLES cycles per run ($CYCLES_SMALL with 250 targets) …"
 engine icmp2000 '^BM_EngineIcmp/2000/' "$OPEN" "" & fping_run fping-a "$WORK/targets2000" "" -q & wait
 engine raw2000 '^BM_EngineIcmp/2000/' "$CLOSED" "" & fping_run fping-b "$WORK/targets2000" "" -q & wait
+CYCLES_LARGE=$CYCLES
+CYCLES=$CYCLES_SMALL
 engine icmp250 '^BM_EngineIcmp/250/' "$OPEN" "" & fping_run fping-c "$WORK/targets250" "" -q & wait
 engine raw250 '^BM_EngineIcmp/250/' "$CLOSED" "" & fping_run fping-d "$WORK/targets250" "" -q & wait
+CYCLES=$CYCLES_LARGE
 engine tcp2000 '^BM_EngineTcp/2000/' "$OPEN" "" & engine tcpref '^BM_TcpReferenceLoop/2000/' "$OPEN" "" & wait
 engine silent '^BM_EngineIcmp/2000/' "$OPEN" "$WORK/silent.nft" ZENTROVIA_SILENT_EVERY=10 &
 fping_run fping-silent "$WORK/targets2000" "$WORK/silent.nft" -D & wait
 
 calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
 counter() { grep -m1 "\"$2\"" "$WORK/$1.json" | sed 's/.*: *//; s/,$//'; }
-fping_us() {  # name targets
+fping_us() {  # name targets cycles
   read -r u s _ <"$WORK/$1.time"
-  calc "($u + $s) * 1000000 / ($2 * $CYCLES)" 1
+  calc "($u + $s) * 1000000 / ($2 * $3)" 1
 }
 fping_rss() { read -r _ _ m <"$WORK/$1.time"; calc "$m / 1024" 1; }
 fping_lost() {
@@ -123,16 +129,16 @@ row() {
 }
 
 echo
-echo "Engine beside its reference, $CYCLES cycles at 1 s, time-out 1 s"
+echo "Engine beside its reference, $CYCLES cycles ($CYCLES_SMALL with 250 targets) at 1 s, time-out 1 s"
 printf '%-46s %9s %9s %7s\n' "" "engine" "reference" "ratio"
 row "CPU µs/probe, 2000 ICMP ping sockets / fping" \
-  "$(calc "$(counter icmp2000 cpu_us_per_probe)" 1)" "$(fping_us fping-a 2000)" 0.6
+  "$(calc "$(counter icmp2000 cpu_us_per_probe)" 1)" "$(fping_us fping-a 2000 "$CYCLES")" 0.6
 row "CPU µs/probe, 2000 ICMP raw socket / fping" \
-  "$(calc "$(counter raw2000 cpu_us_per_probe)" 1)" "$(fping_us fping-b 2000)" 1.0
+  "$(calc "$(counter raw2000 cpu_us_per_probe)" 1)" "$(fping_us fping-b 2000 "$CYCLES")" 1.0
 row "CPU µs/probe, 250 ICMP ping sockets / fping" \
-  "$(calc "$(counter icmp250 cpu_us_per_probe)" 1)" "$(fping_us fping-c 250)" 0.8
+  "$(calc "$(counter icmp250 cpu_us_per_probe)" 1)" "$(fping_us fping-c 250 "$CYCLES_SMALL")" 0.8
 row "CPU µs/probe, 250 ICMP raw socket / fping" \
-  "$(calc "$(counter raw250 cpu_us_per_probe)" 1)" "$(fping_us fping-d 250)" 0.8
+  "$(calc "$(counter raw250 cpu_us_per_probe)" 1)" "$(fping_us fping-d 250 "$CYCLES_SMALL")" 0.8
 row "CPU µs/probe, 2000 TCP / epoll connect loop" \
   "$(calc "$(counter tcp2000 cpu_us_per_probe)" 1)" "$(calc "$(counter tcpref cpu_us_per_probe)" 1)" 1.15
 row "longest gap ms, 200 of 2000 silent / fping" \

@@ -214,8 +214,7 @@ int TProbeLoop::WaitMs(TSteadyNs Until, TSteadyNs Now) const {
   return int(std::min<TSteadyNs>(Ms, INT_MAX));
 }
 
-// --- The loop
-// ------------------------------------------------------------------
+// --- The loop ----------------------------------------------------------------
 
 void TProbeLoop::Poll(TSteadyNs Until, std::vector<TProbeOutcome>& Done) {
   SendQueuedEchoes();
@@ -272,8 +271,7 @@ void TProbeLoop::HandleEvents(const epoll_event* Events, int Count,
   HandleIcmpEvents(Now);
 }
 
-// --- ICMP
-// ----------------------------------------------------------------------
+// --- ICMP --------------------------------------------------------------------
 
 bool TProbeLoop::PingRetryDue(TSteadyNs Now) const {
   return FPingRefusedAt == 0 ||
@@ -505,8 +503,7 @@ int32_t TProbeLoop::FindSentEchoTo(uint32_t IP) const {
   return Best;
 }
 
-// --- TCP
-// -------------------------------------------------------------------------
+// --- TCP ---------------------------------------------------------------------
 
 void TProbeLoop::StartTcp(int32_t Tag, uint32_t IP, uint16_t Port,
                           int32_t TimeoutMs) {

@@ -96,8 +96,7 @@ void TMonitorEngine::AddNotice(const QString& Text) {
   FNotices.append(Text);
 }
 
-// --- The thread
-// ------------------------------------------------------------------
+// --- The thread --------------------------------------------------------------
 
 void TMonitorEngine::Execute() {
   while (!FTerminated) {
@@ -158,8 +157,7 @@ void TMonitorEngine::FinishPass() {
   }
 }
 
-// --- Cycles
-// ------------------------------------------------------------------------
+// --- Cycles ------------------------------------------------------------------
 
 void TMonitorEngine::TakeOrders() {
   QList<TProbeJob> Jobs;
@@ -267,8 +265,7 @@ void TMonitorEngine::Complete(int32_t Index, bool Ok, double Rtt,
   --FCycleRemaining;
 }
 
-// --- Names
-// -----------------------------------------------------------------------------
+// --- Names -------------------------------------------------------------------
 
 void TMonitorEngine::HandleAnswers() {
   for (TNameResolver::TAnswer& A : FResolver->TakeAnswers()) {
@@ -298,8 +295,7 @@ void TMonitorEngine::ExpireHeld(int64_t Now) {
   }
 }
 
-// --- Descriptors
-// ---------------------------------------------------------------
+// --- Descriptors -------------------------------------------------------------
 
 // TCP holds one descriptor per probe in flight: the soft limit goes up to
 // the hard one when the orders need it; what is still missing makes the TCP

@@ -153,8 +153,7 @@ NetNs::TOptions HungResolver(const QTemporaryDir& Dir, int Seconds) {
 
 }  // namespace
 
-// --- RunParallel
-// -----------------------------------------------------------------
+// --- RunParallel -------------------------------------------------------------
 
 TEST(RunParallel, EveryIndexOnceAndNeverMoreThreadsThanAllowed) {
   constexpr int32_t Count = 2000;
@@ -227,8 +226,7 @@ TEST(RunParallel, ConcurrentAndNestedCallsEachFinish) {
   EXPECT_EQ(Inner, 3 * 4 * 10);
 }
 
-// --- The cycle
-// ---------------------------------------------------------------------
+// --- The cycle ---------------------------------------------------------------
 
 TEST(MonitorEngine, EmptyOrderListWaitsAndStopsAtOnce) {
   TMonitorEngine E({}, 10000, 1000);
@@ -531,8 +529,7 @@ TEST(MonitorEngine, TooFewDescriptorsSpreadTheTcpProbesAndSaySoOnce) {
   EXPECT_EQ(Out, "soft 200, 300 complete, failed [], notices 1+0 told");
 }
 
-// --- SetJobs and Shutdown at every phase of a cycle
-// -------------------------------
+// --- SetJobs and Shutdown at every phase of a cycle --------------------------
 
 // Orders of every kind: an answering echo, a silent echo (in flight until
 // the time-out), an open TCP port and a name whose look-up hangs (held).
@@ -625,8 +622,7 @@ TEST(MonitorEngine, SetJobsAtEveryPhaseTakesEffectWithTheNextCycle) {
   });
 }
 
-// --- Names
-// ---------------------------------------------------------------------------
+// --- Names -------------------------------------------------------------------
 
 TEST(MonitorEngine, NameCacheKeepsResolvedNamesPerExactText) {
   SKIP_UNLESS_ROOT();

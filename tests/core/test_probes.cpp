@@ -415,8 +415,7 @@ TEST(TcpProbe, SilentPortTakesTheWholeTimeOut) {
   });
 }
 
-// --- Name look-ups
-// ------------------------------------------------------------
+// --- Name look-ups -----------------------------------------------------------
 
 TEST(ResolveAddress, DottedTextAndBlanksNeedNoLookUp) {
   uint32_t IP = 1;
