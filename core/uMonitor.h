@@ -207,8 +207,9 @@ struct TMonSettings {
 // The ring keeps each sample in 8 bytes and takes its memory as it fills, a
 // block of 240 samples at a time. HistoryItem gives the sample back with its
 // time to within 16 microseconds (of samples less than about 400 days older
-// than the newest) and its response time to 17 significant bits (six
-// significant digits; exact for values such as 2.5 or 7.25 and for -1).
+// than the newest) and its response time to within 8 millionths of the
+// value (17 significant bits: exact for values such as 2.5, 7.25 or 150
+// and for -1), far below what the chart and the tables show.
 //
 // Apply takes a result of a name look-up still in progress
 // (IsLookUpPending) only as the last message: no count, no history, no

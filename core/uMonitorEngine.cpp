@@ -145,7 +145,12 @@ void TMonitorEngine::FinishPass() {
   if (!FFinished.isEmpty()) {
     std::lock_guard Guard(FLock);
     // Results that end after Shutdown are dropped.
-    if (!FTerminated) FResults.append(FFinished);
+    if (!FTerminated) {
+      if (FResults.isEmpty())
+        FResults.swap(FFinished);
+      else
+        FResults.append(std::move(FFinished));
+    }
     FFinished.clear();
   }
   if (FCycleActive && FCycleRemaining == 0) {
