@@ -390,11 +390,13 @@ bool TProbeLoop::SendOneBatch(size_t& Next) {
         break;
       continue;
     }
+    // Every sequence number in use: the rest waits until echoes end.
+    if (FIcmpSent + size_t(Count) >= FSequenceSlot.size() - 1) break;
     while (FSequenceSlot[FNextSequence] >= 0) ++FNextSequence;
     Requests[Count] = {FProbes[size_t(Slot)].IP, FNextSequence++};
     Slots[Count++] = Slot;
   }
-  if (Count == 0) return true;
+  if (Count == 0) return Next >= FEchoQueue.size() || FIcmpSent == 0;
 
   int Errno = 0;
   int Sent = 0;
