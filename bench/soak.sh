@@ -5,6 +5,7 @@
 # folder (a small tmpfs of its own) is filled up for 30 s and freed again, and
 # afterwards the raw data is checked for lost and doubled lines; at the end the
 # program is closed with SIGTERM and the time until it has exited is measured.
+# FULL_DISK=0 leaves the full disk out (for the memory of a steady run).
 # Beside it, for the first minute, fping on the same addresses in a namespace
 # of its own gives the reference CPU share (FPING_REF=0 leaves it out).
 # Needs root (tmpfs mount, raw ICMP socket).
@@ -14,6 +15,7 @@ BIN=$(readlink -f "${1:?usage: soak.sh path/to/kp-zentrovia [targets] [seconds]}
 TARGETS=${2:-2000}
 DURATION=${3:-600}
 [ "$(id -u)" -eq 0 ] || { echo "soak.sh needs root (tmpfs, raw ICMP)"; exit 77; }
+FULL_DISK=${FULL_DISK:-1}
 
 WORK=$(mktemp -d)
 LOGS=$WORK/logs
@@ -36,7 +38,7 @@ if [ "$FPING_REF" = 1 ] && command -v fping >/dev/null && [ -x /usr/bin/time ]; 
   fping_pid=$!
 fi
 
-export BIN DURATION LOGS WORK
+export BIN DURATION LOGS WORK FULL_DISK
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   set -u
   "$BIN" >"$WORK/stdout.log" 2>&1 &
@@ -46,6 +48,7 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   [ -n "$prompt" ] && xdotool windowfocus --sync "$prompt" key Escape || true
   printf "%6s %10s %10s\n" "t (s)" "RSS (MiB)" "CPU (%)"
   last_cpu=0; start=$(date +%s); fill_at=$((DURATION / 2))
+  [ "$FULL_DISK" = 1 ] || fill_at=-100
   for ((t = 10; t <= DURATION; t += 10)); do
     sleep 10
     if [ $t -eq $fill_at ]; then
