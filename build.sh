@@ -7,8 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
-          xvfb xauth xdotool imagemagick nftables iproute2
-          netcat-openbsd qt6-translations-l10n)
+          xvfb xauth xdotool x11-utils imagemagick nftables iproute2
+          netcat-openbsd qt6-translations-l10n
+          qt6-httpserver-dev qt6-websockets-dev prometheus
+          dbus dunst trayer)
 BUILD_DIR=${BUILD_DIR:-build}
 
 install_missing() {

@@ -1,9 +1,15 @@
 // KP-Zentrovia: continuous monitoring of IP addresses and host names.
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "AboutDialog.h"
+#include "AppPaths.h"
+#include "InstanceLock.h"
+#include "NoDisplay.h"
 #include "QtTranslations.h"
 #include "UnixSignals.h"
 #include "uMain.h"
@@ -30,11 +36,21 @@ const char* const UsageText =
     "  --help          diese Hilfe zeigen und beenden\n"
     "  --version       die Version zeigen und beenden\n"
     "\n"
-    "Dateien (im Ordner $XDG_CONFIG_HOME, ohne diese Variable ~/.config):\n"
-    "  KP-Zentrovia/Zentrovia.ini                       Einstellungen und "
+    "Dateien:\n"
+    "  $XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini     Einstellungen und "
     "Zielliste\n"
-    "  KP-Zentrovia/Protokoll/Ausfallprotokoll.csv      Ausfallprotokoll "
-    "(Vorgabe)\n";
+    "                      (ohne diese Variable ~/.config/KP-Zentrovia/"
+    "Zentrovia.ini)\n"
+    "  $XDG_STATE_HOME/KP-Zentrovia/Protokoll/         Ausfallprotokoll.csv "
+    "und Rohdaten/\n"
+    "                      (ohne diese Variable ~/.local/state/"
+    "KP-Zentrovia/Protokoll/;\n"
+    "                      Vorgabe, in den Einstellungen änderbar)\n"
+    "\n"
+    "Ohne Bildschirm (Server, Dienst) überwacht kp-zentrovia-agent dieselben "
+    "Ziele\n"
+    "und stellt die Messwerte für Prometheus bereit (kp-zentrovia-agent "
+    "--help).\n";
 
 // --help and --version answer on stdout without opening a window, so they
 // also work without a display.
@@ -58,16 +74,37 @@ bool AnswerInfoSwitch(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (AnswerInfoSwitch(argc, argv)) return 0;
 
+  std::optional<TNoDisplayGuard> DisplayGuard(std::in_place);
   QApplication App(argc, argv);
+  DisplayGuard.reset();
   InstallGermanQtTranslations();
   // The taskbar text. No display name: the platform would append it to
   // every window title, which already carries the program's name.
   QApplication::setApplicationName(QStringLiteral("KP-Zentrovia"));
   QApplication::setApplicationVersion(QStringLiteral(ZENTROVIA_VERSION));
+  SetUpDesktopIdentity();
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
-  TfrmMain Window(Args);
-  CloseOnTermSignals(&Window);
+  const TStartPlan Plan = PlanStart(Args);
+  // The demo keeps no files (not even the data folder the lock would need)
+  // and may run beside the real program.
+  std::optional<TInstanceLock> Lock;
+  if (!Plan.Demo) {
+    Lock.emplace(DefaultIniPath());
+    if (!Lock->TryLock()) {
+      const QString Refusal = Lock->RefusalText();
+      std::fprintf(stderr, "%s\n", qUtf8Printable(Refusal));
+      QMessageBox::critical(nullptr, QStringLiteral("KP-Zentrovia"), Refusal);
+      return 1;
+    }
+  }
+  TfrmMain Window(OpenSession(Plan), Plan, nullptr);
+  // The window may sit in the tray while a message box of it closes: only
+  // the window's own close ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(&Window, &TfrmMain::Closed, &App, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  CloseOnTermSignals(&Window, [&Window] { return Window.QuitProgram(); });
   Window.show();
   return QApplication::exec();
 }

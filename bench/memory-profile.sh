@@ -38,6 +38,7 @@ if [ -n "$FULL" ]; then
   trap 'umount "$LOGS" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 fi
 export XDG_CONFIG_HOME=$WORK/config
+export XDG_STATE_HOME=$WORK/state
 source "$(dirname "$0")/loopback-ini.sh"
 write_loopback_ini "$XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini" "$TARGETS" "$LOGS"
 

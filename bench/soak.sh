@@ -20,11 +20,16 @@ FULL_DISK=${FULL_DISK:-1}
 WORK=$(mktemp -d)
 LOGS=$WORK/logs
 mkdir -p "$LOGS"
-mount -t tmpfs -o size=512m soak "$LOGS"
+# Room for the raw data of the whole run (about 72 bytes a line), so that the
+# disk is full only when the script fills it.
+TMPFS_MB=$(( TARGETS * DURATION / 10000 + 256 ))
+[ "$TMPFS_MB" -ge 512 ] || TMPFS_MB=512
+mount -t tmpfs -o size=${TMPFS_MB}m soak "$LOGS"
 cleanup() { umount "$LOGS" 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
 
 export XDG_CONFIG_HOME=$WORK/config
+export XDG_STATE_HOME=$WORK/state
 source "$(dirname "$0")/loopback-ini.sh"
 write_loopback_ini "$XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini" "$TARGETS" "$LOGS"
 

@@ -3,15 +3,61 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "FileChecks.h"
 #include "uMonitor.h"
 #include "uPingTools.h"
 
-TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
+namespace {
+
+// A target list of 2000 targets is a few hundred kilobytes; a file far
+// beyond that is not this program's, and reading it whole would freeze it.
+constexpr qint64 MaxIniBytes = 16 * 1024 * 1024;
+
+// False with the reason when the file exists but cannot be read whole.
+bool ReadWholeFile(const QString& FileName, QByteArray& Bytes,
+                   QString& Reason) {
+  if (!QFileInfo::exists(FileName)) return true;
+  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
+  if (Fd < 0) return false;
+  QFile File;
+  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(Fd);
+    Reason = File.errorString();
+    return false;
+  }
+  if (File.size() > MaxIniBytes) {
+    Reason = QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
+                 .arg(MaxIniBytes / (1024 * 1024));
+    return false;
+  }
+  Bytes = File.read(MaxIniBytes + 1);
+  if (File.error() != QFileDevice::NoError) {
+    Reason = File.errorString();
+    return false;
+  }
+  return true;
+}
+
+// A save that changes nothing must not touch the file: an administrator's
+// hand-kept INI file keeps its time stamp, and a program that only reads
+// its configuration never rewrites it.
+bool HoldsBytes(const QString& FileName, const QByteArray& Bytes) {
+  if (!QFileInfo(FileName).isFile()) return false;  // never open a pipe
   QFile File(FileName);
-  if (!File.open(QIODevice::ReadOnly)) return;
-  QByteArray Bytes = File.readAll();
+  if (!File.open(QIODevice::ReadOnly) || File.size() != Bytes.size())
+    return false;
+  return File.readAll() == Bytes;
+}
+
+}  // namespace
+
+TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
+  QByteArray Bytes;
+  if (!ReadWholeFile(FileName, Bytes, FReadProblem)) return;
   if (Bytes.startsWith("\xEF\xBB\xBF")) Bytes.remove(0, 3);
   const QString Text = QString::fromUtf8(Bytes);
   TSection* Current = nullptr;
@@ -29,8 +75,10 @@ TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
     const QString Key = Line.left(Eq).trimmed();
     if (Key.isEmpty()) continue;
     // A key read twice keeps its first value, as a reader looks it up.
+    // A stray carriage return or a NUL in a value must reach neither a
+    // probe nor a CSV file.
     if (IndexOfKey(*Current, Key) < 0)
-      Current->Entries.append({Key, Line.mid(Eq + 1)});
+      Current->Entries.append({Key, BlankControlChars(Line.mid(Eq + 1))});
   }
 }
 
@@ -74,7 +122,9 @@ int32_t TMemIniFile::ReadInteger(const QString& Section, const QString& Key,
   const TEntry* E = FindEntry(Section, Key);
   if (!E) return Default;
   int64_t Value = 0;
-  if (!TryParseIntGrammar(E->Value, Value)) return Default;
+  // Blanks around the number, as a hand edit leaves them, are no part of
+  // it.
+  if (!TryParseIntGrammar(E->Value.trimmed(), Value)) return Default;
   return static_cast<int32_t>(Value);
 }
 
@@ -124,26 +174,33 @@ QStringList TMemIniFile::ReadSections() const {
 }
 
 void TMemIniFile::UpdateFile() const {
+  // What was built without the file's content would replace all of it.
+  if (!FReadProblem.isEmpty())
+    throw EFileWriteError(
+        QStringLiteral("%1: %2 – die Datei bleibt unverändert")
+            .arg(QDir::toNativeSeparators(FFileName), FReadProblem)
+            .toStdString());
   QString Text;
   for (const TSection& S : FSections) {
     if (S.Erased) continue;
-    Text += QLatin1Char('[') + S.Name + QStringLiteral("]\r\n");
+    Text +=
+        QLatin1Char('[') + BlankControlChars(S.Name) + QStringLiteral("]\r\n");
+    // A line break inside a value would end it and begin a line of its
+    // own, which the next read takes for a key or a section.
     for (const TEntry& E : S.Entries)
-      Text += E.Key + QLatin1Char('=') + E.Value + QStringLiteral("\r\n");
+      Text += BlankControlChars(E.Key) + QLatin1Char('=') +
+              BlankControlChars(E.Value) + QStringLiteral("\r\n");
     Text += QStringLiteral("\r\n");
   }
   QByteArray Bytes("\xEF\xBB\xBF");
   Bytes += Text.toUtf8();
+  if (HoldsBytes(FFileName, Bytes)) return;
   QDir().mkpath(QFileInfo(FFileName).absolutePath());
-  // Temporary file beside the target, then a rename: a crash or a full disk
-  // leaves the old file whole. Unbuffered, because QSaveFile renames even
-  // when the flush of its buffer at commit fails (a full disk then left a
-  // truncated file); written directly, a short write is seen here.
-  QSaveFile File(FFileName);
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-      File.write(Bytes) != Bytes.size() || !File.commit())
-    throw EFileWriteError(
-        QStringLiteral("%1: %2")
-            .arg(QDir::toNativeSeparators(FFileName), File.errorString())
-            .toStdString());
+  // Written beside the target and renamed over it: a crash or a full disk
+  // leaves the old file whole.
+  if (const QString Reason = ReplaceFileContent(FFileName, Bytes);
+      !Reason.isEmpty())
+    throw EFileWriteError(QStringLiteral("%1: %2")
+                              .arg(QDir::toNativeSeparators(FFileName), Reason)
+                              .toStdString());
 }

@@ -13,14 +13,19 @@
 class TMemIniFile {
  public:
   // Reads the file when it exists (UTF-8, a byte-order mark is skipped).
+  // Control characters in values become blanks. A path that is no regular
+  // file, or a file over 16 MB, is not read (ReadProblem says why).
   explicit TMemIniFile(const QString& FileName);
 
   const QString& FileName() const { return FFileName; }
+  // Empty when the file was read or does not exist; else why it could not
+  // be read. Such a file must not be replaced by what was built without it.
+  const QString& ReadProblem() const { return FReadProblem; }
 
   QString ReadString(const QString& Section, const QString& Key,
                      const QString& Default) const;
-  // Integers follow the address-part grammar ("$1F", "0x1F", "-5"); a value
-  // that is not a number gives Default.
+  // Integers follow the address-part grammar ("$1F", "0x1F", "-5"), blanks
+  // around them ignored; a value that is not a number gives Default.
   int32_t ReadInteger(const QString& Section, const QString& Key,
                       int32_t Default) const;
   // An integer; any value other than 0 means true.
@@ -36,7 +41,11 @@ class TMemIniFile {
   QStringList ReadSections() const;
 
   // Writes the whole file (UTF-8 with byte-order mark, CR LF) atomically:
-  // a temporary file beside it, then a rename. Throws EFileWriteError.
+  // a temporary file beside it, then a rename. No value, key or section
+  // name carries a line break into the file (control characters become
+  // blanks). Throws EFileWriteError with the German reason. A file that
+  // already holds exactly these bytes is left alone (its time stamp, owner
+  // and links stay as they are).
   void UpdateFile() const;
 
  private:
@@ -57,6 +66,7 @@ class TMemIniFile {
   const TEntry* FindEntry(const QString& Section, const QString& Key) const;
 
   QString FFileName;
+  QString FReadProblem;
   QList<TSection> FSections;
   // Position in FSections by case-folded name: a target list of 2000
   // sections would otherwise be searched from the start for every key.

@@ -12,23 +12,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileChecks.h"
 #include "IniFile.h"
 
 const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 11> EventKindTexts{"Überwachung gestartet",
-                                                 "Überwachung beendet",
-                                                 "Ausfall",
-                                                 "Wieder erreichbar",
-                                                 "Antwortzeit hoch",
-                                                 "Antwortzeit normal",
-                                                 "Pausiert",
-                                                 "Fortgesetzt",
-                                                 "Ziel hinzugefügt",
-                                                 "Ziel entfernt",
-                                                 "Ziel geändert"};
+const std::array<const char*, 13> EventKindTexts{
+    "Überwachung gestartet",
+    "Überwachung beendet",
+    "Ausfall",
+    "Wieder erreichbar",
+    "Antwortzeit hoch",
+    "Antwortzeit normal",
+    "Pausiert",
+    "Fortgesetzt",
+    "Ziel hinzugefügt",
+    "Ziel entfernt",
+    "Ziel geändert",
+    "Eigene Verbindung unterbrochen",
+    "Eigene Verbindung wieder da"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 
@@ -154,6 +162,25 @@ QString CsvQuote(const QString& Text) {
   return Result;
 }
 
+bool HasControlChars(const QString& Text) {
+  for (const QChar C : Text)
+    if (C.unicode() < 32 || C.unicode() == 127) return true;
+  return false;
+}
+
+QString BlankControlChars(const QString& Text) {
+  if (!HasControlChars(Text)) return Text;
+  QString Result = Text;
+  for (QChar& C : Result)
+    if (C.unicode() < 32 || C.unicode() == 127) C = QLatin1Char(' ');
+  return Result;
+}
+
+QString ShownText(const QString& Text, qsizetype MaxChars) {
+  return Text.size() <= MaxChars ? Text
+                                 : Text.left(MaxChars) + QStringLiteral("…");
+}
+
 QStringList SplitCsvLine(const QString& Line, QChar Separator) {
   QStringList Fields;
   QString Field;
@@ -185,6 +212,25 @@ QStringList SplitCsvLine(const QString& Line, QChar Separator) {
   return Fields;
 }
 
+namespace {
+
+[[noreturn]] void ThrowWriteError(const QString& FileName,
+                                  const QString& Reason) {
+  throw EFileWriteError(QStringLiteral("%1: %2")
+                            .arg(QDir::toNativeSeparators(FileName), Reason)
+                            .toStdString());
+}
+
+// Whether the last byte of a file that is not empty is a line end; a log
+// that another program or a crash left without one must not glue the next
+// line onto its last. A file opened for writing only cannot be asked.
+bool EndsWithLineEnd(int Fd, off_t Size) {
+  char Last = '\n';
+  return Size == 0 || pread(Fd, &Last, 1, Size - 1) != 1 || Last == '\n';
+}
+
+}  // namespace
+
 void AppendLinesUtf8(const QString& FileName, const QString& Header,
                      const QStringList& Lines) {
   if (Lines.isEmpty()) return;
@@ -194,38 +240,38 @@ void AppendLinesUtf8(const QString& FileName, const QString& Header,
         QStringLiteral("Ordner %1 kann nicht angelegt werden")
             .arg(QDir::toNativeSeparators(Info.absolutePath()))
             .toStdString());
-  const bool IsNew = !Info.exists();  // follows a symbolic link to its target
+  const bool Existed = Info.exists();  // follows a symbolic link
+
+  QString Reason;
+  int Fd = OpenRegularFile(FileName, O_RDWR | O_APPEND | O_CREAT, 0666, Reason);
+  if (Fd < 0 && Reason == SystemErrorText(EACCES))
+    Fd = OpenRegularFile(FileName, O_WRONLY | O_APPEND | O_CREAT, 0666, Reason);
+  if (Fd < 0) ThrowWriteError(FileName, Reason);
+  struct stat Stat {};
+  fstat(Fd, &Stat);
+  const off_t OldSize = Stat.st_size;
+  // An empty file is begun like a new one.
+  const bool IsNew = OldSize == 0;
 
   QString Text;
+  if (!EndsWithLineEnd(Fd, OldSize)) Text += QStringLiteral("\r\n");
   if (IsNew && !Header.isEmpty()) Text += Header + QStringLiteral("\r\n");
   for (const QString& Line : Lines) Text += Line + QStringLiteral("\r\n");
   QByteArray Bytes = Text.toUtf8();
   if (IsNew) Bytes.prepend("\xEF\xBB\xBF");
 
-  QFile File(FileName);
-  // Unbuffered, so that a short write (disk full) is seen here and not lost
-  // in a later flush.
-  if (!File.open(QIODevice::WriteOnly | QIODevice::Append |
-                 QIODevice::Unbuffered))
-    throw EFileWriteError(
-        QStringLiteral("%1: %2")
-            .arg(QDir::toNativeSeparators(FileName), File.errorString())
-            .toStdString());
-  const qint64 OldSize = File.size();
-  if (File.write(Bytes) != Bytes.size()) {
-    const QString Reason = File.errorString();
-    File.close();
-    // Cut a partial write off again: no broken line may stay in the file, and
-    // the caller may write the same lines again later.
-    if (IsNew)
-      QFile::remove(FileName);
-    else
-      QFile::resize(FileName, OldSize);
-    throw EFileWriteError(QStringLiteral("%1: %2")
-                              .arg(QDir::toNativeSeparators(FileName), Reason)
-                              .toStdString());
+  // One write of the whole batch; a short one (disk full) is cut off again,
+  // so that no broken line stays in the file and the caller may write the
+  // same lines again later.
+  if (!WriteAll(Fd, Bytes)) {
+    const int Error = errno;
+    // Should the cut fail, the next append starts on a line of its own.
+    [[maybe_unused]] const int Cut = ftruncate(Fd, OldSize);
+    close(Fd);
+    if (!Existed) QFile::remove(FileName);
+    ThrowWriteError(FileName, SystemErrorText(Error));
   }
-  File.close();
+  if (close(Fd) != 0) ThrowWriteError(FileName, SystemErrorText(errno));
 }
 
 namespace {
@@ -298,6 +344,10 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
   RawLog = Ini.ReadBool(SecLog, QStringLiteral("Rohdaten"), RawLog);
   RawKeepDays =
       Ini.ReadInteger(SecLog, QStringLiteral("RohdatenTage"), RawKeepDays);
+  DesktopNotify = Ini.ReadBool(
+      SecNotify, QStringLiteral("Desktopbenachrichtigung"), DesktopNotify);
+  CloseToTray = Ini.ReadBool(
+      SecNotify, QStringLiteral("SchliessenInInfobereich"), CloseToTray);
   const QString Folder =
       Ini.ReadString(SecLog, QStringLiteral("Ordner"), QString());
   LogDir = IsBlankText(Folder) ? DefaultFolder : Folder;
@@ -313,6 +363,10 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
+  Ini.WriteBool(SecNotify, QStringLiteral("Desktopbenachrichtigung"),
+                DesktopNotify);
+  Ini.WriteBool(SecNotify, QStringLiteral("SchliessenInInfobereich"),
+                CloseToTray);
   Ini.WriteBool(SecLog, QStringLiteral("Rohdaten"), RawLog);
   Ini.WriteInteger(SecLog, QStringLiteral("RohdatenTage"), RawKeepDays);
   Ini.WriteString(SecLog, QStringLiteral("Ordner"), LogDir);

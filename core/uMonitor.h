@@ -84,12 +84,17 @@ enum TEventKind : uint8_t {
   ekResumed,
   ekAdded,
   ekRemoved,
-  ekChanged
+  ekChanged,
+  // The machine's own connection failed and came back: one event each
+  // instead of an outage of every target. Older versions read their texts
+  // back as ekChanged.
+  ekOwnLost,
+  ekOwnBack
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 11> EventKindTexts;
+extern const std::array<const char*, 13> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // ---------------------------------------------------------------------------
@@ -152,6 +157,18 @@ int64_t WholeSeconds(double Days);
 // The text as one CSV field: enclosed in double quotes, inner quotes doubled.
 QString CsvQuote(const QString& Text);
 
+// Control characters (codes below 32, and 127) replaced by blanks: text
+// that enters the program (edits, imports, the INI file) must never carry a
+// line break or a NUL into a one-line file format. Unchanged text is not
+// copied.
+QString BlankControlChars(const QString& Text);
+bool HasControlChars(const QString& Text);
+// Text as a cell, a title or a message shows it: at most MaxChars
+// characters, "…" marking a cut. A name or an address from a hand-edited
+// INI file may be a megabyte long, which no one reads and which costs a
+// text layout seconds at every repaint.
+QString ShownText(const QString& Text, qsizetype MaxChars = 256);
+
 // Splits one line at Separator, honouring double quotes anywhere in a field.
 // Always returns at least one field; no blanks are trimmed.
 QStringList SplitCsvLine(const QString& Line, QChar Separator);
@@ -189,6 +206,10 @@ struct TMonSettings {
   bool RawLog = false;
   int32_t RawKeepDays = 30;  // 0 … 3650, 0 = keep for ever
   QString LogDir;
+  // Front-end alerts: notifications of the desktop, and a window that goes
+  // to the tray when closed (monitoring goes on) instead of ending.
+  bool DesktopNotify = true;
+  bool CloseToTray = false;
 
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
@@ -267,11 +288,21 @@ class TTarget {
   TDateTime LastSample = 0;
   TDateTime LastOk = 0;
   QString LastInfo;
+  // Stands for the machine's own connection (the gateway, the upstream DNS
+  // server): when every reference target is in outage, the session blames
+  // the connection, not the targets.
+  bool Reference = false;
 
   QString DisplayName() const;
   QString AddressText() const;
   QString CheckText() const;
   TProbeJob Job() const;
+  // Points the target at another address, check kind or port: the results
+  // of orders issued before no longer count (a new generation), the resolved
+  // address is forgotten, the run-time state machine and the statistics
+  // start afresh, and the target shows State from Time on.
+  void Retarget(const QString& AAddress, TCheckKind AKind, uint16_t APort,
+                TTargetState AState, TDateTime Time);
   void ResetStats();
   void ResetRuntime();
   void SetState(TTargetState AState, TDateTime Time);

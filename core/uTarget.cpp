@@ -340,3 +340,15 @@ void TTarget::AddEvent(QList<TMonEvent>& Events, TEventKind Kind,
                        const QString& Details) const {
   Events.append({Time, Kind, DisplayName(), AddressText(), Duration, Details});
 }
+
+void TTarget::Retarget(const QString& AAddress, TCheckKind AKind,
+                       uint16_t APort, TTargetState AState, TDateTime Time) {
+  Address = AAddress;
+  Kind = AKind;
+  Port = APort;
+  IP = 0;
+  ++Gen;
+  ResetRuntime();
+  ResetStats();
+  SetState(AState, Time);
+}

@@ -10,12 +10,13 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@
 
 #include "AppTheme.h"
 #include "IniFile.h"
+#include "UserPrompts.h"
 
 namespace {
 
@@ -65,9 +67,10 @@ void DrawText(QPainter& Canvas, const QRectF& Box, int Flags,
   Canvas.drawText(Box, Flags | Qt::TextSingleLine, Text);
 }
 
-void PaintHeaderBand(QPainter& Canvas, double W, double H) {
-  Canvas.fillRect(QRectF(0, 0, W, H), ToQColor(HeaderBackColor()));
-  Canvas.fillRect(QRectF(0, H - 3, W, 3), ToQColor(SkinAccentColor()));
+void PaintHeaderBand(QPainter& Canvas, double W, double H,
+                     const TSkinColors& Colors) {
+  Canvas.fillRect(QRectF(0, 0, W, H), ToQColor(Colors.HeaderBack));
+  Canvas.fillRect(QRectF(0, H - 3, W, 3), ToQColor(Colors.Accent));
 }
 
 // The window the dialog is centred on: the active one, or at start-up,
@@ -123,6 +126,26 @@ void DrawLogoMark(QPainter& Canvas, const QRectF& R) {
   Canvas.setBrush(Qt::white);
   Canvas.drawEllipse(QRectF(P(0.80, 0.475), P(0.97, 0.645)));
   Canvas.restore();
+}
+
+QIcon LogoMarkIcon() {
+  QIcon Icon;
+  for (const int Size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    QPixmap Picture(Size, Size);
+    Picture.fill(Qt::transparent);
+    QPainter Canvas(&Picture);
+    DrawLogoMark(Canvas, QRectF(0, 0, Size, Size));
+    Canvas.end();
+    Icon.addPixmap(Picture);
+  }
+  return Icon;
+}
+
+const char* const DesktopEntryName = "kp-zentrovia";
+
+void SetUpDesktopIdentity() {
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(DesktopEntryName));
+  QApplication::setWindowIcon(LogoMarkIcon());
 }
 
 // --- Build settings ----------------------------------------------------------
@@ -222,7 +245,8 @@ QString ToolchainText() {
            QString::number(QT_VERSION_MINOR));
 }
 
-QString AboutInfoText(const QString& IniFileName, const QString& SysInfo) {
+QString AboutInfoText(const QString& IniFileName, const QString& SysInfo,
+                      TAppSkin Skin) {
   static const QRegularExpression TrailingBlanksRe(QStringLiteral("\\s+$"));
   const QString OsText = QSysInfo::prettyProductName() +
                          QStringLiteral(", Kernel ") +
@@ -236,7 +260,7 @@ QString AboutInfoText(const QString& IniFileName, const QString& SysInfo) {
           QDir::toNativeSeparators(QCoreApplication::applicationFilePath()),
       QStringLiteral("Compiler      : ") + ToolchainText(),
       QStringLiteral("Betriebssystem: ") + OsText,
-      QStringLiteral("Darstellung   : ") + SkinDisplayName(CurrentSkin()),
+      QStringLiteral("Darstellung   : ") + SkinDisplayName(Skin),
       QStringLiteral("Einstellungen : ") + IniFileName,
       QString(SysInfo).remove(TrailingBlanksRe),
   };
@@ -269,11 +293,9 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* Event) {
 
 // --- About box --------------------------------------------------------------
 
-TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
-  OnMessage = [this](const QString& Text) {
-    QMessageBox::information(this, ProductName, Text);
-  };
-}
+TAboutForm::TAboutForm(TUserPrompts& Prompts, const TSkin& Look,
+                       QWidget* Parent)
+    : QDialog(Parent), FPrompts(Prompts), FLook(Look) {}
 
 QString TAboutForm::MakerValue(const QString& Key,
                                const QString& Default) const {
@@ -302,7 +324,7 @@ QLabel* TAboutForm::AddLink(int Top, const QString& Text,
   Label->setFont(Font);
   // A style sheet of its own, since the dark style's sheet would otherwise
   // override a palette colour.
-  const QColor Accent = ToQColor(SkinAccentColor());
+  const QColor Accent = ToQColor(FLook.Colors().Accent);
   Label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                            .arg(Accent.red())
                            .arg(Accent.green())
@@ -320,33 +342,32 @@ QLabel* TAboutForm::AddLink(int Top, const QString& Text,
 
 void TAboutForm::LinkClick(QLabel* Link) {
   const QString Target = Link->property("Target").toString();
-  if (!Target.isEmpty() && OnOpen) OnOpen(Target);
+  if (!Target.isEmpty()) FPrompts.ShellOpen(Target);
 }
 
 void TAboutForm::CopyInfoClick() {
   QClipboard* Clipboard = QGuiApplication::clipboard();
   if (!Clipboard) return;
   Clipboard->setText(FInfoText);
-  if (OnMessage)
-    OnMessage(
-        QStringLiteral("Systeminformationen in die Zwischenablage "
-                       "kopiert."));
+  FPrompts.Message(this, QStringLiteral("Systeminformationen in die "
+                                        "Zwischenablage kopiert."));
 }
 
 void TAboutForm::AboutHeaderPaint(QPainter& Canvas) {
   const double W = FHeader->width(), H = FHeader->height();
-  PaintHeaderBand(Canvas, W, H);
+  const TSkinColors& Colors = FLook.Colors();
+  PaintHeaderBand(Canvas, W, H, Colors);
   DrawLogoMark(Canvas, QRectF(QPointF(20, 11), QPointF(116, 107)));
   DrawText(Canvas, QRectF(QPointF(132, 14), QPointF(W - 20, 54)),
            Qt::AlignLeft | Qt::AlignVCenter, ProductName, UiFont(26, true),
-           HeaderTextColor());
+           Colors.HeaderText);
   DrawText(Canvas, QRectF(QPointF(134, 54), QPointF(W - 20, 74)),
            Qt::AlignLeft | Qt::AlignVCenter,
            QStringLiteral("Dauerüberwachung von IP-Adressen"),
-           UiFont(13, false), MutedTextColor());
+           UiFont(13, false), Colors.MutedText);
   DrawText(Canvas, QRectF(QPointF(0, 74), QPointF(W - 20, 90)),
            Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("entwickelt von"),
-           UiFont(12, false), MutedTextColor());
+           UiFont(12, false), Colors.MutedText);
   // Read at every paint, like the rest of the maker's data at build.
   const QString Short =
       MakerValue(QStringLiteral("Kurzname"), MakerDefault("Kurzname"))
@@ -355,8 +376,7 @@ void TAboutForm::AboutHeaderPaint(QPainter& Canvas) {
   const int ShortWidth = QFontMetrics(ShortFont).horizontalAdvance(Short);
   DrawText(Canvas,
            QRectF(QPointF(W - 20 - ShortWidth - 4, 86), QPointF(W - 20, 112)),
-           Qt::AlignRight | Qt::AlignVCenter, Short, ShortFont,
-           SkinAccentColor());
+           Qt::AlignRight | Qt::AlignVCenter, Short, ShortFont, Colors.Accent);
 }
 
 void TAboutForm::Build(const QString& IniFileName, const QString& SysInfo) {
@@ -432,7 +452,7 @@ void TAboutForm::Build(const QString& IniFileName, const QString& SysInfo) {
   AddLine(Y, QStringLiteral("Systeminformationen"), 13, true);
   Y += 24;
 
-  FInfoText = AboutInfoText(IniFileName, SysInfo);
+  FInfoText = AboutInfoText(IniFileName, SysInfo, FLook.Kind());
   FInfo = new QPlainTextEdit(this);
   FInfo->setGeometry(24, Y, width() - 48, height() - Y - 62);
   FInfo->setReadOnly(true);
@@ -454,15 +474,17 @@ void TAboutForm::Build(const QString& IniFileName, const QString& SysInfo) {
   Ok->setFocus();
 }
 
-void ShowAboutDialog(const QString& IniFileName, const QString& SysInfo) {
-  TAboutForm Form(OwnerWindow());
+void ShowAboutDialog(const QString& IniFileName, const QString& SysInfo,
+                     TUserPrompts& Prompts, const TSkin& Look) {
+  TAboutForm Form(Prompts, Look, OwnerWindow());
   Form.Build(IniFileName, SysInfo);
   Form.exec();
 }
 
 // --- Review prompt ----------------------------------------------------------
 
-TNagForm::TNagForm(QWidget* Parent) : QDialog(Parent) {}
+TNagForm::TNagForm(TUserPrompts& Prompts, const TSkin& Look, QWidget* Parent)
+    : QDialog(Parent), FPrompts(Prompts), FLook(Look) {}
 
 QLabel* TNagForm::AddParagraph(int Top, int Height, const QString& Text,
                                int FontSize, bool Bold) {
@@ -477,15 +499,16 @@ QLabel* TNagForm::AddParagraph(int Top, int Height, const QString& Text,
 
 void TNagForm::NagHeaderPaint(QPainter& Canvas) {
   const double W = FHeader->width(), H = FHeader->height();
-  PaintHeaderBand(Canvas, W, H);
+  const TSkinColors& Colors = FLook.Colors();
+  PaintHeaderBand(Canvas, W, H, Colors);
   DrawLogoMark(Canvas, QRectF(QPointF(20, 12), QPointF(94, 86)));
   DrawText(Canvas, QRectF(QPointF(110, 14), QPointF(W - 20, 52)),
            Qt::AlignLeft | Qt::AlignVCenter, ProductName, UiFont(24, true),
-           HeaderTextColor());
+           Colors.HeaderText);
   DrawText(Canvas, QRectF(QPointF(112, 52), QPointF(W - 20, 74)),
            Qt::AlignLeft | Qt::AlignVCenter,
            QStringLiteral("Dauerüberwachung von IP-Adressen  ·  kostenlos"),
-           UiFont(13, false), MutedTextColor());
+           UiFont(13, false), Colors.MutedText);
 }
 
 void TNagForm::StarsPaint(QPainter& Canvas) {
@@ -497,29 +520,56 @@ void TNagForm::StarsPaint(QPainter& Canvas) {
 }
 
 void TNagForm::RateClick() {
-  if (OnOpen) OnOpen(ReviewPageUrl());
+  FPrompts.ShellOpen(ReviewPageUrl());
   accept();
 }
 
 void TNagForm::Build() {
+  struct TParagraph {
+    int Top;
+    int Height;
+    QString Text;
+    int FontSize;
+    bool Bold;
+  };
+  const TParagraph Paragraphs[] = {
+      {118, 26, QString(), 16, true},
+      {150, 44, QString(), 12, false},
+      {202, 64,
+       QStringLiteral("Wenn Ihnen das Programm gefällt, freuen wir uns sehr "
+                      "über eine Bewertung bei Google. Das dauert nur eine "
+                      "Minute und hilft uns, weitere kostenlose Werkzeuge zu "
+                      "entwickeln. Vielen Dank!"),
+       12, false},
+  };
+  constexpr int StarsTop = 276;
+  constexpr int DialogHeight = 430;
+  // A paragraph without text takes no room: its band, up to the next
+  // control, closes up, and the dialog is that much lower.
+  const int Count = int(std::size(Paragraphs));
+  QList<int> Tops;
+  int Removed = 0;
+  for (int I = 0; I < Count; ++I) {
+    const TParagraph& P = Paragraphs[I];
+    const int NextTop = I + 1 < Count ? Paragraphs[I + 1].Top : StarsTop;
+    Tops.append(P.Top - Removed);
+    if (P.Text.isEmpty()) Removed += NextTop - P.Top;
+  }
+
   SetUpFixedDialog(*this, QStringLiteral("KP-Zentrovia ist kostenlos"), 560,
-                   430);
+                   DialogHeight - Removed);
   FHeader = new TPaintArea(this);
   FHeader->setGeometry(0, 0, width(), 100);
   FHeader->OnPaint = [this](QPainter& Canvas) { NagHeaderPaint(Canvas); };
 
-  AddParagraph(118, 26, QString(), 16, true);
-  AddParagraph(150, 44, QString(), 12, false);
-  AddParagraph(202, 64,
-               QStringLiteral("Wenn Ihnen das Programm gefällt, freuen wir "
-                              "uns sehr über eine Bewertung bei Google. Das "
-                              "dauert nur eine Minute und hilft uns, weitere "
-                              "kostenlose Werkzeuge zu entwickeln. Vielen "
-                              "Dank!"),
-               12, false);
+  for (int I = 0; I < Count; ++I) {
+    const TParagraph& P = Paragraphs[I];
+    if (!P.Text.isEmpty())
+      AddParagraph(Tops[I], P.Height, P.Text, P.FontSize, P.Bold);
+  }
 
   FStars = new TPaintArea(this);
-  FStars->setGeometry((width() - 230) / 2, 276, 230, 44);
+  FStars->setGeometry((width() - 230) / 2, StarsTop - Removed, 230, 44);
   FStars->OnPaint = [this](QPainter& Canvas) { StarsPaint(Canvas); };
   FStars->OnClick = [this] { RateClick(); };
   FStars->setCursor(Qt::PointingHandCursor);
@@ -538,8 +588,8 @@ void TNagForm::Build() {
   Rate->setFocus();
 }
 
-void ShowReviewPrompt() {
-  TNagForm Form(OwnerWindow());
+void ShowReviewPrompt(TUserPrompts& Prompts, const TSkin& Look) {
+  TNagForm Form(Prompts, Look, OwnerWindow());
   Form.Build();
   Form.exec();
 }

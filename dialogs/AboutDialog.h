@@ -3,6 +3,7 @@
 // mark they share, and the small shell and sound routines of the program.
 
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QPolygonF>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <array>
 #include <functional>
 
+#include "AppTheme.h"
 #include "uMonitor.h"
 
 class QMouseEvent;
@@ -19,6 +21,7 @@ class QPaintEvent;
 class QPainter;
 class QPlainTextEdit;
 class QRectF;
+class TUserPrompts;
 
 // The project version ("1.0.0"); "?" when unknown.
 QString VersionText();
@@ -26,14 +29,26 @@ QString VersionText();
 TDateTime BuildDate();
 // Gradient square, pulse line and dot, scaled into the square R.
 void DrawLogoMark(QPainter& Canvas, const QRectF& R);
+// The logo mark as the program's window icon, painted at the sizes docks,
+// task bars and window lists ask for (the desktop entry's scalable icon is
+// the same mark).
+QIcon LogoMarkIcon();
+// The name of the program's desktop entry, as installed from desktop/.
+extern const char* const DesktopEntryName;
+// Docks and task bars find the program's entry (and with it the icon) by
+// the desktop file's name; those that read the icon from the window get the
+// logo mark. Called once the application object exists.
+void SetUpDesktopIdentity();
 
 // Build settings: the maker's data and the review page.
 QString MakerDefault(const QString& Key);  // "Web", "EMail", "Name", …
 QString ReviewPageUrl();
 
-// Modal dialogs; each creates its form, shows it and frees it.
-void ShowAboutDialog(const QString& IniFileName, const QString& SysInfo);
-void ShowReviewPrompt();
+// Modal dialogs; each creates its form, shows it and frees it. Links open
+// and messages show through Prompts; Look is the skin they are drawn in.
+void ShowAboutDialog(const QString& IniFileName, const QString& SysInfo,
+                     TUserPrompts& Prompts, const TSkin& Look);
+void ShowReviewPrompt(TUserPrompts& Prompts, const TSkin& Look);
 
 // Hands a folder, file or URL to the desktop (QDesktopServices); the outcome
 // is ignored. Only http, https and mailto links and local paths are opened.
@@ -70,7 +85,8 @@ TStarGeometry StarGeometry(double W, double H);
 QPolygonF StarPolygon(double CentreX, double CentreY, double R, double Inner);
 
 // The lines the about box computes itself, then SysInfo; CR LF after each.
-QString AboutInfoText(const QString& IniFileName, const QString& SysInfo);
+QString AboutInfoText(const QString& IniFileName, const QString& SysInfo,
+                      TAppSkin Skin);
 // "GCC 12 (Compiler 12.2) (Linux x86_64, Qt 6.4)"
 QString ToolchainText();
 
@@ -100,7 +116,8 @@ class TLinkLabel : public QLabel {
 
 class TAboutForm : public QDialog {
  public:
-  explicit TAboutForm(QWidget* Parent = nullptr);
+  TAboutForm(TUserPrompts& Prompts, const TSkin& Look,
+             QWidget* Parent = nullptr);
 
   void Build(const QString& IniFileName, const QString& SysInfo);
   // Section "Hersteller" of the INI file; Default when the file or the key
@@ -112,10 +129,8 @@ class TAboutForm : public QDialog {
   void LinkClick(QLabel* Link);
   void CopyInfoClick();
 
-  // The desktop and the message box, replaceable so tests open nothing.
-  std::function<void(const QString&)> OnOpen = ShellOpen;
-  std::function<void(const QString&)> OnMessage;
-
+  TUserPrompts& FPrompts;
+  const TSkin& FLook;
   QString FIniFileName;
   QPlainTextEdit* FInfo = nullptr;
   TPaintArea* FHeader = nullptr;
@@ -124,7 +139,8 @@ class TAboutForm : public QDialog {
 
 class TNagForm : public QDialog {
  public:
-  explicit TNagForm(QWidget* Parent = nullptr);
+  TNagForm(TUserPrompts& Prompts, const TSkin& Look,
+           QWidget* Parent = nullptr);
 
   void Build();
   QLabel* AddParagraph(int Top, int Height, const QString& Text, int FontSize,
@@ -133,8 +149,8 @@ class TNagForm : public QDialog {
   void StarsPaint(QPainter& Canvas);
   void RateClick();
 
-  std::function<void(const QString&)> OnOpen = ShellOpen;
-
+  TUserPrompts& FPrompts;
+  const TSkin& FLook;
   TPaintArea* FHeader = nullptr;
   TPaintArea* FStars = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Skins: the light default and three dark looks made from one dark style
-// whose blue accents are turned green or orange at run time; the skin in
-// force and the colours every custom-drawn part of the program asks for.
+// whose blue accents are turned green or orange at run time, and the colours
+// of every custom-drawn part under each of them.
 
 #include <QColor>
 #include <QString>
@@ -12,27 +12,45 @@ enum TAppSkin : uint8_t { skLight, skDark, skDarkBlue, skDarkOrange };
 
 constexpr int SkinCount = 4;
 
-TAppSkin CurrentSkin();
-bool IsDarkSkin();
-
 QString SkinStoredName(TAppSkin Skin);   // "Hell", "Dunkel", …
 QString SkinDisplayName(TAppSkin Skin);  // "Hell (Windows)", …
 // Trimmed, letter case ignored; no match gives skLight.
 TAppSkin SkinFromStoredName(const QString& Text);
 
-// Colours as 32-bit ARGB (alpha in the top byte) under the current skin.
-uint32_t SkinAccentColor();
-uint32_t StateUpColor();
-uint32_t ChartLineColor();
-uint32_t ChartBackColor();
-uint32_t ChartGridColor();
-uint32_t ChartFrameColor();
-uint32_t ChartAxisTextColor();
-uint32_t ChartTextColor();
-uint32_t ChartHintColor();
-uint32_t HeaderBackColor();
-uint32_t HeaderTextColor();
-uint32_t MutedTextColor();
+// The colours of every custom-drawn part under one skin, as 32-bit ARGB
+// (alpha in the top byte).
+struct TSkinColors {
+  uint32_t Accent;         // dialog header bars, links; state "Prüfe …"
+  uint32_t StateUp;        // state "Erreichbar"
+  uint32_t ChartLine;      // response-time line and dots
+  uint32_t ChartBack;
+  uint32_t ChartGrid;
+  uint32_t ChartFrame;
+  uint32_t ChartAxisText;  // times and milliseconds of the axes
+  uint32_t ChartText;      // the statistics line of the chart
+  uint32_t ChartHint;      // the chart's text without a target
+  uint32_t HeaderBack;     // about box and review prompt headers
+  uint32_t HeaderText;
+  uint32_t MutedText;      // subtitles, unit labels, the settings summary
+};
+TSkinColors SkinColors(TAppSkin Skin);
+
+// The skin in force. The program holds one and passes it to everything that
+// paints, so nothing reads a skin from a process-wide variable; Activate
+// makes a skin the application's style.
+class TSkin {
+ public:
+  TAppSkin Kind() const { return FKind; }
+  bool IsDark() const { return FKind != skLight; }
+  const TSkinColors& Colors() const { return FColors; }
+  // ActivateSkin, then records the skin actually in force (the light
+  // default after a failure).
+  void Activate(TAppSkin Skin);
+
+ private:
+  TAppSkin FKind = skLight;
+  TSkinColors FColors = SkinColors(skLight);
+};
 
 inline QColor ToQColor(uint32_t Argb) { return QColor::fromRgba(Argb); }
 
@@ -51,9 +69,9 @@ class QImage;
 // Every pixel with alpha != 0 through RecolorAccent. A null image is skipped.
 void RecolorBitmap(QImage& Bitmap);
 
-// Makes the skin's style the application style and records it as the
-// current skin; any failure falls back to the light default (skLight).
-void ActivateSkin(TAppSkin Skin);
+// Makes the skin's style the application style; any failure falls back to
+// the light default. Returns the skin now in force.
+TAppSkin ActivateSkin(TAppSkin Skin);
 
 // For tests: the resource path of the dark style sheet (":/DARKSTYLE").
 void SetDarkStyleResource(const QString& Path);

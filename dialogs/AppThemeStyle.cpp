@@ -16,7 +16,6 @@
 #include <cmath>
 #include <memory>
 
-void SetCurrentSkinInternal(TAppSkin Skin);
 
 namespace {
 
@@ -422,19 +421,16 @@ std::optional<TDarkStyle> LoadDarkStyle(TAppSkin Skin) {
   return Style;
 }
 
-void ActivateSkin(TAppSkin Skin) {
+TAppSkin ActivateSkin(TAppSkin Skin) {
   PlatformLook();  // remember the desktop's look before the first change
   if (Skin != skLight) {
     try {
       const std::optional<TDarkStyle> Style = LoadDarkStyle(Skin);
-      if (Style && InstallDarkStyle(*Style)) {
-        SetCurrentSkinInternal(Skin);
-        return;
-      }
+      if (Style && InstallDarkStyle(*Style)) return Skin;
     } catch (...) {
       // Any failure of loading or recolouring leaves the light default.
     }
   }
   InstallPlatformLook();
-  SetCurrentSkinInternal(skLight);
+  return skLight;
 }

@@ -9,22 +9,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
 #include "AboutDialog.h"
+#include "UserPrompts.h"
 
 namespace {
 
 constexpr int GroupWidth = TSettingsForm::ClientWidth - 24;
+constexpr int AlertColumnLeft = 360;
 
 // A muted label keeps its own colour whatever the application's style sheet
 // says about labels; a widget's own sheet wins over the application's.
-void MakeMuted(QLabel* Label) {
+void MakeMuted(QLabel* Label, const TSkin& Look) {
   Label->setStyleSheet(
       QStringLiteral("color: %1;")
-          .arg(ToQColor(MutedTextColor()).name(QColor::HexRgb)));
+          .arg(ToQColor(Look.Colors().MutedText).name(QColor::HexRgb)));
 }
 
 // The window the dialog belongs to: the active one, else the main window.
@@ -37,7 +38,9 @@ QWidget* DialogOwner() {
 
 }  // namespace
 
-TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent) {
+TSettingsForm::TSettingsForm(TUserPrompts& Prompts, const TSkin& Look,
+                             QWidget* Parent)
+    : QDialog(Parent), FPrompts(Prompts), FLook(Look) {
   setWindowTitle(QStringLiteral("Einstellungen"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                  Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -59,7 +62,7 @@ QLabel* TSettingsForm::AddLabel(QWidget* Parent, const QString& Text, int X,
   auto* Label = new QLabel(Text, Parent);
   Label->setGeometry(X, Y, Width, 22);
   Label->setWordWrap(false);
-  if (IsMuted) MakeMuted(Label);
+  if (IsMuted) MakeMuted(Label, FLook);
   return Label;
 }
 
@@ -139,6 +142,20 @@ void TSettingsForm::BuildAlertGroup() {
   FChkFront =
       AddCheck(G, QStringLiteral("Programmfenster in den Vordergrund holen"),
                54, Settings.BringToFront);
+  // A second column keeps the dialog's size.
+  FChkDesktop = AddCheck(G, QStringLiteral("Desktop-Benachrichtigungen"), 28,
+                         Settings.DesktopNotify);
+  FChkTray = AddCheck(G, QStringLiteral("Beim Schließen in den Infobereich"),
+                      54, Settings.CloseToTray);
+  for (QCheckBox* Left : {FChkBeep, FChkFront})
+    Left->resize(AlertColumnLeft - 16 - 8, Left->height());
+  for (QCheckBox* Right : {FChkDesktop, FChkTray}) {
+    Right->move(AlertColumnLeft, Right->y());
+    Right->resize(GroupWidth - AlertColumnLeft - 16, Right->height());
+  }
+  FChkTray->setToolTip(QStringLiteral(
+      "Das Schließen des Fensters beendet die Überwachung nicht; "
+      "\"Beenden\" im Menü des Symbols oder im Menü Datei beendet sie."));
 }
 
 void TSettingsForm::BuildLogGroup() {
@@ -148,8 +165,13 @@ void TSettingsForm::BuildLogGroup() {
   FEdLogDir->setGeometry(80, 30, GroupWidth - 80 - 16 - 196, 26);
   AddButton(G, QStringLiteral("Öffnen"), GroupWidth - 16 - 190, 29, 90,
             &TSettingsForm::OpenLogDirClick);
-  AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
-            &TSettingsForm::DefaultLogDirClick);
+  QPushButton* Default =
+      AddButton(G, QStringLiteral("Standard"), GroupWidth - 16 - 96, 29, 96,
+                &TSettingsForm::DefaultLogDirClick);
+  // Where "Standard" leads is worth seeing before the click: the default
+  // lies in the state folder, not beside the settings.
+  Default->setToolTip(QStringLiteral("Vorgabe: ") +
+                      QDir::toNativeSeparators(FDefaultLogDir));
   AddLabel(G,
            QStringLiteral("Ausfälle und Ereignisse: Ausfallprotokoll.csv "
                           "(lässt sich direkt in Excel öffnen)"),
@@ -200,11 +222,7 @@ TAppSkin TSettingsForm::SelectedSkin() const {
 // --- Handlers ---------------------------------------------------------------
 
 void TSettingsForm::ShowMessage(const QString& Text) {
-  LastMessage = Text;
-  if (OnMessage)
-    OnMessage(Text);
-  else
-    QMessageBox::information(this, windowTitle(), Text);
+  FPrompts.Message(this, Text);
 }
 
 bool TSettingsForm::ValidateNumber(QLineEdit* Edit, const QString& FieldName,
@@ -256,6 +274,8 @@ void TSettingsForm::OkClick() {
   S.AutoStart = FChkAutoStart->isChecked();
   S.Beep = FChkBeep->isChecked();
   S.BringToFront = FChkFront->isChecked();
+  S.DesktopNotify = FChkDesktop->isChecked();
+  S.CloseToTray = FChkTray->isChecked();
   S.RawLog = FChkRaw->isChecked();
   S.LogDir = LogDirFromEdit();
 
@@ -278,17 +298,15 @@ void TSettingsForm::OkClick() {
 void TSettingsForm::OpenLogDirClick() {
   const QString Dir = LogDirFromEdit();
   if (QDir::isAbsolutePath(Dir)) QDir().mkpath(Dir);
-  if (OnShellOpen)
-    OnShellOpen(Dir);
-  else
-    ShellOpen(Dir);
+  FPrompts.ShellOpen(Dir);
 }
 
 void TSettingsForm::DefaultLogDirClick() { FEdLogDir->setText(FDefaultLogDir); }
 
 bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                  const QString& IniFileName, const QString& DefaultLogDir) {
-  TSettingsForm Form(DialogOwner());
+                  const QString& IniFileName, const QString& DefaultLogDir,
+                  TUserPrompts& Prompts, const TSkin& Look) {
+  TSettingsForm Form(Prompts, Look, DialogOwner());
   Form.Build(Settings, Skin, IniFileName, DefaultLogDir);
   if (Form.exec() != QDialog::Accepted) return false;
   Settings = Form.Settings;

@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 #include "AppTheme.h"
 #include "uMonitor.h"
+
+class TUserPrompts;
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +24,10 @@ class TSettingsForm : public QDialog {
   static constexpr int ClientWidth = 720;
   static constexpr int ClientHeight = 680;
 
-  explicit TSettingsForm(QWidget* Parent = nullptr);
+  // Messages and the opening of folders go through Prompts; the muted
+  // labels take their colour from Look.
+  TSettingsForm(TUserPrompts& Prompts, const TSkin& Look,
+                QWidget* Parent = nullptr);
 
   // Copies ASettings into Settings, keeps DefaultLogDir and creates every
   // control of the dialog. Called once.
@@ -50,12 +53,6 @@ class TSettingsForm : public QDialog {
   // The record being edited; after OK it holds the accepted values.
   TMonSettings Settings;
 
-  // Seams for tests: when set, messages and the opening of folders go here
-  // instead of a message box and the desktop's file manager.
-  std::function<void(const QString&)> OnMessage;
-  std::function<void(const QString&)> OnShellOpen;
-  QString LastMessage;  // the text of the last message shown
-
   QString FDefaultLogDir;
   QLineEdit* FEdInterval = nullptr;
   QLineEdit* FEdTimeout = nullptr;
@@ -67,6 +64,8 @@ class TSettingsForm : public QDialog {
   QCheckBox* FChkAutoStart = nullptr;
   QCheckBox* FChkBeep = nullptr;
   QCheckBox* FChkFront = nullptr;
+  QCheckBox* FChkDesktop = nullptr;
+  QCheckBox* FChkTray = nullptr;
   QCheckBox* FChkRaw = nullptr;
   QComboBox* FCbSkin = nullptr;
   QLabel* FLblIniPath = nullptr;
@@ -85,6 +84,8 @@ class TSettingsForm : public QDialog {
                       bool State);
 
  private:
+  TUserPrompts& FPrompts;
+  const TSkin& FLook;
   void ShowMessage(const QString& Text);
   QString LogDirFromEdit() const;
   void BuildMonitoringGroup();
@@ -97,4 +98,5 @@ class TSettingsForm : public QDialog {
 // Shows the dialog modally. On OK copies the accepted values into Settings
 // and Skin and returns true; otherwise leaves both untouched.
 bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                  const QString& IniFileName, const QString& DefaultLogDir);
+                  const QString& IniFileName, const QString& DefaultLogDir,
+                  TUserPrompts& Prompts, const TSkin& Look);

@@ -31,21 +31,24 @@ bool OpenPipe() {
 
 }  // namespace
 
-void CloseOnTermSignals(QWidget* Window) {
+void CloseOnTermSignals(QWidget* Window, std::function<bool()> Close) {
   if (!OpenPipe()) return;
   auto* Notifier =
       new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, Window);
   QPointer<QWidget> Target(Window);
-  QObject::connect(Notifier, &QSocketNotifier::activated, Window, [Target] {
-    char Bytes[64];
-    while (read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
-    }
-    // The close runs the window's close query (the stop event). Leaving
-    // every event loop afterwards also ends a modal dialog that may be open,
-    // so that the program main returns and the window is destroyed (which
-    // saves the state) instead of waiting for the dialog.
-    if (Target && Target->close()) QCoreApplication::quit();
-  });
+  if (!Close) Close = [Target] { return Target->close(); };
+  QObject::connect(Notifier, &QSocketNotifier::activated, Window,
+                   [Target, Close] {
+                     char Bytes[64];
+                     while (read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
+                     }
+                     // The close runs the window's close query (the stop
+                     // event). Leaving every event loop afterwards also ends a
+                     // modal dialog that may be open, so that the program main
+                     // returns and the window is destroyed (which saves the
+                     // state) instead of waiting for the dialog.
+                     if (Target && Close()) QCoreApplication::quit();
+                   });
 
   struct sigaction Action {};
   Action.sa_handler = OnTermSignal;

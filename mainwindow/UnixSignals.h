@@ -4,6 +4,8 @@
 // and the state is saved. SIGTERM, SIGINT and SIGHUP are therefore turned
 // into a close of the main window, run on the user-interface thread.
 
+#include <functional>
+
 class QWidget;
 
 // Installs the handlers of SIGTERM, SIGINT and SIGHUP; each signal then asks
@@ -12,5 +14,6 @@ class QWidget;
 // main returns and destroys the window. Call once, on the user-interface
 // thread, after the application object exists. When the handlers cannot be
 // installed the signals keep their default action. A window already gone is
-// left alone.
-void CloseOnTermSignals(QWidget* Window);
+// left alone. Close, when given, closes instead of Window->close() (a
+// window that would go to the tray must end); true when it closed.
+void CloseOnTermSignals(QWidget* Window, std::function<bool()> Close = {});

@@ -15,9 +15,11 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 
 #include "AboutDialog.h"
+#include "TargetsModel.h"
 #include "uMain.h"
 #include "uPingTools.h"
 #include "ui_uMain.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr int LogoHeight = 84;
 constexpr int LogoRightMargin = 10;
 constexpr int LogoTop = 1;
+// Room kept between the input row and the logo.
+constexpr int LogoGap = 8;
 
 // The logo picture: a click opens the maker's site, and it keeps its place
 // at the top right corner of its window through every resize.
@@ -205,6 +209,23 @@ void TfrmMain::CreateLogo() {
   FLogo = Logo;
 }
 
+void TfrmMain::KeepInputRowClearOfLogo() {
+  if (!FLogo) return;
+  // The controls of the input band are placed by coordinates; the logo sits
+  // at the right edge and moves left with it. The label of the settings
+  // summary lies below the logo and clips itself.
+  layout()->activate();
+  int InputRight = 0;
+  for (const QWidget* Control : ui->lyTop->findChildren<QWidget*>(
+           QString(), Qt::FindDirectChildrenOnly)) {
+    if (Control == ui->lblInfo) continue;
+    InputRight = std::max(InputRight, Control->geometry().right());
+  }
+  const int BandLeft = ui->lyTop->mapTo(this, QPoint(0, 0)).x();
+  setMinimumWidth(BandLeft + InputRight + 1 + LogoGap + FLogo->width() +
+                  LogoRightMargin);
+}
+
 void TfrmMain::LogoClick() {
   FPrompts->ShellOpen(MakerDefault(QStringLiteral("Web")));
 }
@@ -234,14 +255,15 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
   FTargetMenu->clear();
   const QKeySequence None;
   const int Row = RowUnderMouse(Pos);
-  if (Row < 0 || Row >= FView.size()) {
+  const TTarget* T = FTargetsModel->TargetAt(
+      FTargetsProxy->mapToSource(FTargetsProxy->index(Row, 0)).row());
+  if (Row < 0 || !T) {
     AddMenuItem(FTargetMenu, QStringLiteral("Ziele importieren..."),
                 &TfrmMain::ImportTargets, None);
     AddMenuItem(FTargetMenu, QStringLiteral("Sortierung aufheben"),
                 &TfrmMain::ClearSort, None);
     return;
   }
-  const TTarget* T = FView[Row];
   AddMenuItem(
       FTargetMenu,
       T->Active ? QStringLiteral("Pausieren") : QStringLiteral("Fortsetzen"),
@@ -257,6 +279,10 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
   Copy->setData(CopyText);
   connect(Copy, &QAction::triggered, this,
           [this, CopyText] { MenuCopyIpClick(CopyText); });
+  QAction* Reference = AddMenuItem(FTargetMenu, QStringLiteral("Referenzziel"),
+                                   &TfrmMain::MenuReferenceClick, None);
+  Reference->setCheckable(true);
+  Reference->setChecked(T->Reference);
   AddMenuItem(FTargetMenu, QStringLiteral("-"), nullptr, None);
   AddMenuItem(FTargetMenu, QStringLiteral("Entfernen..."),
               &TfrmMain::btnRemoveClick, None);
@@ -283,27 +309,28 @@ int TfrmMain::RowUnderMouse(const QPoint& Pos) {
   return Row;
 }
 
-void TfrmMain::MenuExitClick() { close(); }
+void TfrmMain::MenuExitClick() { QuitProgram(); }
 
 void TfrmMain::MenuPauseClick() {
-  if (TTarget* T = SelectedTarget()) TogglePause(T);
+  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
 }
 
 void TfrmMain::MenuResetAllClick() {
   if (FPrompts->Confirm(
           this,
           QStringLiteral("Statistik und Verlauf aller Ziele zurücksetzen?")))
-    ResetAllStats();
+    FSession->ResetAllStats();
 }
 
 void TfrmMain::MenuRemoveAllClick() {
-  if (FTargets.empty()) return;
+  const int Count = FSession->Targets().Count();
+  if (Count == 0) return;
   const QString Question =
       QStringLiteral(
           "Alle %1 Ziele aus der Überwachung entfernen?\r\n"
           "Das Ausfallprotokoll bleibt erhalten.")
-          .arg(FTargets.size());
-  if (FPrompts->Confirm(this, Question)) RemoveAllTargets();
+          .arg(Count);
+  if (FPrompts->Confirm(this, Question)) FSession->RemoveAllTargets();
 }
 
 void TfrmMain::MenuTargetLogClick() {
@@ -322,11 +349,7 @@ void TfrmMain::MenuCopyIpClick(const QString& Text) {
 }
 
 void TfrmMain::MenuOpenIniClick() {
-  // The demo has no INI file; asking for its path would already create the
-  // data folder, and the editor would show the real user's settings.
-  if (FDemo) return;
-  // Saving first gives the editor the current state, and a file at all on a
-  // first start.
-  SaveState();
-  FPrompts->ShellOpen(IniPath());
+  // Saved first; a session without an INI file (the demo) opens nothing.
+  const QString File = FSession->IniFileToOpen();
+  if (!File.isEmpty()) FPrompts->ShellOpen(File);
 }

@@ -1,60 +1,33 @@
-// The state kept between runs: settings, skin, target list and the layout of
-// the two tables and the chart, all in the one INI file at IniPath.
+// The window's own layout, kept by the session in the INI file: column
+// widths, the sort, the chart band's height and range, the outage filter
+// and the skin.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
 
 #include <algorithm>
-#include <exception>
-#include <limits>
 
-#include "IniFile.h"
+#include "TargetsModel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
 namespace {
 
-const QString SecLook = QStringLiteral("Darstellung");
-const QString SecTargets = QStringLiteral("Ziele");
-const QString SecTables = QStringLiteral("Tabellen");
-const QString TargetPrefix = QStringLiteral("Ziel.");
-
-constexpr int MinColumnWidth = 20;
-constexpr int MaxColumnWidth = 2000;
-constexpr int MaxSortColumn = 14;
-constexpr int MinChartHeight = 100;
-constexpr int MaxChartHeight = 600;
-constexpr int NoHeight = std::numeric_limits<int>::min();
-constexpr int MaxRangeIndex = 4;
-
-QString TargetSection(int Number) {
-  return TargetPrefix + QString::number(Number);
-}
-
-// Entry n sets column n when it is a number from 20 to 2000 ("." as decimal
-// point); anything else leaves its column as it is.
-void ApplyColumnWidths(QTableView* Grid, const QString& List) {
-  if (List.isEmpty()) return;
+void ApplyColumnWidths(QTableView* Grid, const QList<int>& Widths) {
   QHeaderView* Header = Grid->horizontalHeader();
-  const QStringList Entries = List.split(QLatin1Char(','));
-  const int Count = std::min<int>(Entries.size(), Header->count());
-  for (int N = 0; N < Count; ++N) {
-    bool Ok = false;
-    const double Width = Entries[N].trimmed().toDouble(&Ok);
-    if (Ok && Width >= MinColumnWidth && Width <= MaxColumnWidth)
-      Header->resizeSection(N, qRound(Width));
-  }
+  const int Count = std::min<int>(Widths.size(), Header->count());
+  for (int N = 0; N < Count; ++N)
+    if (Widths[N] != TViewState::NoWidth) Header->resizeSection(N, Widths[N]);
 }
 
-QString ColumnWidths(const QTableView* Grid) {
+QList<int> ColumnWidths(const QTableView* Grid) {
   const QHeaderView* Header = Grid->horizontalHeader();
-  QStringList Widths;
+  QList<int> Widths;
   for (int N = 0; N < Header->count(); ++N)
-    Widths.append(QString::number(Header->sectionSize(N)));
-  return Widths.join(QLatin1Char(','));
+    Widths.append(Header->sectionSize(N));
+  return Widths;
 }
 
 // The chart band is the second pane of the splitter. It is a band of fixed
@@ -78,94 +51,31 @@ void SetChartBandHeight(Ui::TfrmMain& Ui, int Height) {
 
 }  // namespace
 
-void TfrmMain::LoadState() {
-  if (FDemo || !QFileInfo::exists(IniPath())) return;
-  const TMemIniFile Ini(IniPath());
-  FSettings.LoadFromIni(Ini, DefaultLogDir());
-
-  const int Count = Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0);
-  for (int I = 1; I <= Count; ++I) {
-    const QString Section = TargetSection(I);
-    const QString Address =
-        Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
-    if (Address.isEmpty()) continue;
-    auto T = std::make_unique<TTarget>();
-    T->Id = ++FNextId;
-    T->Address = Address;
-    T->Name = Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString());
-    const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
-    if (Port >= 1 && Port <= 65535) {
-      T->Kind = ckTcp;
-      T->Port = static_cast<uint16_t>(Port);
-    }
-    T->Active = Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
-    if (!T->Active) T->SetState(tsPaused, Now());
-    FById.insert(T->Id, T.get());
-    FTargets.push_back(std::move(T));
-  }
-
-  ApplyColumnWidths(
-      ui->sgTargets,
-      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString()));
-  ApplyColumnWidths(
-      ui->sgEvents,
-      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString()));
-  FSortCol = std::clamp(
-      Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), -1), -1,
-      MaxSortColumn);
-  FSortAsc =
-      Ini.ReadBool(SecTables, QStringLiteral("ZieleSortAufsteigend"), true);
+void TfrmMain::ApplyViewState(const TViewState& State) {
+  ApplyColumnWidths(ui->sgTargets, State.TargetWidths);
+  ApplyColumnWidths(ui->sgEvents, State.EventWidths);
+  FTargetsProxy->sort(State.SortColumn, State.SortAscending
+                                            ? Qt::AscendingOrder
+                                            : Qt::DescendingOrder);
   // Without a stored height the band keeps the one the window gave it.
-  const int ChartHeight =
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), NoHeight);
-  if (ChartHeight != NoHeight)
-    SetChartBandHeight(*ui,
-                       std::clamp(ChartHeight, MinChartHeight, MaxChartHeight));
-  ui->cbRange->setCurrentIndex(std::clamp(
-      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"), 1), 0,
-      MaxRangeIndex));
-  ui->chkOnlyOutages->setChecked(
-      Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), false));
+  if (State.ChartHeight != TViewState::NoChartHeight)
+    SetChartBandHeight(*ui, State.ChartHeight);
+  FStoredChartHeight = State.ChartHeight;
+  ui->cbRange->setCurrentIndex(State.ChartRange);
+  ui->chkOnlyOutages->setChecked(State.OnlyOutages);
 }
 
-void TfrmMain::SaveState() {
-  if (FDemo) return;
-  // A failed save changes nothing on disk (the file is replaced whole or not
-  // at all) and is not reported: the next save tries again.
-  try {
-    TMemIniFile Ini(IniPath());
-    Ini.WriteString(SecLook, QStringLiteral("Skin"),
-                    SkinStoredName(CurrentSkin()));
-    FSettings.SaveToIni(Ini);
-
-    for (const QString& Section : Ini.ReadSections())
-      if (Section.startsWith(TargetPrefix, Qt::CaseSensitive))
-        Ini.EraseSection(Section);
-    Ini.WriteInteger(SecTargets, QStringLiteral("Anzahl"),
-                     static_cast<int32_t>(FTargets.size()));
-    int Number = 0;
-    for (const auto& T : FTargets) {
-      const QString Section = TargetSection(++Number);
-      Ini.WriteString(Section, QStringLiteral("Adresse"), T->Address);
-      Ini.WriteString(Section, QStringLiteral("Bezeichnung"), T->Name);
-      Ini.WriteInteger(Section, QStringLiteral("TcpPort"),
-                       T->Kind == ckTcp ? T->Port : 0);
-      Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
-    }
-
-    Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"),
-                    ColumnWidths(ui->sgTargets));
-    Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"),
-                    ColumnWidths(ui->sgEvents));
-    Ini.WriteInteger(SecTables, QStringLiteral("ZieleSortSpalte"), FSortCol);
-    Ini.WriteBool(SecTables, QStringLiteral("ZieleSortAufsteigend"), FSortAsc);
-    Ini.WriteInteger(SecTables, QStringLiteral("DiagrammHoehe"),
-                     ChartBandHeight(*ui));
-    Ini.WriteInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
-                     ui->cbRange->currentIndex());
-    Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"),
-                  ui->chkOnlyOutages->isChecked());
-    Ini.UpdateFile();
-  } catch (const std::exception&) {
-  }
+TViewState TfrmMain::CurrentViewState() const {
+  TViewState State;
+  State.Skin = SkinStoredName(FSkin.Kind());
+  State.TargetWidths = ColumnWidths(ui->sgTargets);
+  State.EventWidths = ColumnWidths(ui->sgEvents);
+  State.SortColumn = FTargetsProxy->sortColumn();
+  State.SortAscending = FTargetsProxy->sortOrder() == Qt::AscendingOrder;
+  State.ChartHeight = FStoredChartHeight != TViewState::NoChartHeight
+                          ? FStoredChartHeight
+                          : ChartBandHeight(*ui);
+  State.ChartRange = ui->cbRange->currentIndex();
+  State.OnlyOutages = ui->chkOnlyOutages->isChecked();
+  return State;
 }

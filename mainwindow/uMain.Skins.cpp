@@ -9,18 +9,19 @@
 void TfrmMain::ApplySkin(TAppSkin Skin) {
   // The skin in force is not reloaded; marks, summary and chart still are
   // refreshed, so choosing it again is harmless.
-  if (Skin != CurrentSkin()) ActivateSkin(Skin);
+  if (Skin != FSkin.Kind()) FSkin.Activate(Skin);
   UpdateSkinMarks();
   ShowSettingsSummary();
+  FTargetsDirty = true;  // the state dots take the skin's colours
   ui->pbChart->update();
 }
 
 void TfrmMain::UpdateSkinMarks() {
   for (int I = 0; I < SkinCount; ++I)
-    if (FMiSkin[I]) FMiSkin[I]->setChecked(I == CurrentSkin());
+    if (FMiSkin[I]) FMiSkin[I]->setChecked(I == FSkin.Kind());
 }
 
 void TfrmMain::MenuSkinClick(int Tag) {
   ApplySkin(static_cast<TAppSkin>(std::clamp(Tag, 0, SkinCount - 1)));
-  SaveState();
+  FSession->Save();
 }

@@ -1,11 +1,8 @@
-// Start-up and lifecycle of the main window: paths, command-line switches,
-// the order in which the window is built and its state loaded, closing and
-// destruction, and Enter in the input edits.
-#include <QCheckBox>
+// Start-up and lifecycle of the main window: the start plan from the
+// switches, the order in which the window is built on its session, closing
+// and destruction, and Enter in the input edits.
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,15 +12,17 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
-#include "GridModel.h"
-#include "IniFile.h"
-#include "PaintBox.h"
+#include "AppPaths.h"
+#include "DemoSource.h"
+#include "DesktopNotifications.h"
+#include "EventsModel.h"
+#include "TargetsModel.h"
+#include "TrayIcon.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -34,52 +33,12 @@ constexpr int DelayedCallMs = 500;
 constexpr int ChartBandHeight = 210;
 constexpr int KeyEnter = 13;
 
-// The skin to activate before any control exists: demo mode has its own,
-// otherwise the INI file decides (no file: the dark default).
-TAppSkin StartSkin(bool Demo, bool Light) {
-  if (Demo) return Light ? skLight : skDark;
-  const QString Path = TfrmMain::IniPath();
-  if (!QFileInfo::exists(Path)) return skDark;
-  const TMemIniFile Ini(Path);
-  return SkinFromStoredName(Ini.ReadString(QStringLiteral("Darstellung"),
-                                           QStringLiteral("Skin"),
-                                           SkinStoredName(skDark)));
-}
-
 }  // namespace
 
-TfrmMain::TfrmMain(const QStringList& Args,
-                   std::unique_ptr<TUserPrompts> Prompts, QWidget* Parent)
-    : QMainWindow(Parent),
-      ui(std::make_unique<Ui::TfrmMain>()),
-      FPrompts(Prompts ? std::move(Prompts) : std::make_unique<TUserPrompts>()),
-      FArgs(Args) {
-  FormCreate();
-}
+// --- The start plan ----------------------------------------------------------
 
-TfrmMain::~TfrmMain() { FormDestroy(); }
-
-// --- Paths: computed anew on every call, never cached ---------------------
-
-QString TfrmMain::AppDataDir() {
-  const QString Dir =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-      QStringLiteral("/KP-Zentrovia");
-  QDir().mkpath(Dir);  // a failure shows later, when something is written
-  return Dir;
-}
-
-QString TfrmMain::IniPath() {
-  return AppDataDir() + QStringLiteral("/Zentrovia.ini");
-}
-
-QString TfrmMain::DefaultLogDir() {
-  return AppDataDir() + QStringLiteral("/Protokoll");
-}
-
-// A switch is one parameter made of "-" or "/" and the word, any letter case.
-bool TfrmMain::HasSwitch(const QString& Word) const {
-  for (const QString& Arg : FArgs) {
+bool HasSwitch(const QStringList& Args, const QString& Word) {
+  for (const QString& Arg : Args) {
     if (Arg.size() < 2) continue;
     if (Arg[0] != QLatin1Char('-') && Arg[0] != QLatin1Char('/')) continue;
     if (Arg.mid(1).compare(Word, Qt::CaseInsensitive) == 0) return true;
@@ -87,20 +46,90 @@ bool TfrmMain::HasSwitch(const QString& Word) const {
   return false;
 }
 
+TStartPlan PlanStart(const QStringList& Args) {
+  TStartPlan Plan;
+  Plan.Demo = HasSwitch(Args, QStringLiteral("demo"));
+  if (!Plan.Demo) return Plan;
+  // The demo: its own look, range, selection and size; the other switches
+  // only count together with it.
+  Plan.Skin = HasSwitch(Args, QStringLiteral("hell")) ? skLight : skDark;
+  Plan.ChartRange = 2;
+  Plan.SelectTarget = 1;
+  Plan.ClientHeight = 800;
+  Plan.ShowLogPage = HasSwitch(Args, QStringLiteral("protokoll"));
+  Plan.OpenSettings = HasSwitch(Args, QStringLiteral("einstellungen"));
+  Plan.Welcome = false;
+  return Plan;
+}
+
+std::unique_ptr<TMonitorSession> OpenSession(const TStartPlan& Plan) {
+  // Demo mode touches no files, not even the data folder that the user's
+  // paths would create.
+  if (Plan.Demo) {
+    auto Session = std::make_unique<TMonitorSession>(DemoSessionSetup());
+    StartDemo(*Session);
+    return Session;
+  }
+  auto Session = std::make_unique<TMonitorSession>(DesktopSessionSetup());
+  Session->Load();
+  return Session;
+}
+
+TfrmMain::TfrmMain(const QStringList& Args,
+                   std::unique_ptr<TUserPrompts> Prompts, QWidget* Parent)
+    : TfrmMain(OpenSession(PlanStart(Args)), PlanStart(Args),
+               std::move(Prompts), Parent) {}
+
+TfrmMain::TfrmMain(std::unique_ptr<TMonitorSession> Session,
+                   const TStartPlan& Plan,
+                   std::unique_ptr<TUserPrompts> Prompts, QWidget* Parent)
+    : QMainWindow(Parent),
+      ui(std::make_unique<Ui::TfrmMain>()),
+      FPrompts(Prompts ? std::move(Prompts) : std::make_unique<TUserPrompts>()),
+      FSession(std::move(Session)),
+      FPlan(Plan) {
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+QString TfrmMain::AppDataDir() { return ::AppDataDir(); }
+QString TfrmMain::IniPath() { return DefaultIniPath(); }
+QString TfrmMain::DefaultLogDir() { return ::DefaultLogDir(); }
+
 // --- Building the window ----------------------------------------------------
 
 namespace {
 
-// The models go onto the views before anything asks for a selection; the
-// views helper only configures headers, widths and painting.
-void AttachModels(Ui::TfrmMain& Ui, TGridModel* Targets, TGridModel* Events) {
-  Ui.sgTargets->setModel(Targets);
-  Ui.sgEvents->setModel(Events);
-}
-
 void SetupStatusBar(Ui::TfrmMain& Ui) {
   Ui.lblStatus->setContentsMargins(8, 0, 0, 0);
   Ui.sbMain->addWidget(Ui.lblStatus, 1);
+}
+
+// Text typed or pasted into a line edit keeps tabs and line breaks; a name
+// or an address must not carry them into the INI file or a log line. They
+// become blanks as they enter, and the edit shows what will be kept.
+class TControlCharsToBlanks final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& Input, int&) const override {
+    if (HasControlChars(Input)) Input = BlankControlChars(Input);
+    return Acceptable;
+  }
+};
+
+// Long enough for 2000 addresses in a pasted list, short enough that typing
+// in it stays quick.
+constexpr int AddressInputMaxLength = 65536;
+
+void SetupInputEdits(TfrmMain& W) {
+  Ui::TfrmMain& Ui = *W.ui;
+  for (QLineEdit* Edit : {Ui.edAddress, Ui.edName})
+    Edit->setValidator(new TControlCharsToBlanks(Edit));
+  Ui.edAddress->setMaxLength(AddressInputMaxLength);
+  // Queued: the edit must finish its own change before the text is cut.
+  QObject::connect(Ui.edAddress, &QLineEdit::textEdited, &W,
+                   &TfrmMain::edAddressTextEdited, Qt::QueuedConnection);
 }
 
 void SetupPortEdit(QLineEdit* Port) {
@@ -156,7 +185,6 @@ void ConnectControls(TfrmMain& W) {
   OnChange(Ui.cbFilter, &TfrmMain::cbFilterChange);
   QObject::connect(Ui.chkOnlyOutages, &QCheckBox::toggled, &W,
                    &TfrmMain::cbFilterChange);
-  Ui.pbChart->OnPaint = [&W](QPainter& Canvas) { W.pbChartPaint(Canvas); };
 
   const QItemSelectionModel* Selection = Ui.sgTargets->selectionModel();
   QObject::connect(Selection, &QItemSelectionModel::currentRowChanged, &W,
@@ -167,76 +195,66 @@ void ConnectControls(TfrmMain& W) {
   for (QLineEdit* Edit : {Ui.edAddress, Ui.edName, Ui.edPort})
     Edit->installEventFilter(&W);
 
+  // Only a drag by the user gives the chart band a new height to store.
+  QObject::connect(Ui.spChart, &QSplitter::splitterMoved, &W,
+                   [&W] { W.FStoredChartHeight = TViewState::NoChartHeight; });
+
   W.tmrUpdate->setInterval(UpdateIntervalMs);
   QObject::connect(W.tmrUpdate, &QTimer::timeout, &W,
                    &TfrmMain::tmrUpdateTimer);
 }
 
-// The last steps of a demo start: the demo's range, target, height and tab.
-void FinishDemoStart(TfrmMain& W) {
-  Ui::TfrmMain& Ui = *W.ui;
-  Ui.cbRange->setCurrentIndex(2);
-  if (W.FTargets.size() >= 2) W.SelectTarget(W.FTargets[1].get());
-  W.resize(W.width(), 800);
+// The last steps of a start: selection, size, page, the timer and the
+// delayed calls the plan asks for.
+void FinishStart(TfrmMain& W) {
+  const TStartPlan& Plan = W.FPlan;
+  const TTargetList& Targets = W.Session().Targets();
+  if (Plan.SelectTarget >= 0 && Plan.SelectTarget < Targets.Count())
+    W.SelectTarget(&Targets.At(Plan.SelectTarget));
+  if (Plan.ClientHeight != W.height()) W.resize(W.width(), Plan.ClientHeight);
+  if (Plan.ShowLogPage) W.ui->tcMain->setCurrentWidget(W.ui->tiLog);
+  // What the session could not read at start; the message boxes wait for
+  // the message loop, and so for the window.
+  for (const QString& Problem : W.Session().LoadProblems()) {
+    W.ShowStatus(Problem);
+    QTimer::singleShot(0, &W, [&W, Problem] { W.ShowMessage(Problem); });
+  }
+  if (Plan.Welcome) W.Session().Begin();  // auto-start or how to begin
   W.tmrUpdate->start();
-  if (W.HasSwitch(QStringLiteral("protokoll")))
-    Ui.tcMain->setCurrentWidget(Ui.tiLog);
-  if (W.HasSwitch(QStringLiteral("einstellungen")))
+  // Queued, so that they run once the message loop shows the window;
+  // dropped when the window is gone before.
+  if (Plan.OpenSettings)
     QTimer::singleShot(DelayedCallMs, &W, &TfrmMain::ShowSettings);
-}
-
-void FinishNormalStart(TfrmMain& W) {
-  if (W.FSettings.AutoStart && !W.FTargets.empty())
-    W.StartMonitoring();  // sets its own status message
-  else if (!W.FTargets.empty())
-    W.ShowStatus(QStringLiteral(
-        "Überwachung gestoppt – mit \"Überwachung starten\" (F5) beginnen."));
-  else
-    W.ShowStatus(
-        QStringLiteral("Noch keine Ziele: Adresse eingeben und "
-                       "\"Hinzufügen\" wählen (oder Eingabetaste)."));
-  W.tmrUpdate->start();
-  // Queued, so that it runs once the message loop shows the window; dropped
-  // when the window is gone before.
-  QTimer::singleShot(DelayedCallMs, &W,
-                     [&W] { W.FPrompts->ShowReviewPrompt(); });
+  if (Plan.Welcome)
+    QTimer::singleShot(DelayedCallMs, &W,
+                       [&W] { W.FPrompts->ShowReviewPrompt(W.Skin()); });
 }
 
 }  // namespace
 
 void TfrmMain::FormCreate() {
-  FTargets.clear();
-  FById.clear();
-  FView.clear();
-  FEvents.clear();
-  FEventRows.clear();
-  FRawBuf.clear();
-  FSortCol = -1;
-  FSortAsc = true;
-  FDemo = HasSwitch(QStringLiteral("demo"));
-  // Demo mode touches no files, not even the data folder that
-  // DefaultLogDir creates; the demo data bring their own log folder.
-  FSettings.SetDefaults(FDemo ? QString() : DefaultLogDir());
-
   // The skin comes first: the controls take their look when they are made.
-  ActivateSkin(StartSkin(FDemo, HasSwitch(QStringLiteral("hell"))));
+  FSkin.Activate(
+      FPlan.Skin.value_or(SkinFromStoredName(FSession->ViewState().Skin)));
 
   ui->setupUi(this);
   tmrUpdate = new QTimer(this);
-  FTargetsModel = new TGridModel(this);
-  FEventsModel = new TGridModel(this);
-  AttachModels(*ui, FTargetsModel, FEventsModel);
+  SetupGrids();
   SetupStatusBar(*ui);
+  SetupInputEdits(*this);
   SetupPortEdit(ui->edPort);
   SetupChartSplitter(ui->spChart);
+  ui->pbChart->Attach(FSession.get(), &FSkin);
   ConnectControls(*this);
+  ConnectSession();
+  CreateAlertChannels();
 
   BuildMenus();
   resize(1180, 760);
   CentreOnScreen(this);
   CreateLogo();
   SetChartBandHeight(this, ui->spChart, ChartBandHeight);
-  SetupGrids();
+  KeepInputRowClearOfLogo();
   CreateTargetMenu();
   ui->tcMain->setCurrentWidget(ui->tiMonitor);
   // The cursor waits in the address edit, so the first target can be typed
@@ -253,53 +271,50 @@ void TfrmMain::FormCreate() {
   ui->cbRange->setCurrentIndex(1);
   cbMethodChange();
 
-  if (FDemo) {
-    LoadDemoData();
-  } else {
-    LoadState();
-    LoadOutageLog();
-  }
+  ApplyViewState(FSession->ViewState());
+  FSession->SetViewStateProvider([this] { return CurrentViewState(); });
+  if (FPlan.ChartRange >= 0) ui->cbRange->setCurrentIndex(FPlan.ChartRange);
 
-  UpdateSortMarks();
+  FTargetsModel->SyncRows();
   RedrawTargets();
   RebuildFilter();
+  FEventsDirty = true;
   ShowSettingsSummary();
   UpdateChartTitle();
   UpdateButtons();
-
-  if (FDemo)
-    FinishDemoStart(*this);
-  else
-    FinishNormalStart(*this);
+  FinishStart(*this);
 }
 
 // --- Closing and destruction -------------------------------------------------
 
 void TfrmMain::FormCloseQuery(bool& CanClose) {
-  StopMonitoring(QStringLiteral("Programm beendet"));
+  FSession->StopMonitoring(QStringLiteral("Programm beendet"));
   CanClose = true;
 }
 
 void TfrmMain::FormDestroy() {
   if (tmrUpdate) tmrUpdate->stop();
-  if (FEngine) {
-    FEngine->Shutdown();
-    FEngine.reset();
-  }
-  FlushRaw();
-  SaveState();
-
-  // The views may still ask for cells while they are torn down: empty the
-  // models before the lists they read from.
-  FSuppressSel = true;
-  if (FTargetsModel) FTargetsModel->Refill(0);
-  if (FEventsModel) FEventsModel->Refill(0);
-  FView.clear();
-  FById.clear();
-  FTargets.clear();
-  FEvents.clear();
-  FEventRows.clear();
-  FRawBuf.clear();
+  delete FTray;
+  delete FNotifications;
+  FTray = nullptr;
+  FNotifications = nullptr;
+  // The layout is taken for the last save while the widgets still exist;
+  // then the session neither asks the window nor tells it anything again.
+  FSession->Finish();
+  FSession->SetViewStateProvider({});
+  FSession->disconnect(this);
+  ui->pbChart->Attach(nullptr, nullptr);
+  ui->pbChart->ShowTarget(nullptr);
+  // The session goes before the widgets; the tables must not ask it for
+  // cells while they are torn down.
+  ui->sgTargets->setModel(nullptr);
+  ui->sgEvents->setModel(nullptr);
+  delete FTargetsProxy;
+  delete FTargetsModel;
+  delete FEventsModel;
+  FTargetsProxy = nullptr;
+  FTargetsModel = nullptr;
+  FEventsModel = nullptr;
 }
 
 // Enter adds, in all three input edits; every other key is the edit's own.
@@ -310,12 +325,22 @@ bool TfrmMain::EditKeyDown(QObject*, int Key) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* Event) {
+  // Into the tray, monitoring on, but only where the tray can give the
+  // window back.
+  if (!FQuitting && FSession->Settings().CloseToTray && FTray &&
+      FTray->Shown()) {
+    hide();
+    Event->ignore();
+    return;
+  }
+  FQuitting = false;
   bool CanClose = true;
   FormCloseQuery(CanClose);
   if (CanClose)
     Event->accept();
   else
     Event->ignore();
+  if (CanClose) Q_EMIT Closed();
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
@@ -327,8 +352,4 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (EditKeyDown(Watched, Enter ? KeyEnter : QtKey)) return true;
   }
   return QMainWindow::eventFilter(Watched, Event);
-}
-
-void TfrmMain::resizeEvent(QResizeEvent* Event) {
-  QMainWindow::resizeEvent(Event);
 }

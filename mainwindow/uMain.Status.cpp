@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Clock.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -23,9 +24,9 @@ struct TStateCounts {
 };
 
 // Targets checking their first result or outside a run count in none.
-TStateCounts CountStates(const std::vector<std::unique_ptr<TTarget>>& List) {
+TStateCounts CountStates(const TTargetList& List) {
   TStateCounts Counts;
-  for (const auto& T : List) {
+  for (const auto& T : List.Items()) {
     switch (T->State) {
       case tsUp:
         ++Counts.Up;
@@ -57,14 +58,15 @@ void TfrmMain::ShowStatus(const QString& Msg) {
 }
 
 void TfrmMain::UpdateStatusLine() {
-  const TStateCounts Counts = CountStates(FTargets);
-  const int Total = static_cast<int>(FTargets.size());
+  const TMonitorSession& S = *FSession;
+  const TStateCounts Counts = CountStates(S.Targets());
+  const int Total = S.Targets().Count();
   QString Line;
-  if (FRunning)
+  if (S.Running())
     Line = QStringLiteral(
                "Überwachung läuft seit %1  ·  %2 Ziele: %3 erreichbar, "
                "%4 Warnung, %5 Ausfall, %6 pausiert")
-               .arg(FormatDuration(Now() - FStartTime))
+               .arg(FormatDuration(S.Clock().Now() - S.StartTime()))
                .arg(Total)
                .arg(Counts.Up)
                .arg(Counts.Warning)
@@ -75,15 +77,16 @@ void TfrmMain::UpdateStatusLine() {
   ui->lblStatus->setText(TickCount64() < FStatusUntil ? FStatusMsg : Line);
 
   const QString Title =
-      FRunning && Counts.Down > 0
+      S.Running() && Counts.Down > 0
           ? QStringLiteral("%1× AUSFALL – KP-Zentrovia").arg(Counts.Down)
           : NormalTitle;
   if (windowTitle() != Title) setWindowTitle(Title);
 }
 
 void TfrmMain::UpdateButtons() {
-  const QString StartCaption = FRunning ? QStringLiteral("Überwachung stoppen")
-                                        : QStringLiteral("Überwachung starten");
+  const QString StartCaption = FSession->Running()
+                                   ? QStringLiteral("Überwachung stoppen")
+                                   : QStringLiteral("Überwachung starten");
   ui->btnStart->setText(StartCaption);
   if (FMiStart) FMiStart->setText(StartCaption);
 
@@ -96,9 +99,9 @@ void TfrmMain::UpdateButtons() {
 }
 
 void TfrmMain::ShowSettingsSummary() {
-  ui->lblInfo->setText(FSettings.Summary());
+  ui->lblInfo->setText(FSession->Settings().Summary());
   // A style sheet of the label's own wins over the skin's style for labels.
-  ui->lblInfo->setStyleSheet(
-      QStringLiteral("color: %1;").arg(ToQColor(MutedTextColor()).name()));
+  ui->lblInfo->setStyleSheet(QStringLiteral("color: %1;").arg(
+      ToQColor(FSkin.Colors().MutedText).name()));
   FEventsDirty = true;  // the log page's info line names the log file
 }

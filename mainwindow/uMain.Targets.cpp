@@ -1,39 +1,19 @@
-// The target list and its commands: find, select, add, change, remove,
-// pause and resume, reset statistics.
+// The target commands of the window: reading the input edits, the
+// selection, and handing add, change, remove, pause and reset to the
+// session.
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 
-#include <algorithm>
-
-#include "GridModel.h"
-#include "PaintBox.h"
+#include "TargetsModel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
 namespace {
 
-constexpr int MaxTargets = 2000;
-
 const QString SelectFirstText =
     QStringLiteral("Bitte zuerst ein Ziel in der Tabelle auswählen.");
-
-// Addresses compare without regard to letter case, ASCII letters only.
-bool SameAddress(const QString& A, const QString& B) {
-  if (A.size() != B.size()) return false;
-  for (qsizetype I = 0; I < A.size(); ++I) {
-    char16_t X = A[I].unicode(), Y = B[I].unicode();
-    if (X >= u'A' && X <= u'Z') X += u'a' - u'A';
-    if (Y >= u'A' && Y <= u'Z') Y += u'a' - u'A';
-    if (X != Y) return false;
-  }
-  return true;
-}
-
-QString LogTime(TDateTime Time) {
-  return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
-}
 
 }  // namespace
 
@@ -41,52 +21,26 @@ QString LogTime(TDateTime Time) {
 
 TTarget* TfrmMain::SelectedTarget() const {
   const QItemSelectionModel* Selection = ui->sgTargets->selectionModel();
-  if (!Selection) return nullptr;
+  if (!Selection || !FTargetsModel) return nullptr;
   const QModelIndexList Rows = Selection->selectedRows();
   if (Rows.isEmpty()) return nullptr;
-  const int Row = Rows.first().row();
-  if (Row < 0 || Row >= FView.size()) return nullptr;
-  return FView[Row];
+  const QModelIndex Source = FTargetsProxy->mapToSource(Rows.first());
+  const TTarget* T = FTargetsModel->TargetAt(Source.row());
+  return T ? FSession->Targets().ById(T->Id) : nullptr;
 }
 
-void TfrmMain::SelectTarget(TTarget* T) {
-  const int Row = static_cast<int>(FView.indexOf(T));
-  if (Row < 0) return;
+void TfrmMain::SelectTarget(const TTarget* T) {
+  const int SourceRow = FTargetsModel->RowOf(T);
+  if (SourceRow < 0) return;
   QTableView* Grid = ui->sgTargets;
-  const QModelIndex Index = Grid->model()->index(Row, 0);
+  const QModelIndex Index =
+      FTargetsProxy->mapFromSource(FTargetsModel->index(SourceRow, 0));
   const QModelIndexList Selected = Grid->selectionModel()->selectedRows();
-  if (Index.isValid() && (Selected.isEmpty() || Selected.first().row() != Row))
+  if (Index.isValid() && (Selected.isEmpty() || Selected.first() != Index))
     Grid->selectionModel()->setCurrentIndex(
         Index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const QModelIndexList Now = Grid->selectionModel()->selectedRows();
   if (!Now.isEmpty()) Grid->scrollTo(Now.first());
-}
-
-TTarget* TfrmMain::FindTarget(const QString& Address, TCheckKind Kind,
-                              uint16_t Port) const {
-  for (const auto& T : FTargets) {
-    if (T->Kind != Kind || !SameAddress(T->Address, Address)) continue;
-    if (Kind == ckTcp && T->Port != Port) continue;
-    return T.get();
-  }
-  return nullptr;
-}
-
-bool TfrmMain::ReadCheckInput(TCheckKind& Kind, uint16_t& Port) {
-  Kind = ui->cbMethod->currentIndex() == 1 ? ckTcp : ckIcmp;
-  Port = 0;
-  if (Kind == ckIcmp) return true;
-  bool Ok = false;
-  const int Value = ui->edPort->text().trimmed().toInt(&Ok);
-  if (Ok && Value >= 1 && Value <= 65535) {
-    Port = static_cast<uint16_t>(Value);
-    return true;
-  }
-  ShowMessage(QStringLiteral(
-      "Bitte für die TCP-Prüfung einen Port zwischen 1 und 65535 angeben "
-      "(z. B. 443 für HTTPS, 3389 für RDP, 445 für Dateifreigaben)."));
-  if (ui->edPort->isEnabled()) ui->edPort->setFocus();
-  return false;
 }
 
 void TfrmMain::sgTargetsSelChanged() {
@@ -101,83 +55,37 @@ void TfrmMain::sgTargetsSelChanged() {
   }
   UpdateButtons();
   UpdateChartTitle();
-  ui->pbChart->update();
 }
 
 void TfrmMain::cbMethodChange() {
   ui->edPort->setEnabled(ui->cbMethod->currentIndex() == 1);
 }
 
-// --- Adding --------------------------------------------------------------
+// --- Reading the input edits -------------------------------------------------
 
-int TfrmMain::AddTarget(const QStringList& Addresses, const QString& Name,
-                        TCheckKind Kind, uint16_t Port, int& Skipped,
-                        TTarget*& LastAdded) {
-  LastAdded = nullptr;
-  int Added = 0;
-  const TTargetState Initial = FRunning ? tsUnknown : tsStopped;
-  for (const QString& Address : Addresses) {
-    if (FTargets.size() >= MaxTargets || FindTarget(Address, Kind, Port)) {
-      ++Skipped;
-      continue;
-    }
-    auto T = std::make_unique<TTarget>();
-    T->Id = ++FNextId;
-    T->Address = Address;
-    if (Addresses.size() == 1) T->Name = Name;
-    T->Kind = Kind;
-    T->Port = Port;
-    T->SetState(Initial, Now());
-    LastAdded = T.get();
-    FById.insert(T->Id, T.get());
-    FTargets.push_back(std::move(T));
-    ++Added;
-  }
-  return Added;
-}
-
-void TfrmMain::AfterTargetsAdded(int Added, int Skipped, TTarget* LastAdded,
-                                 const QString& Source) {
-  if (Added == 1)
-    AddTargetEvent(LastAdded, ekAdded, LastAdded->CheckText());
-  else if (Added > 1)
-    AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added), Source,
-                   QString());
-  if (Added > 0) {
-    PushJobs();
-    SaveState();
-    RedrawTargets();
-    RebuildFilter();
-    SelectTarget(LastAdded);
-  }
-
-  QString Text =
-      Added == 1
-          ? QStringLiteral("Ziel %1 hinzugefügt").arg(LastAdded->DisplayName())
-          : QStringLiteral("%1 Ziele hinzugefügt").arg(Added);
-  if (Skipped > 0)
-    Text += QStringLiteral(
-                ", %1 übersprungen (bereits vorhanden oder mehr als %2 Ziele)")
-                .arg(Skipped)
-                .arg(MaxTargets);
-  if (FRunning || Added == 0)
-    Text += QLatin1Char('.');
-  else
-    Text += QStringLiteral(" – Überwachung ist gestoppt, mit F5 starten.");
-  ShowStatus(Text);
-  UpdateButtons();
+bool TfrmMain::ReadCheckInput(TCheckKind& Kind, uint16_t& Port) {
+  Kind = ui->cbMethod->currentIndex() == 1 ? ckTcp : ckIcmp;
+  Port = 0;
+  if (Kind == ckIcmp || ParseTcpPort(ui->edPort->text(), Port)) return true;
+  ShowMessage(QString::fromUtf8(TcpPortRefusal));
+  if (ui->edPort->isEnabled()) ui->edPort->setFocus();
+  return false;
 }
 
 // The addresses of the address edit; a refusal is shown to the user.
-bool TfrmMain::ReadAddressInput(QStringList& Addresses) {
+bool TfrmMain::ReadAddressInput(QStringList& Addresses, bool* Truncated) {
   try {
-    Addresses = ParseAddressInput(ui->edAddress->text());
+    TAddressList List = ParseAddressList(ui->edAddress->text());
+    Addresses = std::move(List.Addresses);
+    if (Truncated) *Truncated = List.Truncated;
     return true;
   } catch (const EAddressInputError& E) {
     ShowMessage(E.Message());
     return false;
   }
 }
+
+// --- Commands ------------------------------------------------------------
 
 void TfrmMain::btnAddClick() {
   const QString Input = ui->edAddress->text().trimmed();
@@ -188,24 +96,21 @@ void TfrmMain::btnAddClick() {
     return;
   }
   QStringList Addresses;
-  if (!ReadAddressInput(Addresses)) return;
+  bool Truncated = false;
+  if (!ReadAddressInput(Addresses, &Truncated)) return;
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
 
-  int Skipped = 0;
-  TTarget* LastAdded = nullptr;
-  const int Added = AddTarget(Addresses, ui->edName->text().trimmed(), Kind,
-                              Port, Skipped, LastAdded);
-  AfterTargetsAdded(Added, Skipped, LastAdded, Input);
-  if (Added > 0) {
+  const TMonitorSession::TAddOutcome Outcome = FSession->AddTargets(
+      Addresses, ui->edName->text().trimmed(), Kind, Port, Input, Truncated);
+  if (Outcome.Added > 0) {
+    SelectTarget(Outcome.LastAdded);
     ui->edAddress->clear();
     ui->edName->clear();
     ui->edAddress->setFocus();
   }
 }
-
-// --- Changing ------------------------------------------------------------
 
 void TfrmMain::btnApplyClick() {
   TTarget* T = SelectedTarget();
@@ -223,55 +128,8 @@ void TfrmMain::btnApplyClick() {
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
-
-  const QString Address = Addresses.first();
-  if (const TTarget* Other = FindTarget(Address, Kind, Port);
-      Other && Other != T) {
-    ShowMessage(QStringLiteral("%1 wird bereits als \"%2\" überwacht.")
-                    .arg(Address, Other->DisplayName()));
-    return;
-  }
-  const QString Name = ui->edName->text().trimmed();
-  const bool Changed =
-      !SameAddress(Address, T->Address) || Kind != T->Kind || Port != T->Port;
-  if (!Changed && Name == T->Name) {
-    ShowStatus(QStringLiteral("Keine Änderung."));
-    return;
-  }
-
-  const QString Before =
-      QStringLiteral("vorher: %1 (%2, %3)")
-          .arg(T->DisplayName(), T->AddressText(), T->CheckText());
-  T->Name = Name;
-  if (Changed) {
-    // A new generation: results of probes issued for the old address,
-    // kind or port no longer count.
-    T->Address = Address;
-    T->Kind = Kind;
-    T->Port = Port;
-    T->IP = 0;
-    ++T->Gen;
-    T->ResetRuntime();
-    T->ResetStats();
-    T->SetState(!T->Active ? tsPaused
-                : FRunning ? tsUnknown
-                           : tsStopped,
-                Now());
-  }
-  AddTargetEvent(T, ekChanged, Before);
-  PushJobs();
-  SaveState();
-  RebuildFilter();
-  RedrawTargets();
-  UpdateChartTitle();
-  ShowStatus(QStringLiteral("Ziel %1 geändert.").arg(T->DisplayName()));
-}
-
-// --- Removing ------------------------------------------------------------
-
-bool TfrmMain::IsTargetAlive(const TTarget* T) const {
-  return T && std::any_of(FTargets.begin(), FTargets.end(),
-                          [T](const auto& Item) { return Item.get() == T; });
+  FSession->ChangeTarget(*T, Addresses.first(), ui->edName->text().trimmed(),
+                         Kind, Port);
 }
 
 void TfrmMain::btnRemoveClick() {
@@ -280,93 +138,24 @@ void TfrmMain::btnRemoveClick() {
     ShowMessage(SelectFirstText);
     return;
   }
+  const int32_t Id = T->Id;
   const QString Question =
       QStringLiteral(
           "Ziel \"%1\" (%2) aus der Überwachung entfernen?\r\n"
           "Das Ausfallprotokoll bleibt erhalten.")
           .arg(T->DisplayName(), T->AddressText());
+  if (!FPrompts->Confirm(this, Question)) return;
   // The target may be gone by the time the answer comes.
-  if (FPrompts->Confirm(this, Question) && IsTargetAlive(T)) RemoveTarget(T);
-}
-
-void TfrmMain::RemoveTarget(TTarget* T) {
-  QString Details =
-      QStringLiteral("Statistik: %1 gesendet, %2 verloren, %3 Ausfälle")
-          .arg(T->Sent)
-          .arg(T->Lost)
-          .arg(T->Outages);
-  if (T->Down)
-    Details += QStringLiteral(" – entfernt während eines Ausfalls (seit %1)")
-                   .arg(LogTime(T->DownSince));
-  AddTargetEvent(T, ekRemoved, Details);
-
-  FById.remove(T->Id);
-  FView.removeAll(T);
-  std::erase_if(FTargets, [T](const auto& Item) { return Item.get() == T; });
-
-  PushJobs();
-  SaveState();
-  RedrawTargets();
-  RebuildFilter();
+  TTarget* Still = FSession->Targets().ById(Id);
+  if (!Still) return;
+  FSession->RemoveTarget(*Still);
   ui->edAddress->clear();
   ui->edName->clear();
-  UpdateChartTitle();
-  UpdateButtons();
-  ui->pbChart->update();
-  ShowStatus(QStringLiteral("Ziel entfernt."));
 }
 
-void TfrmMain::RemoveAllTargets() {
-  const int Count = static_cast<int>(FTargets.size());
-  if (Count == 0) return;
-  AddGlobalEvent(ekRemoved, QStringLiteral("%1 Ziele").arg(Count), QString(),
-                 QStringLiteral("alle Ziele entfernt"));
-  FView.clear();
-  FById.clear();
-  FTargets.clear();
-  PushJobs();  // a running engine goes on with no orders
-  SaveState();
-  RedrawTargets();
-  RebuildFilter();
-  UpdateChartTitle();
-  UpdateButtons();
-  ui->pbChart->update();
-  ShowStatus(QStringLiteral("%1 Ziele entfernt.").arg(Count));
+void TfrmMain::btnPauseClick() {
+  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
 }
-
-// --- Pause and resume ----------------------------------------------------
-
-void TfrmMain::TogglePause(TTarget* T) {
-  if (!T) return;
-  if (T->Active) {
-    // Taken before ResetRuntime ends the outage.
-    QString Details;
-    if (T->Down)
-      Details = QStringLiteral("während eines Ausfalls (seit %1, bisher %2)")
-                    .arg(LogTime(T->DownSince),
-                         FormatDuration(T->LastSample - T->DownSince));
-    T->Active = false;
-    T->ResetRuntime();
-    T->SetState(tsPaused, Now());
-    AddTargetEvent(T, ekPaused, Details);
-    ShowStatus(QStringLiteral("Ziel %1 pausiert.").arg(T->DisplayName()));
-  } else {
-    T->Active = true;
-    T->ResetRuntime();
-    T->SetState(FRunning ? tsUnknown : tsStopped, Now());
-    AddTargetEvent(T, ekResumed, QString());
-    ShowStatus(
-        QStringLiteral("Ziel %1 wird wieder geprüft.").arg(T->DisplayName()));
-  }
-  PushJobs();
-  SaveState();
-  UpdateButtons();
-  FTargetsDirty = true;
-}
-
-void TfrmMain::btnPauseClick() { TogglePause(SelectedTarget()); }
-
-// --- Statistics ----------------------------------------------------------
 
 void TfrmMain::btnResetStatsClick() {
   TTarget* T = SelectedTarget();
@@ -376,18 +165,21 @@ void TfrmMain::btnResetStatsClick() {
         "\"Überwachung\")."));
     return;
   }
-  T->ResetStats();
-  FTargetsDirty = true;
-  ui->pbChart->update();
-  ShowStatus(
-      QStringLiteral("Statistik von %1 zurückgesetzt.").arg(T->DisplayName()));
+  FSession->ResetStats(*T);
 }
 
-void TfrmMain::ResetAllStats() {
-  for (const auto& T : FTargets) T->ResetStats();
-  FTargetsDirty = true;
-  ui->pbChart->update();
-  ShowStatus(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
+void TfrmMain::edAddressTextEdited() {
+  QLineEdit* Edit = ui->edAddress;
+  const QString Text = Edit->text();
+  if (Text.size() < Edit->maxLength()) return;
+  qsizetype Whole = Text.size();
+  while (Whole > 0 && !IsAddressSeparator(Text[Whole - 1])) --Whole;
+  Edit->setText(Text.left(Whole));
+  ShowMessage(
+      QStringLiteral("Die Eingabe ist länger als %1 Zeichen und wurde nach "
+                     "der letzten vollständigen Adresse abgeschnitten. Längere "
+                     "Listen bitte mit \"Ziele importieren...\" einlesen.")
+          .arg(Edit->maxLength()));
 }
 
 void TfrmMain::ShowMessage(const QString& Text) {

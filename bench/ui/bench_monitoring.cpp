@@ -1,15 +1,18 @@
-// Cost of one update-cycle batch with 2000 targets, and of reading the
-// outage log back at start for a normal and a 1 GB log.
+// Cost of one update cycle with 2000 targets (the session takes a batch from
+// its probe source and applies it, a window follows its signals), and of
+// reading the outage log back at start for a normal and a 1 GB log.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
-#include "TempConfig.h"
-#include "uMain.h"
+#include "OutageLog.h"
+#include "TestWindow.h"
 
 namespace {
 
@@ -29,61 +32,57 @@ double CurrentRssMiB() { return StatusMiB("VmRSS:"); }
 
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-struct TBenchWindow {
-  TTempConfig Config;  // first: outlives the window
-  std::unique_ptr<TfrmMain> W;
+// A window on a session with 2000 targets in a run, fed by a probe source
+// the benchmark fills.
+struct TBenchRun {
+  TSessionWindow W;
 
-  TBenchWindow() {
-    W = std::make_unique<TfrmMain>(QStringList{},
-                                   std::make_unique<TScriptedPrompts>());
-    W->FSettings.LogDir = Config.Path() + "/logs";
-    W->FEvents.clear();
+  explicit TBenchRun(const std::function<void(TMonSettings&)>& Change) {
+    QStringList Addresses;
+    for (int I = 0; I < 2000; ++I)
+      Addresses.append(
+          QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
+    Session().AddTargets(Addresses, {}, ckIcmp, 0, QStringLiteral("Bench"));
+    TMonSettings Settings = Session().Settings();
+    Change(Settings);
+    Session().SetSettings(Settings);
+    Session().StartMonitoring();
   }
 
-  void AddTargets(int Count) {
-    for (int I = 0; I < Count; ++I) {
-      auto T = std::make_unique<TTarget>();
-      T->Id = ++W->FNextId;
-      T->Address = QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1);
-      T->Name = QStringLiteral("Ziel %1").arg(I);
-      T->State = tsUp;
-      W->FById.insert(T->Id, T.get());
-      W->FView.append(T.get());
-      W->FTargets.push_back(std::move(T));
+  TMonitorSession& Session() const { return W.Session(); }
+
+  // One result per target at the clock's time, queued for the next cycle;
+  // the clock then moves on a second.
+  void QueueBatch(bool Ok) {
+    QList<TProbeResult> Results;
+    Results.reserve(Session().Targets().Count());
+    const TDateTime Time = W.S.Clock.Now();
+    for (const auto& T : Session().Targets().Items()) {
+      TProbeResult R;
+      R.Id = T->Id;
+      R.Gen = T->Gen;
+      R.Time = Time;
+      R.Ok = Ok;
+      R.RTT = Ok ? 0.3 + (T->Id % 7) : -1;
+      R.IP = 0x7F000001;
+      if (!Ok) R.Info = QStringLiteral("Zeitüberschreitung");
+      Results.append(R);
     }
+    W.S.Queue(Results);
+    W.S.Clock.AdvanceSeconds(1);
   }
 };
 
-QList<TProbeResult> Batch(const TfrmMain& W, TDateTime Time, bool Ok) {
-  QList<TProbeResult> Results;
-  Results.reserve(qsizetype(W.FTargets.size()));
-  for (const auto& T : W.FTargets) {
-    TProbeResult R;
-    R.Id = T->Id;
-    R.Gen = T->Gen;
-    R.Time = Time;
-    R.Ok = Ok;
-    R.RTT = Ok ? 0.3 + (T->Id % 7) : -1;
-    R.IP = 0x7F000001;
-    if (!Ok) R.Info = QStringLiteral("Zeitüberschreitung");
-    Results.append(R);
-  }
-  return Results;
-}
-
-// One tick's batch of 2000 successful results: apply, buffer and append the
-// raw data (one append per file), per tick.
+// One cycle's batch of 2000 successful results: apply, buffer and append the
+// raw data (one append per file), per cycle.
 void BM_ApplyResults2000(benchmark::State& State) {
-  TBenchWindow B;
-  B.AddTargets(2000);
-  B.W->FSettings.RawLog = State.range(0) != 0;
-  TDateTime Time = Now();
+  const bool Raw = State.range(0) != 0;
+  TBenchRun B([Raw](TMonSettings& S) { S.RawLog = Raw; });
   for (auto _ : State) {
     State.PauseTiming();
-    const QList<TProbeResult> Results = Batch(*B.W, Time, true);
-    Time += 1 / SecsPerDay;
+    B.QueueBatch(true);
     State.ResumeTiming();
-    B.W->ApplyResults(Results);
+    B.Session().Tick();
   }
   State.SetItemsProcessed(State.iterations() * 2000);
 }
@@ -93,23 +92,21 @@ BENCHMARK(BM_ApplyResults2000)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
-// The worst tick: all 2000 go down at once (2000 events in one append,
-// raw data on) and come back in the next one.
+// The worst cycle: all 2000 go down at once (2000 events in one append,
+// raw data on, one alert) and come back in the next one.
 void BM_ApplyResults2000OutagesAndReturns(benchmark::State& State) {
-  TBenchWindow B;
-  B.AddTargets(2000);
-  B.W->FSettings.RawLog = true;
-  B.W->FSettings.FailCount = 1;
-  B.W->FSettings.RecoverCount = 1;
-  TDateTime Time = Now();
+  TBenchRun B([](TMonSettings& S) {
+    S.RawLog = true;
+    S.FailCount = 1;
+    S.RecoverCount = 1;
+  });
   bool Ok = false;
   for (auto _ : State) {
     State.PauseTiming();
-    const QList<TProbeResult> Results = Batch(*B.W, Time, Ok);
-    Time += 1 / SecsPerDay;
+    B.QueueBatch(Ok);
     Ok = !Ok;
     State.ResumeTiming();
-    B.W->ApplyResults(Results);
+    B.Session().Tick();
   }
 }
 BENCHMARK(BM_ApplyResults2000OutagesAndReturns)->Unit(benchmark::kMillisecond);
@@ -143,21 +140,24 @@ void WriteLog(const QString& FileName, qint64 TargetBytes) {
   while (F.size() < TargetBytes) F.write(Chunk);
 }
 
+// The session's start without an INI file: the settings' defaults, then the
+// tail of the outage log.
 void LoadBench(benchmark::State& State, qint64 FileBytes) {
-  TBenchWindow B;
-  WriteLog(B.W->OutageLogPath(), FileBytes);
-  const double FileMiB = QFileInfo(B.W->OutageLogPath()).size() / 1048576.0;
+  TTestSession S;
+  TMonitorSession& Session = S.Open();
+  WriteLog(Session.OutageLogPath(), FileBytes);
+  const double FileMiB = QFileInfo(Session.OutageLogPath()).size() / 1048576.0;
   const double RssBefore = CurrentRssMiB();
   ResetPeakRss();
   for (auto _ : State) {
-    B.W->LoadOutageLog();
-    benchmark::DoNotOptimize(B.W->FEvents.size());
+    Session.Load();
+    benchmark::DoNotOptimize(Session.Events().size());
   }
   State.counters["file_MiB"] = FileMiB;
-  State.counters["events"] = double(B.W->FEvents.size());
+  State.counters["events"] = double(Session.Events().size());
   State.counters["peak_rss_MiB"] = PeakRssMiB();
   State.counters["peak_rss_growth_MiB"] = PeakRssMiB() - RssBefore;
-  QFile::remove(B.W->OutageLogPath());
+  QFile::remove(Session.OutageLogPath());
 }
 
 void BM_LoadOutageLog20000Lines(benchmark::State& State) {

@@ -13,13 +13,14 @@ static void BM_LoadDarkStyleRecoloured(benchmark::State& State) {
 BENCHMARK(BM_LoadDarkStyleRecoloured)->Unit(benchmark::kMillisecond);
 
 // Load, recolour, write the images and hand palette and sheet to the
-// application (no window open).
+// application (no window open), through the skin object the window holds.
 static void BM_ActivateSkinSwitch(benchmark::State& State) {
+  TSkin Look;
   bool Orange = false;
   for (auto _ : State) {
-    ActivateSkin(Orange ? skDarkOrange : skDark);
+    Look.Activate(Orange ? skDarkOrange : skDark);
     Orange = !Orange;
   }
-  ActivateSkin(skLight);
+  Look.Activate(skLight);
 }
 BENCHMARK(BM_ActivateSkinSwitch)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
-// Views under load: one update tick with 2000 targets (apply a batch of
-// results, refill the sorted table, repaint its visible rows) and one paint
-// of the response-time chart with a full history.
+// Views under load: one update tick of the window with 2000 targets (the
+// session takes and applies a batch of results, the sorted table is
+// refreshed and its visible rows repainted) and one paint of the
+// response-time chart with a full history.
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
@@ -10,9 +11,8 @@
 #include <cmath>
 #include <memory>
 
-#include "TempConfig.h"
-#include "UserPrompts.h"
-#include "uMain.h"
+#include "TargetsModel.h"
+#include "TestWindow.h"
 
 namespace {
 
@@ -22,32 +22,32 @@ float JitterRtt(uint32_t& Seed) {
   return 1.0f + float(Seed >> 8) / float(1u << 24) * 29.0f;
 }
 
+// A window on a session whose clock and probe source the benchmark drives.
 class TTickWindow {
  public:
   explicit TTickWindow(int Count) {
-    W = std::make_unique<TfrmMain>(QStringList{},
-                                   std::make_unique<TScriptedPrompts>());
-    Grid = W->findChild<QTableView*>(QStringLiteral("sgTargets"));
-    W->FSettings.Beep = false;
-    for (int I = 0; I < Count; ++I) {
-      auto T = std::make_unique<TTarget>();
-      T->Id = ++W->FNextId;
-      T->Address = QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1);
-      T->Name = QStringLiteral("Ziel %1").arg(I);
-      T->State = tsUnknown;
-      W->FById.insert(T->Id, T.get());
-      W->FTargets.push_back(std::move(T));
-    }
-    W->FSortCol = 5;  // by response time: the order changes every tick
+    TMonitorSession& S = W.Session();
+    TMonSettings Settings = S.Settings();
+    Settings.Beep = false;
+    S.ApplySettings(Settings);
+    QStringList Addresses;
+    for (int I = 0; I < Count; ++I)
+      Addresses.append(
+          QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
+    S.AddTargets(Addresses, {}, ckIcmp, 0, {});
+    for (int I = 0; I < Count; ++I)
+      S.Targets().At(I).Name = QStringLiteral("Ziel %1").arg(I);
+    S.StartMonitoring();
+    W->TargetsHeaderClick(tcRtt);  // by response time: the order changes
     W->resize(1180, 760);
     W->show();
+    Grid = W.Ui().sgTargets;
   }
 
   void Tick() {
-    QList<TProbeResult> Results;
-    Results.reserve(qsizetype(W->FTargets.size()));
-    const TDateTime Time = Now();
-    for (const auto& T : W->FTargets) {
+    W.S.Clock.AdvanceSeconds(1);
+    const TDateTime Time = W.S.Clock.Now();
+    for (const auto& T : W.Session().Targets().Items()) {
       TProbeResult R;
       R.Id = T->Id;
       R.Gen = T->Gen;
@@ -55,21 +55,19 @@ class TTickWindow {
       R.Ok = true;
       R.RTT = JitterRtt(FSeed);
       R.IP = 0x7F000001;
-      Results.append(R);
+      W.S.Sources.Queue.append(R);
     }
-    W->ApplyResults(Results);
-    W->RedrawTargets();
+    W->tmrUpdateTimer();  // the session's cycle, then the redraw
     // Renders the visible rows the way a paint event does (an offscreen
     // window that never ran the event loop ignores repaint()).
     benchmark::DoNotOptimize(Grid->viewport()->grab());
   }
 
  private:
-  TTempConfig FConfig;  // first: outlives the window
   uint32_t FSeed = 1;
 
  public:
-  std::unique_ptr<TfrmMain> W;
+  TSessionWindow W;
   QTableView* Grid = nullptr;
 };
 

@@ -19,6 +19,7 @@
 
 #include "AboutDialog.h"
 #include "AppTheme.h"
+#include "ScriptedPrompts.h"
 
 namespace {
 
@@ -83,14 +84,20 @@ bool ShowsColour(QWidget* W, uint32_t Argb) {
   return false;
 }
 
+// The box drawn in Look (the light default unless given); what it opens
+// and says is recorded by the prompts.
 struct TAboutBox {
-  explicit TAboutBox(const QString& Ini, const QString& SysInfo = "Ziele : 0") {
-    Form.OnOpen = [this](const QString& T) { Opened << T; };
-    Form.OnMessage = [this](const QString& T) { Messages << T; };
+  explicit TAboutBox(const QString& Ini, const QString& SysInfo = "Ziele : 0",
+                     const TSkin& Skin = TSkin())
+      : Look(Skin), Form(Prompts, Look) {
     Form.Build(Ini, SysInfo);
   }
+  const QStringList& Opened() const { return Prompts.Opened; }
+  const QStringList& Messages() const { return Prompts.Messages; }
+
+  TScriptedPrompts Prompts;
+  const TSkin Look;
   TAboutForm Form;
-  QStringList Opened, Messages;
 };
 
 // --- Link rules ---------------------------------------------------------
@@ -265,11 +272,11 @@ TEST(AboutBox, LinksOpenOnlyWebAndMailTargets) {
     EXPECT_EQ(Link->y(), 338);
     ClickOn(Link);
     if (*C.Opened) {
-      EXPECT_EQ(Box.Opened, QStringList{U(C.Opened)});
+      EXPECT_EQ(Box.Opened(), QStringList{U(C.Opened)});
       EXPECT_EQ(Link->toolTip(), U(C.Opened));
       EXPECT_EQ(Link->cursor().shape(), Qt::PointingHandCursor);
     } else {
-      EXPECT_TRUE(Box.Opened.isEmpty());
+      EXPECT_TRUE(Box.Opened().isEmpty());
     }
   }
 }
@@ -280,7 +287,7 @@ TEST(AboutBox, MailAndRatingLinks) {
   ClickOn(LabelWithText(Box.Form, MakerDefault("EMail")));
   ClickOn(LabelWithText(
       Box.Form, U("Gefällt Ihnen KP-Zentrovia? Bewerten Sie uns bei Google")));
-  EXPECT_EQ(Box.Opened,
+  EXPECT_EQ(Box.Opened(),
             (QStringList{"mailto:" + MakerDefault("EMail") +
                              "?subject=KP-Zentrovia%20" + VersionText(),
                          ReviewPageUrl()}));
@@ -302,7 +309,7 @@ TEST(AboutBox, SystemInformationLines) {
                                      QCoreApplication::applicationFilePath()));
   EXPECT_EQ(Lines[2], "Compiler      : " + ToolchainText());
   EXPECT_TRUE(Lines[3].startsWith("Betriebssystem: "));
-  EXPECT_EQ(Lines[4], "Darstellung   : " + SkinDisplayName(CurrentSkin()));
+  EXPECT_EQ(Lines[4], "Darstellung   : " + SkinDisplayName(skLight));
   EXPECT_EQ(Lines[5], "Einstellungen : " + Ini.Path());
   EXPECT_EQ(Lines[7], "Rohdaten      : aus");
   EXPECT_EQ(Lines[8], "");
@@ -330,7 +337,7 @@ TEST(AboutBox, CopyPutsTheTextOnTheClipboard) {
   Copy->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Box.Form.FInfoText);
   EXPECT_EQ(
-      Box.Messages,
+      Box.Messages(),
       QStringList{U("Systeminformationen in die Zwischenablage kopiert.")});
 }
 
@@ -339,31 +346,38 @@ TEST(AboutBox, HeaderAndLogoPainted) {
   TAboutBox Box(Ini.Path());
   Box.Form.show();
   QApplication::processEvents();  // the memo lays out its text
+  const TSkinColors& Colors = Box.Look.Colors();
   const QImage Header = Box.Form.FHeader->grab().toImage();
-  EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
-  EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());
+  EXPECT_EQ(Header.pixel(300, 116), Colors.Accent);
+  EXPECT_EQ(Header.pixel(590, 5), Colors.HeaderBack);
   // The logo's gradient square, green towards its lower edge.
   const QColor Logo = Header.pixelColor(30, 95);
   EXPECT_GT(Logo.green(), 2 * Logo.red());
   EXPECT_TRUE(ShowsColour(LabelWithText(Box.Form, MakerDefault("EMail")),
-                          SkinAccentColor()));
+                          Colors.Accent));
   KeepScreenshot(Box.Form.grab().toImage(), "about-light");
 }
 
-TEST(AboutBox, HeaderFollowsTheSkin) {
-  ActivateSkin(skDark);
+TEST(AboutBox, HeaderFollowsTheSkinItIsGiven) {
+  TSkin Dark;
+  Dark.Activate(skDark);
+  ASSERT_EQ(Dark.Kind(), skDark);
   {
     TIniFolder Ini;
-    TAboutBox Box(Ini.Path());
+    TAboutBox Box(Ini.Path(), "Ziele : 0", Dark);
     Box.Form.show();
     QApplication::processEvents();
+    const TSkinColors& Colors = SkinColors(skDark);
     const QImage Header = Box.Form.FHeader->grab().toImage();
-    EXPECT_EQ(Header.pixel(300, 116), SkinAccentColor());
-    EXPECT_EQ(Header.pixel(590, 5), HeaderBackColor());
+    EXPECT_EQ(Header.pixel(300, 116), Colors.Accent);
+    EXPECT_EQ(Header.pixel(590, 5), Colors.HeaderBack);
     EXPECT_TRUE(ShowsColour(LabelWithText(Box.Form, MakerDefault("EMail")),
-                            SkinAccentColor()));
+                            Colors.Accent));
+    EXPECT_EQ(Box.Form.FInfoText.split("\r\n").value(4),
+              "Darstellung   : " + SkinDisplayName(skDark));
     KeepScreenshot(Box.Form.grab().toImage(), "about-dark");
-    TNagForm Nag;
+    TScriptedPrompts Prompts;
+    TNagForm Nag(Prompts, Dark);
     Nag.Build();
     Nag.show();
     KeepScreenshot(Nag.grab().toImage(), "review-dark");
@@ -374,18 +388,19 @@ TEST(AboutBox, HeaderFollowsTheSkin) {
 // --- Review prompt ------------------------------------------------------
 
 struct TReviewPrompt {
-  TReviewPrompt() {
-    Form.OnOpen = [this](const QString& T) { Opened << T; };
+  TReviewPrompt() : Form(Prompts, Look) {
     Form.Build();
     Form.show();
   }
+  const QStringList& Opened() const { return Prompts.Opened; }
   QPushButton* Button(const QString& Text) {
     for (QPushButton* B : Form.findChildren<QPushButton*>())
       if (B->text() == Text) return B;
     return nullptr;
   }
+  TScriptedPrompts Prompts;
+  const TSkin Look;
   TNagForm Form;
-  QStringList Opened;
 };
 
 TEST(ReviewPrompt, StarGeometryForTheDefaultSize) {
@@ -406,24 +421,27 @@ TEST(ReviewPrompt, StarGeometryForTheDefaultSize) {
   EXPECT_GT(Star[1].x(), 22);  // clockwise on the screen
 }
 
+// The two paragraphs without text take no room: the text follows the header
+// band, and the dialog is lower by the 84 pixels they would have taken.
 TEST(ReviewPrompt, Layout) {
   TReviewPrompt P;
   EXPECT_EQ(P.Form.windowTitle(), "KP-Zentrovia ist kostenlos");
-  EXPECT_EQ(P.Form.size(), QSize(560, 430));
+  EXPECT_EQ(P.Form.size(), QSize(560, 346));
   EXPECT_EQ(P.Form.FHeader->geometry(), QRect(0, 0, 560, 100));
-  EXPECT_EQ(P.Form.FStars->geometry(), QRect(165, 276, 230, 44));
+  EXPECT_EQ(P.Form.FStars->geometry(), QRect(165, 192, 230, 44));
   EXPECT_EQ(P.Form.FStars->toolTip(), ReviewPageUrl());
   ASSERT_TRUE(P.Button("Jetzt bei Google bewerten"));
   EXPECT_EQ(P.Button("Jetzt bei Google bewerten")->geometry(),
-            QRect(28, 368, 300, 36));
-  EXPECT_EQ(P.Button(U("Später"))->geometry(), QRect(392, 368, 140, 36));
+            QRect(28, 284, 300, 36));
+  EXPECT_EQ(P.Button(U("Später"))->geometry(), QRect(392, 284, 140, 36));
+  EXPECT_EQ(P.Form.findChildren<QLabel*>().size(), 1) << "no empty paragraph";
   const QLabel* Text = LabelWithText(
       P.Form,
       U("Wenn Ihnen das Programm gefällt, freuen wir uns sehr über eine "
         "Bewertung bei Google. Das dauert nur eine Minute und hilft uns, "
         "weitere kostenlose Werkzeuge zu entwickeln. Vielen Dank!"));
   ASSERT_TRUE(Text);
-  EXPECT_EQ(Text->geometry(), QRect(28, 202, 504, 64));
+  EXPECT_EQ(Text->geometry(), QRect(28, 118, 504, 64));
   EXPECT_TRUE(Text->wordWrap());
 
   const QImage Stars = P.Form.FStars->grab().toImage();
@@ -435,7 +453,7 @@ TEST(ReviewPrompt, Layout) {
 TEST(ReviewPrompt, EnterRatesAndCloses) {
   TReviewPrompt P;
   PressKey(&P.Form, Qt::Key_Return);
-  EXPECT_EQ(P.Opened, QStringList{ReviewPageUrl()});
+  EXPECT_EQ(P.Opened(), QStringList{ReviewPageUrl()});
   EXPECT_EQ(P.Form.result(), QDialog::Accepted);
   EXPECT_FALSE(P.Form.isVisible());
 }
@@ -443,7 +461,7 @@ TEST(ReviewPrompt, EnterRatesAndCloses) {
 TEST(ReviewPrompt, StarsRateLikeTheButton) {
   TReviewPrompt P;
   ClickOn(P.Form.FStars);
-  EXPECT_EQ(P.Opened, QStringList{ReviewPageUrl()});
+  EXPECT_EQ(P.Opened(), QStringList{ReviewPageUrl()});
   EXPECT_EQ(P.Form.result(), QDialog::Accepted);
 }
 
@@ -451,20 +469,20 @@ TEST(ReviewPrompt, EscLaterAndCloseBoxOpenNothing) {
   {
     TReviewPrompt P;
     PressKey(&P.Form, Qt::Key_Escape);
-    EXPECT_TRUE(P.Opened.isEmpty());
+    EXPECT_TRUE(P.Opened().isEmpty());
     EXPECT_EQ(P.Form.result(), QDialog::Rejected);
     EXPECT_FALSE(P.Form.isVisible());
   }
   {
     TReviewPrompt P;
     P.Button(U("Später"))->click();
-    EXPECT_TRUE(P.Opened.isEmpty());
+    EXPECT_TRUE(P.Opened().isEmpty());
     EXPECT_EQ(P.Form.result(), QDialog::Rejected);
   }
   {
     TReviewPrompt P;
     P.Form.close();
-    EXPECT_TRUE(P.Opened.isEmpty());
+    EXPECT_TRUE(P.Opened().isEmpty());
     EXPECT_EQ(P.Form.result(), QDialog::Rejected);
   }
 }

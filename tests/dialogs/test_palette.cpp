@@ -1,4 +1,5 @@
-// The skin names and the colour table of every skin.
+// The skin names, the colour table of every skin and the skin object that
+// carries the colours to whatever paints.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,76 +7,85 @@
 #include "AppTheme.h"
 #include "QtPrinters.h"
 
-// Records the skin in force without loading a style (AppTheme.cpp); the
-// colour routines only read it.
-void SetCurrentSkinInternal(TAppSkin Skin);
-
 namespace {
 
 struct TColorRow {
   const char* Name;
-  uint32_t (*Routine)();
+  uint32_t TSkinColors::*Field;
   std::array<uint32_t, SkinCount> Expected;  // in the order of TAppSkin
 };
 
 const TColorRow ColorTable[] = {
-    {"SkinAccentColor",
-     SkinAccentColor,
+    {"Accent",
+     &TSkinColors::Accent,
      {0xFF0078D7, 0xFF3FB950, 0xFF3A96DD, 0xFFE8730C}},
-    {"StateUpColor",
-     StateUpColor,
+    {"StateUp",
+     &TSkinColors::StateUp,
      {0xFF2E9E44, 0xFF3FB950, 0xFF3FB950, 0xFF3FB950}},
-    {"ChartLineColor",
-     ChartLineColor,
+    {"ChartLine",
+     &TSkinColors::ChartLine,
      {0xFF2E9E44, 0xFF3FB950, 0xFF58A6FF, 0xFFF0883E}},
-    {"ChartBackColor",
-     ChartBackColor,
+    {"ChartBack",
+     &TSkinColors::ChartBack,
      {0xFFFFFFFF, 0xFF1E1E1E, 0xFF1E1E1E, 0xFF1E1E1E}},
-    {"ChartGridColor",
-     ChartGridColor,
+    {"ChartGrid",
+     &TSkinColors::ChartGrid,
      {0xFFE4E4E4, 0xFF333333, 0xFF333333, 0xFF333333}},
-    {"ChartFrameColor",
-     ChartFrameColor,
+    {"ChartFrame",
+     &TSkinColors::ChartFrame,
      {0xFFB0B0B0, 0xFF4A4A4A, 0xFF4A4A4A, 0xFF4A4A4A}},
-    {"ChartAxisTextColor",
-     ChartAxisTextColor,
+    {"ChartAxisText",
+     &TSkinColors::ChartAxisText,
      {0xFF606060, 0xFFA8A8A8, 0xFFA8A8A8, 0xFFA8A8A8}},
-    {"ChartTextColor",
-     ChartTextColor,
+    {"ChartText",
+     &TSkinColors::ChartText,
      {0xFF202020, 0xFFEDEDED, 0xFFEDEDED, 0xFFEDEDED}},
-    {"ChartHintColor",
-     ChartHintColor,
+    {"ChartHint",
+     &TSkinColors::ChartHint,
      {0xFF808080, 0xFF8A8A8A, 0xFF8A8A8A, 0xFF8A8A8A}},
-    {"HeaderBackColor",
-     HeaderBackColor,
+    {"HeaderBack",
+     &TSkinColors::HeaderBack,
      {0xFFF4F4F4, 0xFF262626, 0xFF262626, 0xFF262626}},
-    {"HeaderTextColor",
-     HeaderTextColor,
+    {"HeaderText",
+     &TSkinColors::HeaderText,
      {0xFF202020, 0xFFEDEDED, 0xFFEDEDED, 0xFFEDEDED}},
-    {"MutedTextColor",
-     MutedTextColor,
+    {"MutedText",
+     &TSkinColors::MutedText,
      {0xFF707070, 0xFF9A9A9A, 0xFF9A9A9A, 0xFF9A9A9A}},
 };
 
-TEST(SkinPalette, BeforeAnyActivationTheLightValuesHold) {
-  EXPECT_EQ(CurrentSkin(), skLight);
-  EXPECT_FALSE(IsDarkSkin());
+void ExpectColorsOf(const TSkinColors& Colors, int Skin) {
   for (const TColorRow& Row : ColorTable) {
-    SCOPED_TRACE(Row.Name);
-    EXPECT_EQ(Row.Routine(), Row.Expected[skLight]);
+    SCOPED_TRACE(testing::Message() << Row.Name << " skin " << Skin);
+    EXPECT_EQ(Colors.*Row.Field, Row.Expected[Skin]);
   }
 }
 
-TEST(SkinPalette, EveryRoutineAnswersForTheSkinInForce) {
+TEST(SkinPalette, EverySkinHasItsColours) {
+  for (int Skin = 0; Skin < SkinCount; ++Skin)
+    ExpectColorsOf(SkinColors(static_cast<TAppSkin>(Skin)), Skin);
+}
+
+TEST(SkinPalette, ANewSkinObjectIsTheLightOne) {
+  const TSkin Look;
+  EXPECT_EQ(Look.Kind(), skLight);
+  EXPECT_FALSE(Look.IsDark());
+  ExpectColorsOf(Look.Colors(), skLight);
+}
+
+// Each skin object answers for its own skin: activating one leaves the
+// colours of any other as they were.
+TEST(SkinPalette, ActivatedSkinCarriesItsColoursAndNoOtherObjectChanges) {
+  const TSkin Untouched;
   for (int Skin = 0; Skin < SkinCount; ++Skin) {
-    SetCurrentSkinInternal(static_cast<TAppSkin>(Skin));
-    EXPECT_EQ(IsDarkSkin(), Skin != skLight);
-    for (const TColorRow& Row : ColorTable) {
-      SCOPED_TRACE(testing::Message() << Row.Name << " skin " << Skin);
-      EXPECT_EQ(Row.Routine(), Row.Expected[Skin]);
-    }
+    TSkin Look;
+    Look.Activate(static_cast<TAppSkin>(Skin));
+    EXPECT_EQ(Look.Kind(), Skin);
+    EXPECT_EQ(Look.IsDark(), Skin != skLight);
+    ExpectColorsOf(Look.Colors(), Skin);
+    ExpectColorsOf(Untouched.Colors(), skLight);
   }
-  SetCurrentSkinInternal(skLight);
+  ActivateSkin(skLight);
 }
 
 TEST(SkinPalette, StoredAndDisplayNames) {

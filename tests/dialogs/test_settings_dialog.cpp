@@ -1,6 +1,6 @@
 // The settings dialog: its content, the validation of the numbers in their
 // order, the log folder and the skin choice. Messages and the opening of
-// folders are caught by the form's seams, so no modal loop ever runs.
+// folders go to scripted prompts, so no modal loop ever runs.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoSource.h"
 #include "QtPrinters.h"
+#include "ScriptedPrompts.h"
 #include "SettingsDialog.h"
 
 namespace {
@@ -27,8 +29,6 @@ class SettingsFormTest : public ::testing::Test {
     FDefault = FDir.filePath(QStringLiteral("Standard/Protokoll"));
     FSettings.SetDefaults(FDefault);
     FSettings.LogDir = FDir.filePath(QStringLiteral("Eigen"));
-    Form.OnMessage = [this](const QString& Text) { Messages.append(Text); };
-    Form.OnShellOpen = [this](const QString& Dir) { Opened.append(Dir); };
     Form.Build(FSettings, skDarkOrange, QStringLiteral("/home/x/Zentrovia.ini"),
                FDefault);
     Form.show();
@@ -38,9 +38,11 @@ class SettingsFormTest : public ::testing::Test {
   QTemporaryDir FDir;
   QString FDefault;
   TMonSettings FSettings;
-  TSettingsForm Form;
-  QStringList Messages;
-  QStringList Opened;
+  TScriptedPrompts Prompts;
+  const TSkin Look;
+  TSettingsForm Form{Prompts, Look};
+  QStringList& Messages = Prompts.Messages;
+  QStringList& Opened = Prompts.Opened;
 };
 
 TEST_F(SettingsFormTest, FormAndGroups) {
@@ -79,11 +81,20 @@ TEST_F(SettingsFormTest, ValuesAndPlaces) {
   EXPECT_EQ(Form.FChkBeep->isChecked(), FSettings.Beep);
   EXPECT_EQ(Form.FChkFront->isChecked(), FSettings.BringToFront);
   EXPECT_EQ(Form.FChkRaw->isChecked(), FSettings.RawLog);
+  EXPECT_EQ(Form.FChkDesktop->isChecked(), FSettings.DesktopNotify);
+  EXPECT_EQ(Form.FChkTray->isChecked(), FSettings.CloseToTray);
+  EXPECT_EQ(Form.FChkDesktop->text(),
+            QStringLiteral("Desktop-Benachrichtigungen"));
+  EXPECT_EQ(Form.FChkTray->text(),
+            QStringLiteral("Beim Schließen in den Infobereich"));
 
   EXPECT_EQ(Form.FEdTimeout->geometry(), QRect(300, 62, 80, 26));
   EXPECT_EQ(Form.FEdKeep->geometry(), QRect(300, 114, 80, 26));
   EXPECT_EQ(Form.FEdLogDir->geometry(), QRect(80, 30, 404, 26));
-  EXPECT_EQ(Form.FChkFront->geometry(), QRect(16, 54, 600, 22));
+  // The alert group has two columns of check boxes.
+  EXPECT_EQ(Form.FChkFront->geometry(), QRect(16, 54, 336, 22));
+  EXPECT_EQ(Form.FChkDesktop->geometry(), QRect(360, 28, 320, 22));
+  EXPECT_EQ(Form.FChkTray->geometry(), QRect(360, 54, 320, 22));
   EXPECT_EQ(Form.FCbSkin->geometry(), QRect(300, 30, 260, 26));
   EXPECT_EQ(Form.FBtnOk->geometry(), QRect(484, 636, 110, 28));
   EXPECT_EQ(Form.FBtnCancel->geometry(), QRect(604, 636, 100, 28));
@@ -101,17 +112,36 @@ TEST_F(SettingsFormTest, ValuesAndPlaces) {
             QStringLiteral("Gespeichert in: /home/x/Zentrovia.ini"));
 }
 
-TEST_F(SettingsFormTest, UnitLabelsAreMuted) {
-  const QString Muted = ToQColor(MutedTextColor()).name();
-  QStringList MutedTexts;
+// The texts of the labels drawn in the muted colour of Colors.
+QStringList MutedTexts(const TSettingsForm& Form, const TSkinColors& Colors) {
+  const QString Muted = ToQColor(Colors.MutedText).name();
+  QStringList Texts;
   for (QLabel* Label : Form.findChildren<QLabel*>())
-    if (Label->styleSheet().contains(Muted)) MutedTexts.append(Label->text());
-  EXPECT_TRUE(MutedTexts.contains(QStringLiteral("Sekunden (1 – 3600)")));
-  EXPECT_TRUE(MutedTexts.contains(QStringLiteral("ms (0 = keine Warnung)")));
-  EXPECT_TRUE(MutedTexts.contains(QStringLiteral("Tage (0 = unbegrenzt)")));
-  EXPECT_TRUE(MutedTexts.contains(Form.FLblIniPath->text()));
-  EXPECT_FALSE(MutedTexts.contains(QStringLiteral("Prüfintervall")));
-  EXPECT_FALSE(MutedTexts.contains(QStringLiteral("Ordner")));
+    if (Label->styleSheet().contains(Muted)) Texts.append(Label->text());
+  return Texts;
+}
+
+TEST_F(SettingsFormTest, UnitLabelsAreMuted) {
+  const QStringList Muted = MutedTexts(Form, Look.Colors());
+  EXPECT_TRUE(Muted.contains(QStringLiteral("Sekunden (1 – 3600)")));
+  EXPECT_TRUE(Muted.contains(QStringLiteral("ms (0 = keine Warnung)")));
+  EXPECT_TRUE(Muted.contains(QStringLiteral("Tage (0 = unbegrenzt)")));
+  EXPECT_TRUE(Muted.contains(Form.FLblIniPath->text()));
+  EXPECT_FALSE(Muted.contains(QStringLiteral("Prüfintervall")));
+  EXPECT_FALSE(Muted.contains(QStringLiteral("Ordner")));
+}
+
+// The muted colour is the one of the skin the dialog is given.
+TEST_F(SettingsFormTest, MutedColourComesFromTheGivenSkin) {
+  TSkin Dark;
+  Dark.Activate(skDarkOrange);
+  ASSERT_EQ(Dark.Kind(), skDarkOrange);
+  TSettingsForm DarkForm(Prompts, Dark);
+  DarkForm.Build(FSettings, skDarkOrange, QStringLiteral("ini"), FDefault);
+  ActivateSkin(skLight);
+  EXPECT_TRUE(MutedTexts(DarkForm, SkinColors(skDarkOrange))
+                  .contains(QStringLiteral("Tage (0 = unbegrenzt)")));
+  EXPECT_TRUE(MutedTexts(DarkForm, SkinColors(skLight)).isEmpty());
 }
 
 TEST_F(SettingsFormTest, NumberEditsTakeOnlyDigits) {
@@ -127,7 +157,7 @@ TEST_F(SettingsFormTest, NumberEditsTakeOnlyDigits) {
 }
 
 TEST_F(SettingsFormTest, LongIniPathIsShortenedWithEllipsis) {
-  TSettingsForm Long;
+  TSettingsForm Long(Prompts, Look);
   const QString Path = QStringLiteral("/home/") + QString(300, u'x') +
                        QStringLiteral("/Zentrovia.ini");
   Long.Build(FSettings, skLight, Path, FDefault);
@@ -174,9 +204,10 @@ TEST(SettingsFormValidation, EachNumberAgainstItsRange) {
     SCOPED_TRACE(C.What);
     TMonSettings S;
     S.SetDefaults(Dir.filePath(QStringLiteral("Protokoll")));
-    TSettingsForm Form;
-    QStringList Messages;
-    Form.OnMessage = [&](const QString& Text) { Messages.append(Text); };
+    TScriptedPrompts Prompts;
+    const TSkin Look;
+    TSettingsForm Form(Prompts, Look);
+    const QStringList& Messages = Prompts.Messages;
     Form.Build(S, skLight, QStringLiteral("ini"), S.LogDir);
     Form.show();
     Form.activateWindow();
@@ -190,7 +221,6 @@ TEST(SettingsFormValidation, EachNumberAgainstItsRange) {
     }
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_EQ(Messages[0], QString::fromUtf8(C.Message));
-    EXPECT_EQ(Form.LastMessage, Messages[0]);
     EXPECT_NE(Form.result(), QDialog::Accepted);
     EXPECT_EQ(Form.focusWidget(), Edit);
     // Nothing is taken over; the edit keeps what the user typed.
@@ -228,6 +258,8 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   Form.FChkBeep->setChecked(!FSettings.Beep);
   Form.FChkFront->setChecked(!FSettings.BringToFront);
   Form.FChkRaw->setChecked(!FSettings.RawLog);
+  Form.FChkDesktop->setChecked(!FSettings.DesktopNotify);
+  Form.FChkTray->setChecked(!FSettings.CloseToTray);
   const QString Dir = FDir.filePath(QStringLiteral("neu/tief/Protokoll"));
   Form.FEdLogDir->setText(QStringLiteral("  ") + Dir + QStringLiteral(" "));
   Form.FCbSkin->setCurrentIndex(skDark);
@@ -246,6 +278,8 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   EXPECT_EQ(S.Beep, !FSettings.Beep);
   EXPECT_EQ(S.BringToFront, !FSettings.BringToFront);
   EXPECT_EQ(S.RawLog, !FSettings.RawLog);
+  EXPECT_EQ(S.DesktopNotify, !FSettings.DesktopNotify);
+  EXPECT_EQ(S.CloseToTray, !FSettings.CloseToTray);
   EXPECT_EQ(S.LogDir, Dir);
   EXPECT_TRUE(QDir(Dir).exists());
   EXPECT_EQ(Form.SelectedSkin(), skDark);
@@ -304,7 +338,7 @@ TEST_F(SettingsFormTest, RelativeFolderIsNeverCreated) {
   ASSERT_TRUE(Cwd.isValid());
   const QString Before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(Cwd.path()));
-  const QString Demo = QStringLiteral("~/.config/KP-Zentrovia/Protokoll");
+  const QString Demo = QString::fromUtf8(DemoLogDir);
   Form.FEdLogDir->setText(Demo);
   Form.OpenLogDirClick();
   Form.OkClick();
@@ -344,7 +378,6 @@ void WhenDialogShows(std::function<void(TSettingsForm&)> Answer) {
     auto* Form =
         qobject_cast<TSettingsForm*>(QApplication::activeModalWidget());
     ASSERT_NE(Form, nullptr);
-    Form->OnMessage = [](const QString&) {};
     Answer(*Form);
     if (Form->isVisible()) Form->reject();
   });
@@ -361,7 +394,10 @@ TEST(EditSettings, OkCopiesSettingsAndSkin) {
     Form.FCbSkin->setCurrentIndex(skDarkBlue);
     Form.OkClick();
   });
-  EXPECT_TRUE(EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir));
+  TScriptedPrompts Prompts;
+  EXPECT_TRUE(
+      EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir, Prompts, TSkin()));
+  EXPECT_TRUE(Prompts.Messages.isEmpty());
   EXPECT_EQ(S.TimeoutMs, 2000);
   EXPECT_EQ(Skin, skDarkBlue);
 }
@@ -379,7 +415,12 @@ TEST(EditSettings, CancelLeavesBothUntouched) {
     EXPECT_TRUE(Form.isVisible());
     Form.FBtnCancel->click();
   });
-  EXPECT_FALSE(EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir));
+  TScriptedPrompts Prompts;
+  EXPECT_FALSE(
+      EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir, Prompts, TSkin()));
+  // The refusal of the interval went to the prompts.
+  ASSERT_EQ(Prompts.Messages.size(), 1);
+  EXPECT_TRUE(Prompts.Messages[0].startsWith(QStringLiteral("Prüfintervall:")));
   EXPECT_EQ(S.TimeoutMs, 1000);
   EXPECT_EQ(Skin, skDarkOrange);
 }

@@ -214,9 +214,10 @@ TEST_F(SkinTest, ActivateDarkSkinsAndBackToLight) {
   const QString LightStyle = QApplication::style()->name();
   for (const TAppSkin Skin : {skDark, skDarkBlue, skDarkOrange}) {
     SCOPED_TRACE(SkinStoredName(Skin).toStdString());
-    ActivateSkin(Skin);
-    EXPECT_EQ(CurrentSkin(), Skin);
-    EXPECT_TRUE(IsDarkSkin());
+    TSkin Look;
+    Look.Activate(Skin);
+    EXPECT_EQ(Look.Kind(), Skin);
+    EXPECT_TRUE(Look.IsDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               QColor(0x20, 0x20, 0x20));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
@@ -252,9 +253,10 @@ TEST_F(SkinTest, ActivateDarkSkinsAndBackToLight) {
       EXPECT_GT(Files, 0);
     }
   }
-  ActivateSkin(skLight);
-  EXPECT_EQ(CurrentSkin(), skLight);
-  EXPECT_FALSE(IsDarkSkin());
+  TSkin Light;
+  Light.Activate(skLight);
+  EXPECT_EQ(Light.Kind(), skLight);
+  EXPECT_FALSE(Light.IsDark());
   EXPECT_TRUE(qApp->styleSheet().isEmpty());
   EXPECT_EQ(QApplication::style()->name(), LightStyle);
   EXPECT_NE(QApplication::palette().color(QPalette::Window),
@@ -294,10 +296,13 @@ TEST_F(SkinTest, UnusableStyleFallsBackToLight) {
       File.write(B.Text);
     }
     SetDarkStyleResource(Path);
-    ActivateSkin(skDarkBlue);  // a working dark skin first
-    EXPECT_EQ(CurrentSkin(), skLight);
-    ActivateSkin(skDark);
-    EXPECT_EQ(CurrentSkin(), skLight);
+    // The skin object records the light default that is in force, with
+    // its colours.
+    TSkin Look;
+    Look.Activate(skDarkBlue);
+    EXPECT_EQ(Look.Kind(), skLight);
+    EXPECT_EQ(Look.Colors().ChartBack, SkinColors(skLight).ChartBack);
+    EXPECT_EQ(ActivateSkin(skDark), skLight);
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_FALSE(LoadDarkStyle(skDarkOrange).has_value());
   }

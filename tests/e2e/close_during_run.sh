@@ -35,6 +35,7 @@ LISTENER=$!
 run_and_check() {
   HOW=$1
   export XDG_CONFIG_HOME=$WORK/$HOW/config
+  export XDG_STATE_HOME=$WORK/$HOW/state
   APP=$XDG_CONFIG_HOME/KP-Zentrovia
   LOGS=$WORK/$HOW/logs
   mkdir -p "$APP"

@@ -42,7 +42,7 @@ fi
 EOF
 
 (cd "$work/cwd" &&
-  WORK=$work XDG_CONFIG_HOME=$work/config xvfb-run -a \
+  WORK=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state xvfb-run -a \
     bash "$work/session.sh" "$bin")
 
 check "the title reports one outage" \

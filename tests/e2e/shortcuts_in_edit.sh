@@ -44,7 +44,7 @@ wait "$pid" 2>/dev/null
 EOF
 
 (cd "$work" &&
-  WORK=$work XDG_CONFIG_HOME=$work/config xvfb-run -a -s "-screen 0 1400x1000x24" \
+  WORK=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state xvfb-run -a -s "-screen 0 1400x1000x24" \
     bash "$work/session.sh" "$bin")
 
 if [ -f "$work/settings.txt" ]; then

@@ -17,7 +17,8 @@ start_program() {
     '[Ziele]' 'Anzahl=1' \
     '[Ziel.1]' 'Adresse=127.0.0.1' 'Bezeichnung=Schleife' 'TcpPort=9' \
     '[Hersteller]' 'Notiz=bleibt' >"$config/KP-Zentrovia/Zentrovia.ini"
-  XDG_CONFIG_HOME=$config xvfb-run -a "$bin" >"$config/out.txt" 2>&1 &
+  XDG_CONFIG_HOME=$config XDG_STATE_HOME=$config/state \
+    xvfb-run -a "$bin" >"$config/out.txt" 2>&1 &
   launcher=$!
 }
 
@@ -46,7 +47,7 @@ for signal in TERM INT HUP; do
     continue
   fi
   ini=$config/KP-Zentrovia/Zentrovia.ini
-  log=$config/KP-Zentrovia/Protokoll/Ausfallprotokoll.csv
+  log=$config/state/KP-Zentrovia/Protokoll/Ausfallprotokoll.csv
   # Wait until monitoring has started (its start event is in the log).
   for _ in $(seq 1 100); do
     grep -q 'Überwachung gestartet' "$log" 2>/dev/null && break

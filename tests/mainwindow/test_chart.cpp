@@ -1,14 +1,24 @@
 // Response-time chart: the scale rule, the statistics line and the picture
-// itself, painted into an image and checked at a few pixels.
+// itself, painted into an image and checked at a few pixels, whatever skin
+// the process has in force; and what the widget hands to a paint.
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
-#include "uMain.h"
+#include "ResponseChart.h"
+#include "TestSession.h"
+
+// The skin by its stored name in test output.
+static void PrintTo(TAppSkin Skin, std::ostream* Out) {
+  *Out << SkinStoredName(Skin).toStdString();
+}
 
 namespace {
 
@@ -75,23 +85,29 @@ TEST(ChartSummary, CountsOnlyTheRangeAndNamesTheThreshold) {
       QStringLiteral("3 Prüfungen im Zeitraum, 1 ohne Antwort (33,3 %)")));
 }
 
-// Paints a 1000 × 210 chart of the 5-minute range (1 s interval) and gives
-// the pixel mapping of the plot area.
-class ChartPicture : public ::testing::Test {
+// Paints a 1000 × 210 chart of the 5-minute range (1 s interval) in the
+// light colours and gives the pixel mapping of the plot area. The skin
+// activated before (as other tests of the process leave it) must not matter:
+// the chart takes its colours from its input alone.
+class ChartPicture : public ::testing::TestWithParam<TAppSkin> {
  protected:
   static constexpr int Width = 1000;
   static constexpr int Height = 210;
   const double NowTime = 46000.5;
   const double Span = 5.0 / 1440;
   TChartInput In;
+  TSkin Active;
 
   void SetUp() override {
+    Active.Activate(GetParam());
     In.Width = Width;
     In.Height = Height;
     In.HasTarget = true;
     In.NowTime = NowTime;
     In.RangeIndex = 0;
+    In.Colors = SkinColors(skLight);
   }
+  void TearDown() override { Active.Activate(skLight); }
   // A sample Seconds after the left edge of the range.
   void AddSample(double Seconds, float Rtt) {
     In.Samples.append({NowTime - Span + Seconds / SecsPerDay, Rtt});
@@ -108,6 +124,8 @@ class ChartPicture : public ::testing::Test {
     Canvas.end();
     return Image;
   }
+  QColor LineColor() const { return ToQColor(In.Colors.ChartLine); }
+  QColor BackColor() const { return ToQColor(In.Colors.ChartBack); }
   static bool Near(QColor A, QColor B, int Tolerance = 40) {
     return std::abs(A.red() - B.red()) <= Tolerance &&
            std::abs(A.green() - B.green()) <= Tolerance &&
@@ -118,7 +136,19 @@ class ChartPicture : public ::testing::Test {
   }
 };
 
-TEST_F(ChartPicture, LineIsBrokenAtAFailureAndAtALongGap) {
+// Test names after the skin activated first ("Hell", "DunkelOrange", …).
+std::string SkinTestName(const ::testing::TestParamInfo<TAppSkin>& Info) {
+  QString Name = SkinStoredName(Info.param);
+  Name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+  return Name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterEverySkin, ChartPicture,
+                         ::testing::Values(skLight, skDark, skDarkBlue,
+                                           skDarkOrange),
+                         SkinTestName);
+
+TEST_P(ChartPicture, LineIsBrokenAtAFailureAndAtALongGap) {
   for (int S = 10; S <= 290; ++S) {
     if (S == 150) {
       AddSample(S, -1);
@@ -127,7 +157,7 @@ TEST_F(ChartPicture, LineIsBrokenAtAFailureAndAtALongGap) {
     }
   }
   const QImage Image = Paint();
-  const QColor Line = ToQColor(ChartLineColor());
+  const QColor Line = LineColor();
   const double LineY = Y(12, 20);  // scale 0 … 20 ms
 
   EXPECT_TRUE(Near(At(Image, X(100.5), LineY), Line));
@@ -144,10 +174,10 @@ TEST_F(ChartPicture, LineIsBrokenAtAFailureAndAtALongGap) {
   EXPECT_LT(Bar.blue(), 150);
   EXPECT_TRUE(Near(At(Image, X(150) + 1, Height - 24), Bar, 8));
   // Before the range everything is background.
-  EXPECT_TRUE(Near(At(Image, 30, 100), ToQColor(ChartBackColor()), 0));
+  EXPECT_TRUE(Near(At(Image, 30, 100), BackColor(), 0));
 }
 
-TEST_F(ChartPicture, WarningLineOnlyWhenTheThresholdIsOnTheScale) {
+TEST_P(ChartPicture, WarningLineOnlyWhenTheThresholdIsOnTheScale) {
   for (int S = 0; S < 300; S += 2) AddSample(S, 12);
   const QColor Amber = ToQColor(0xFFE3A008);
   const auto AmberPixels = [&](const QImage& Image) {
@@ -170,21 +200,21 @@ TEST_F(ChartPicture, WarningLineOnlyWhenTheThresholdIsOnTheScale) {
   EXPECT_LT(OnRow, Width - 120);  // but not all of it
 }
 
-TEST_F(ChartPicture, DotsOnlyUpTo150Answers) {
+TEST_P(ChartPicture, DotsOnlyUpTo150Answers) {
   // An isolated answer has no line, so only its dot can colour it.
   AddSample(150, 10);
   const double DotX = X(150);
   const double DotY = Y(10, 20);
   for (int I = 0; I < 149; ++I) AddSample(10 + I * 0.5, 2);
-  EXPECT_TRUE(Near(At(Paint(), DotX, DotY), ToQColor(ChartLineColor())));
+  EXPECT_TRUE(Near(At(Paint(), DotX, DotY), LineColor()));
   AddSample(85, 2);  // the 151st answer
-  EXPECT_FALSE(Near(At(Paint(), DotX, DotY), ToQColor(ChartLineColor())));
+  EXPECT_FALSE(Near(At(Paint(), DotX, DotY), LineColor()));
 }
 
 // The widget clips at its edge, so a label reaching past it would be cut
 // ("03:08:2"). Painted into a wider image, nothing may land right of the box,
 // and the last time label is still there in its bottom right corner.
-TEST_F(ChartPicture, TimeLabelsStayInsideTheBox) {
+TEST_P(ChartPicture, TimeLabelsStayInsideTheBox) {
   for (const int Range : {0, 2}) {  // "hh:mm:ss" and "hh:mm"
     SCOPED_TRACE(Range);
     In.RangeIndex = Range;
@@ -196,7 +226,7 @@ TEST_F(ChartPicture, TimeLabelsStayInsideTheBox) {
     for (int Y = 0; Y < Height; ++Y)
       for (int X = Width; X < Width + 100; ++X)
         ASSERT_EQ(Image.pixelColor(X, Y), QColor(Qt::black)) << X << "," << Y;
-    const QColor Back = ToQColor(ChartBackColor());
+    const QColor Back = BackColor();
     int Ink = 0;
     for (int Y = Height - 19; Y < Height - 3; ++Y)
       for (int X = Width - 14; X < Width; ++X)
@@ -205,7 +235,7 @@ TEST_F(ChartPicture, TimeLabelsStayInsideTheBox) {
   }
 }
 
-TEST_F(ChartPicture, TooSmallBoxShowsOnlyTheBackground) {
+TEST_P(ChartPicture, TooSmallBoxShowsOnlyTheBackground) {
   In.Width = 119;  // plot width 45
   In.Height = 100;
   AddSample(100, 5);
@@ -214,10 +244,64 @@ TEST_F(ChartPicture, TooSmallBoxShowsOnlyTheBackground) {
   QPainter Canvas(&Image);
   PaintResponseChart(Canvas, In);
   Canvas.end();
-  const QColor Back = ToQColor(ChartBackColor());
+  const QColor Back = BackColor();
   for (int Y = 0; Y < In.Height; Y += 7)
     for (int X = 0; X < In.Width; X += 7)
       ASSERT_EQ(Image.pixelColor(X, Y), Back) << X << "," << Y;
+}
+
+TEST_P(ChartPicture, EveryColourComesFromTheGivenSkinColours) {
+  for (int S = 0; S < 300; S += 2) AddSample(S, 12);
+  In.Colors = SkinColors(skDarkOrange);
+  const QImage Image = Paint();
+  EXPECT_EQ(At(Image, 30, 100), ToQColor(In.Colors.ChartBack));
+  EXPECT_TRUE(Near(At(Image, X(100.5), Y(12, 20)), LineColor()));
+  EXPECT_FALSE(Near(At(Image, X(100.5), Y(12, 20)),
+                    ToQColor(SkinColors(skLight).ChartLine)));
+}
+
+// The widget paints what the session and the skin say: the session's clock
+// and settings, the target's history, the skin's colours.
+TEST(ChartWidget, InputComesFromTheSessionTheTargetAndTheSkin) {
+  TTestSession S;
+  S.Open();
+  TMonSettings Settings = S->Settings();
+  Settings.IntervalSec = 5;
+  Settings.TimeoutMs = 2500;
+  Settings.WarnMs = 80;
+  S->ApplySettings(Settings);
+  TTarget& T = *S->AddTargets({QStringLiteral("127.0.0.1")}, {}, ckIcmp, 0, {})
+                    .LastAdded;
+  S->ApplyResults({S.Result(T, true, 7)});
+  S.Clock.AdvanceSeconds(5);
+  S->ApplyResults({S.Result(T, false)});
+
+  TSkin Look;  // colours of a skin never activated
+  TResponseChart Chart;
+  Chart.resize(640, 200);
+  EXPECT_FALSE(Chart.Input().HasTarget);
+  Chart.Attach(&*S, &Look);
+  Chart.ShowTarget(&T);
+  Chart.SetRange(3);
+
+  const TChartInput In = Chart.Input();
+  EXPECT_EQ(In.Width, 640);
+  EXPECT_EQ(In.Height, 200);
+  EXPECT_TRUE(In.HasTarget);
+  EXPECT_EQ(In.NowTime, S.Clock.Now());
+  EXPECT_EQ(In.RangeIndex, 3);
+  EXPECT_EQ(In.IntervalSec, 5);
+  EXPECT_EQ(In.TimeoutMs, 2500);
+  EXPECT_EQ(In.WarnMs, 80);
+  ASSERT_EQ(In.Samples.size(), 2);
+  EXPECT_EQ(In.Samples[0].RTT, 7.0f);
+  EXPECT_EQ(In.Samples[1].RTT, -1.0f);
+  EXPECT_EQ(In.Samples[1].Time, S.Clock.Now());
+  EXPECT_EQ(In.Colors.ChartLine, Look.Colors().ChartLine);
+  EXPECT_EQ(In.Colors.ChartBack, Look.Colors().ChartBack);
+
+  Chart.ShowTarget(nullptr);
+  EXPECT_FALSE(Chart.Input().HasTarget);
 }
 
 }  // namespace

@@ -3,12 +3,20 @@
 // folder nor hands the real user's INI file to an editor; nor does the about
 // box, which names the INI file.
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include "DemoSource.h"
+#include "QtPrinters.h"
 #include "TestWindow.h"
 
 namespace {
+
+QStringList EntriesOf(const QString& Folder) {
+  return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                QDir::Hidden);
+}
 
 TEST(DemoIniMenu, OpensNothingAndCreatesNoFolder) {
   TTestWindow Demo({QStringLiteral("-demo")});
@@ -16,21 +24,16 @@ TEST(DemoIniMenu, OpensNothingAndCreatesNoFolder) {
   EXPECT_TRUE(Demo.Prompts->Opened.isEmpty())
       << Demo.Prompts->Opened.join(' ').toStdString();
   Demo.Close();
-  EXPECT_EQ(
-      QDir(Demo.Config.Path())
-          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-      QStringList());
+  EXPECT_EQ(EntriesOf(Demo.Config.Path()), QStringList());
 }
 
-TEST(DemoIniMenu, AboutBoxCreatesNoFolderEither) {
+TEST(DemoIniMenu, AboutBoxNamesTheDemosTextAndCreatesNoFolderEither) {
   TTestWindow Demo({QStringLiteral("-demo")});
   Demo->ShowAbout();
   EXPECT_EQ(Demo.Prompts->AboutBoxes, 1);
+  EXPECT_EQ(Demo.Prompts->LastIniText, QString::fromUtf8(DemoIniText));
   Demo.Close();
-  EXPECT_EQ(
-      QDir(Demo.Config.Path())
-          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-      QStringList());
+  EXPECT_EQ(EntriesOf(Demo.Config.Path()), QStringList());
 }
 
 TEST(DemoIniMenu, NormalModeSavesAndOpensTheIniFile) {

@@ -1,21 +1,28 @@
 // Outage-log view: the target filter, newest-first rows, the outage-only
-// switch, the info line, the fall-back to "Alle Ziele" and the row tints.
+// switch, the info line, the fall-back to "Alle Ziele", the row tints, and
+// the session's new events reaching the page.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include "EventsModel.h"
 #include "QtPrinters.h"
-#include "ViewTestWindow.h"
+#include "TestWindow.h"
 
 namespace {
 
+// Two targets of one host, loaded from the INI file (no events of their
+// own), and six events recorded by the session.
 class LogView : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Icmp = V.Add(QStringLiteral("10.0.0.5"), QStringLiteral("Server"));
-    Tcp = V.Add(QStringLiteral("10.0.0.5"), {}, ckTcp, 443);
+  LogView()
+      : W(QStringLiteral(
+            "[Ziele]\r\nAnzahl=2\r\n"
+            "[Ziel.1]\r\nAdresse=10.0.0.5\r\nBezeichnung=Server\r\n"
+            "[Ziel.2]\r\nAdresse=10.0.0.5\r\nTcpPort=443\r\n")) {
     Event(ekStart, {}, {}, -1);
     Event(ekDown, QStringLiteral("Server"), QStringLiteral("10.0.0.5"), -1);
     Event(ekDown, QStringLiteral("10.0.0.5:443"),
@@ -24,115 +31,129 @@ class LogView : public ::testing::Test {
           75.0 / SecsPerDay);
     Event(ekSlow, QStringLiteral("Server"), QStringLiteral("10.0.0.5"), -1);
     Event(ekStop, {}, {}, -1);
-    Chk = V.W->findChild<QCheckBox*>(QStringLiteral("chkOnlyOutages"));
-    Info = V.W->findChild<QLabel*>(QStringLiteral("lblLogInfo"));
-    V.W->RebuildFilter();
   }
+  TMonitorSession& Session() const { return W.Session(); }
+  TTarget& Tcp() const { return Session().Targets().At(1); }
+  QComboBox* Filter() const { return W.Ui().cbFilter; }
   void Event(TEventKind Kind, const QString& Target, const QString& Address,
              double Duration) {
     TMonEvent E;
-    E.Time = 46000.5 + V.W->FEvents.size() / SecsPerDay;
+    E.Time = 46000.5 + double(Session().Events().size()) / SecsPerDay;
     E.Kind = Kind;
     E.Target = Target;
     E.Address = Address;
     E.Duration = Duration;
-    V.W->FEvents.append(E);
+    Session().RecordEvents({E});
   }
-  QString Cell(int Row, int Column) const {
-    return V.W->FEventsModel->index(Row, Column).data().toString();
+  QString Cell(int Row, TEventColumn Column) const {
+    return W->FEventsModel->index(Row, Column).data().toString();
   }
-  QList<int32_t> Rows() const { return V.W->FEventRows; }
+  // The rows as indexes into the session's events.
+  QList<int32_t> Rows() const {
+    QList<int32_t> Indexes;
+    const TMonEvent* First = Session().Events().constData();
+    for (int Row = 0; Row < W->FEventsModel->rowCount(); ++Row)
+      Indexes.append(int32_t(W->FEventsModel->EventAt(Row) - First));
+    return Indexes;
+  }
+  QString Info() const { return W.Ui().lblLogInfo->text(); }
 
-  TViewTestWindow V;
-  TTarget* Icmp = nullptr;
-  TTarget* Tcp = nullptr;
-  QCheckBox* Chk = nullptr;
-  QLabel* Info = nullptr;
+  TSessionWindow W;
 };
 
 TEST_F(LogView, FilterItemsAndAllEventsNewestFirst) {
-  ASSERT_EQ(V.Filter->count(), 3);
-  EXPECT_EQ(V.Filter->itemText(0), QStringLiteral("Alle Ziele"));
-  EXPECT_EQ(V.Filter->itemText(1), QStringLiteral("Server  (10.0.0.5)"));
-  EXPECT_EQ(V.Filter->itemText(2), QStringLiteral("10.0.0.5:443"));
-  EXPECT_EQ(V.W->FFilterKeys,
-            QStringList({QString(), QStringLiteral("10.0.0.5"),
-                         QStringLiteral("10.0.0.5:443")}));
-  EXPECT_TRUE(V.W->FEventsDirty);
+  ASSERT_EQ(Filter()->count(), 3);
+  EXPECT_EQ(Filter()->itemText(0), QStringLiteral("Alle Ziele"));
+  EXPECT_EQ(Filter()->itemText(1), QStringLiteral("Server  (10.0.0.5)"));
+  EXPECT_EQ(Filter()->itemText(2), QStringLiteral("10.0.0.5:443"));
+  EXPECT_EQ(W->FFilterKeys, QStringList({QString(), QStringLiteral("10.0.0.5"),
+                                         QStringLiteral("10.0.0.5:443")}));
+  EXPECT_TRUE(W->FEventsDirty);  // the session's events changed
 
-  V.W->RedrawEvents();
-  EXPECT_FALSE(V.W->FEventsDirty);
+  W->tmrUpdateTimer();  // the next update cycle shows them
+  EXPECT_FALSE(W->FEventsDirty);
   EXPECT_EQ(Rows(), QList<int32_t>({5, 4, 3, 2, 1, 0}));
-  EXPECT_EQ(Cell(0, 0), QStringLiteral("09.12.2025 12:00:05"));
-  EXPECT_EQ(Cell(0, 3), QStringLiteral("Überwachung beendet"));
-  EXPECT_EQ(Cell(0, 4), QString());  // no duration
-  EXPECT_EQ(Cell(2, 1), QStringLiteral("10.0.0.5:443"));
-  EXPECT_EQ(Cell(2, 3), QStringLiteral("Wieder erreichbar"));
-  EXPECT_EQ(Cell(2, 4), QStringLiteral("1 min 15 s"));
-  EXPECT_EQ(Info->text(),
+  EXPECT_EQ(Cell(0, ecTime), QStringLiteral("09.12.2025 12:00:05"));
+  EXPECT_EQ(Cell(0, ecKind), QStringLiteral("Überwachung beendet"));
+  EXPECT_EQ(Cell(0, ecDuration), QString());  // no duration
+  EXPECT_EQ(Cell(2, ecTarget), QStringLiteral("10.0.0.5:443"));
+  EXPECT_EQ(Cell(2, ecKind), QStringLiteral("Wieder erreichbar"));
+  EXPECT_EQ(Cell(2, ecDuration), QStringLiteral("1 min 15 s"));
+  EXPECT_EQ(W->FEventsModel->index(2, ecDetails).data(Qt::BackgroundRole),
+            QColor::fromRgba(0x303FB950));
+  EXPECT_FALSE(
+      W->FEventsModel->index(0, ecTime).data(Qt::BackgroundRole).isValid());
+  EXPECT_EQ(Info(),
             QStringLiteral("6 Ereignisse angezeigt, davon 2 Ausfälle  ·  "
                            "Protokolldatei: ") +
-                V.W->OutageLogPath());
+                Session().OutageLogPath());
+
+  Event(ekNormal, QStringLiteral("Server"), QStringLiteral("10.0.0.5"), -1);
+  EXPECT_TRUE(W->FEventsDirty);
+  W->tmrUpdateTimer();
+  EXPECT_EQ(Rows().first(), 6);
 }
 
 TEST_F(LogView, TcpAndIcmpTargetsOfOneHostAreFilteredApart) {
-  V.Filter->setCurrentIndex(2);
-  V.W->cbFilterChange();
+  Filter()->setCurrentIndex(2);
   EXPECT_EQ(Rows(), QList<int32_t>({3, 2}));
-  V.Filter->setCurrentIndex(1);
-  V.W->cbFilterChange();
+  Filter()->setCurrentIndex(1);
   EXPECT_EQ(Rows(), QList<int32_t>({4, 1}));  // start/stop only under all
 
-  Chk->setChecked(true);
-  V.W->cbFilterChange();
+  W.Ui().chkOnlyOutages->setChecked(true);
   EXPECT_EQ(Rows(), QList<int32_t>({1}));
-  V.Filter->setCurrentIndex(0);
-  V.W->cbFilterChange();
+  Filter()->setCurrentIndex(0);
   EXPECT_EQ(Rows(), QList<int32_t>({3, 2, 1}));
-  EXPECT_TRUE(Info->text().startsWith(
+  EXPECT_TRUE(Info().startsWith(
       QStringLiteral("3 Ereignisse angezeigt, davon 2 Ausfälle")));
 }
 
 TEST_F(LogView, RemovedChoiceFallsBackToAllAndAddingKeepsTheChoice) {
-  V.Filter->setCurrentIndex(2);
-  V.Add(QStringLiteral("10.0.0.9"));
-  V.W->RebuildFilter();
-  EXPECT_EQ(V.Filter->currentIndex(), 2);
-  EXPECT_EQ(V.Filter->count(), 4);
+  Filter()->setCurrentIndex(2);
+  Session().AddTargets({QStringLiteral("10.0.0.9")}, {}, ckIcmp, 0, {});
+  EXPECT_EQ(Filter()->currentIndex(), 2);
+  EXPECT_EQ(Filter()->count(), 4);
 
-  std::erase_if(V.W->FTargets, [&](const auto& T) { return T.get() == Tcp; });
-  V.W->RebuildFilter();
-  EXPECT_EQ(V.Filter->currentIndex(), 0);
-  EXPECT_FALSE(V.W->FUpdatingFilter);
+  Session().RemoveTarget(Tcp());
+  EXPECT_EQ(Filter()->count(), 3);
+  EXPECT_EQ(Filter()->currentIndex(), 0);
+  EXPECT_FALSE(W->FUpdatingFilter);
 }
 
 TEST_F(LogView, ShowTargetLogSelectsTheTargetAndShowsThePage) {
-  auto* Tabs = V.W->findChild<QTabWidget*>(QStringLiteral("tcMain"));
-  V.W->ShowTargetLog(nullptr);
+  QTabWidget* Tabs = W.Ui().tcMain;
+  W->ShowTargetLog(nullptr);
   EXPECT_EQ(Tabs->currentIndex(), 0);
 
-  V.W->ShowTargetLog(Tcp);
-  EXPECT_EQ(Tabs->currentWidget()->objectName(), QStringLiteral("tiLog"));
-  EXPECT_EQ(V.Filter->currentIndex(), 2);
+  W->ShowTargetLog(&Tcp());
+  EXPECT_EQ(Tabs->currentWidget(), W.Ui().tiLog);
+  EXPECT_EQ(Filter()->currentIndex(), 2);
   EXPECT_EQ(Rows(), QList<int32_t>({3, 2}));
-  EXPECT_FALSE(V.W->FUpdatingFilter);
+  EXPECT_FALSE(W->FUpdatingFilter);
 }
 
 TEST_F(LogView, ChangesWhileTheProgramFillsTheFilterAreIgnored) {
-  V.W->RedrawEvents();
-  V.W->FUpdatingFilter = true;
-  V.Filter->setCurrentIndex(2);
-  V.W->cbFilterChange();
+  W->RedrawEvents();
+  W->FUpdatingFilter = true;
+  Filter()->setCurrentIndex(2);
+  W->cbFilterChange();
   EXPECT_EQ(Rows().size(), 6);
+  W->FUpdatingFilter = false;
 }
 
 TEST_F(LogView, AtMost5000RowsNewestFirst) {
-  V.W->FEvents.clear();
-  for (int I = 0; I < 6000; ++I) Event(ekChanged, {}, {}, -1);
-  V.W->RedrawEvents();
-  ASSERT_EQ(V.W->FEventsModel->rowCount(), 5000);
-  EXPECT_EQ(Rows().first(), 5999);
-  EXPECT_EQ(Rows().last(), 1000);
+  // The session keeps up to 6000 events; the page shows the newest 5000.
+  QList<TMonEvent> Many(5990);
+  for (qsizetype I = 0; I < Many.size(); ++I) {
+    Many[I].Time = 46001 + double(I) / SecsPerDay;
+    Many[I].Kind = ekChanged;
+  }
+  Session().RecordEvents(Many);
+  ASSERT_EQ(Session().Events().size(), 5996);
+  W->RedrawEvents();
+  ASSERT_EQ(W->FEventsModel->rowCount(), 5000);
+  EXPECT_EQ(Rows().first(), 5995);
+  EXPECT_EQ(Rows().last(), 996);
 }
 
 TEST(LogViewTints, OnlyOutagesReturnsAndSlowPhasesAreTinted) {

@@ -19,6 +19,7 @@
 
 #include "AboutDialog.h"
 #include "QtPrinters.h"
+#include "TargetsModel.h"
 #include "TestWindow.h"
 
 namespace {
@@ -65,6 +66,22 @@ QStringList Layout(const QMenu* Menu) {
                    A->shortcut().toString(QKeySequence::PortableText));
   }
   return Items;
+}
+
+// The targets, and the target shown in a row of the (sorted) table.
+const TTargetList& Targets(const TTestWindow& W) {
+  return W.Session().Targets();
+}
+
+const TTarget* TargetInRow(const TfrmMain& W, int Row) {
+  const QModelIndex Shown = W.FTargetsProxy->index(Row, 0);
+  return W.FTargetsModel->TargetAt(W.FTargetsProxy->mapToSource(Shown).row());
+}
+
+int RowOf(const TfrmMain& W, const TTarget& T) {
+  return W.FTargetsProxy
+      ->mapFromSource(W.FTargetsModel->index(W.FTargetsModel->RowOf(&T), 0))
+      .row();
 }
 
 QStringList Texts(const QMenu* Menu) {
@@ -137,10 +154,10 @@ TEST(Menus, SkinItemsAreOneRadioGroupInEnumerationOrder) {
 
 TEST(Menus, SkinItemsSwitchTheSkinAndCarryTheOnlyMark) {
   TTestWindow W;
-  const TAppSkin Before = CurrentSkin();
+  const TAppSkin Before = W->Skin().Kind();
   for (TAppSkin Skin : {skDarkOrange, skLight, skDarkBlue, skDark}) {
     W->FMiSkin[Skin]->trigger();
-    EXPECT_EQ(CurrentSkin(), Skin);
+    EXPECT_EQ(W->Skin().Kind(), Skin);
     for (int Other = 0; Other < SkinCount; ++Other)
       EXPECT_EQ(W->FMiSkin[Other]->isChecked(), Other == Skin) << Other;
   }
@@ -150,10 +167,11 @@ TEST(Menus, SkinItemsSwitchTheSkinAndCarryTheOnlyMark) {
 TEST(Menus, StartItemFollowsTheStartButton) {
   TTestWindow W({}, ThreeTargetsIni);
   Item(*W, "&Überwachung", "Überwachung starten")->trigger();
-  EXPECT_TRUE(W->FRunning);
+  EXPECT_TRUE(W.Session().Running());
   EXPECT_EQ(W->FMiStart->text(), "Überwachung stoppen");
+  EXPECT_EQ(W.Ui().btnStart->text(), "Überwachung stoppen");
   W->FMiStart->trigger();
-  EXPECT_FALSE(W->FRunning);
+  EXPECT_FALSE(W.Session().Running());
   EXPECT_EQ(W->FMiStart->text(), "Überwachung starten");
 }
 
@@ -186,7 +204,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
        }},
       {"&Datei", "&Ausfallprotokoll als CSV exportieren...",
        [](TTestWindow& W) {
-         W->TogglePause(W->FTargets[0].get());  // one event to export
+         W.Session().TogglePause(Targets(W).At(0));  // one event to export
          W->RedrawEvents();
        },
        [](TTestWindow& W) {
@@ -200,32 +218,32 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
       {"&Datei", "&Beenden", [](TTestWindow& W) { W->show(); },
        [](TTestWindow& W) { return !W->isVisible(); }},
       {"&Überwachung", "Gewähltes Ziel &pausieren / fortsetzen", nullptr,
-       [](TTestWindow& W) { return !W->FTargets[0]->Active; }},
+       [](TTestWindow& W) { return !Targets(W).At(0).Active; }},
       {"&Überwachung", "&Statistik des gewählten Ziels zurücksetzen",
-       [](TTestWindow& W) { W->FTargets[0]->Sent = 5; },
-       [](TTestWindow& W) { return W->FTargets[0]->Sent == 0; }},
+       [](TTestWindow& W) { Targets(W).At(0).Sent = 5; },
+       [](TTestWindow& W) { return Targets(W).At(0).Sent == 0; }},
       {"&Überwachung", "Statistik &aller Ziele zurücksetzen",
        [](TTestWindow& W) {
-         W->FTargets[2]->Sent = 5;
+         Targets(W).At(2).Sent = 5;
          W.Prompts->ConfirmAnswers = {true};
        },
-       [](TTestWindow& W) { return W->FTargets[2]->Sent == 0; }},
+       [](TTestWindow& W) { return Targets(W).At(2).Sent == 0; }},
       {"&Überwachung", "Gewähltes Ziel &entfernen...",
        [](TTestWindow& W) { W.Prompts->ConfirmAnswers = {true}; },
        [](TTestWindow& W) {
-         return W->FTargets.size() == 2 &&
-                W->FTargets[0]->Address == "localhost";
+         return Targets(W).Count() == 2 &&
+                Targets(W).At(0).Address == "localhost";
        }},
       {"&Überwachung", "Alle Ziele entfernen...",
        [](TTestWindow& W) { W.Prompts->ConfirmAnswers = {true}; },
-       [](TTestWindow& W) { return W->FTargets.empty(); }},
+       [](TTestWindow& W) { return Targets(W).IsEmpty(); }},
       {"&Ansicht", "&Ausfallprotokoll des gewählten Ziels", nullptr,
        [](TTestWindow& W) {
          return W.Ui().tcMain->currentWidget() == W.Ui().tiLog;
        }},
       {"&Ansicht", "&Sortierung aufheben (Reihenfolge wie hinzugefügt)",
-       [](TTestWindow& W) { W->FSortCol = 3; },
-       [](TTestWindow& W) { return W->FSortCol == -1; }},
+       [](TTestWindow& W) { W->TargetsHeaderClick(tcIp); },
+       [](TTestWindow& W) { return W->FTargetsProxy->sortColumn() == -1; }},
       {"&Einstellungen", "&Einstellungen...",
        [](TTestWindow& W) {
          W.Prompts->SettingsAnswer = [&W](TMonSettings&, TAppSkin&,
@@ -246,7 +264,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
   };
   for (const auto& C : Cases) {
     TTestWindow W({}, ThreeTargetsIni);
-    W->SelectTarget(W->FTargets[0].get());
+    W->SelectTarget(&Targets(W).At(0));
     if (C.Prepare) C.Prepare(W);
     QAction* A =
         Item(*W, QString::fromUtf8(C.Top), QString::fromUtf8(C.Caption));
@@ -263,9 +281,9 @@ TEST(Menus, ResetAllAsksEvenWithoutTargetsAndNoKeepsEverything) {
             QStringList{"Statistik und Verlauf aller Ziele zurücksetzen?"});
 
   TTestWindow Full({}, ThreeTargetsIni);
-  Full->FTargets[1]->Sent = 7;
+  Targets(Full).At(1).Sent = 7;
   Full->MenuResetAllClick();  // no answer queued: No
-  EXPECT_EQ(Full->FTargets[1]->Sent, 7);
+  EXPECT_EQ(Targets(Full).At(1).Sent, 7);
 }
 
 TEST(Menus, RemoveAllAsksWithTheCountOnlyWhenThereAreTargets) {
@@ -279,12 +297,12 @@ TEST(Menus, RemoveAllAsksWithTheCountOnlyWhenThereAreTargets) {
   EXPECT_EQ(W.Prompts->Questions[0],
             "Alle 3 Ziele aus der Überwachung entfernen?\r\n"
             "Das Ausfallprotokoll bleibt erhalten.");
-  EXPECT_EQ(W->FTargets.size(), 3u);
+  EXPECT_EQ(Targets(W).Count(), 3);
 }
 
 TEST(Menus, TargetLogShowsTheSelectedTargetsEntries) {
   TTestWindow W({}, ThreeTargetsIni);
-  W->SelectTarget(W->FTargets[1].get());
+  W->SelectTarget(&Targets(W).At(1));
   W->MenuTargetLogClick();
   EXPECT_EQ(W.Ui().tcMain->currentWidget(), W.Ui().tiLog);
   EXPECT_EQ(W.Ui().cbFilter->currentIndex(),
@@ -304,9 +322,6 @@ TEST(Menus, OpenIniOnAFirstStartCreatesTheFileFirst) {
 class TargetMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    W.Close();  // its save would overwrite the file written next
-    W.WriteIni(ThreeTargetsIni);
-    W.Reopen();
     W->show();
     QApplication::processEvents();
     Grid = W.Ui().sgTargets;
@@ -337,49 +352,79 @@ class TargetMenu : public ::testing::Test {
     return Item(W->FTargetMenu, Caption);
   }
 
-  TTestWindow W;
+  TTestWindow W{QStringList(), ThreeTargetsIni};
   QTableView* Grid = nullptr;
 };
 
 TEST_F(TargetMenu, RightClickOnARowSelectsItAndOffersItsCommands) {
-  W->SelectTarget(W->FTargets[0].get());
+  W->SelectTarget(&Targets(W).At(0));
   RightClickRow(1);
   EXPECT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(W->SelectedTarget(), W->FView[1]);
+  EXPECT_EQ(W->SelectedTarget(), TargetInRow(*W, 1));
   EXPECT_TRUE(W->FTargetMenu->isVisible());
   EXPECT_EQ(Texts(W->FTargetMenu),
             QStringList({"Pausieren", "Statistik zurücksetzen",
                          "Ausfallprotokoll dieses Ziels anzeigen",
-                         "IP-Adresse kopieren", "-", "Entfernen..."}));
+                         "IP-Adresse kopieren", "Referenzziel", "-",
+                         "Entfernen..."}));
   for (const QAction* A : W->FTargetMenu->actions())
     EXPECT_TRUE(A->shortcut().isEmpty());
 }
 
+TEST_F(TargetMenu, ReferenceItemMarksTheTargetInTheTable) {
+  const int Row = RowOf(*W, Targets(W).At(1));
+  RightClickRow(Row);
+  QAction* Reference = MenuItem("Referenzziel");
+  ASSERT_NE(Reference, nullptr);
+  EXPECT_TRUE(Reference->isCheckable());
+  EXPECT_FALSE(Reference->isChecked());
+  Reference->trigger();
+  EXPECT_TRUE(Targets(W).At(1).Reference);
+  EXPECT_EQ(W.Session().Events().last().Details, "als Referenzziel markiert");
+
+  // The mark before the name, explained by the tooltip; no other row has it.
+  const QAbstractItemModel* Shown = Grid->model();
+  for (int R = 0; R < Shown->rowCount(); ++R) {
+    const QModelIndex Name = Shown->index(R, tcName);
+    EXPECT_EQ(!Name.data(Qt::DecorationRole).isNull(), R == Row) << R;
+    EXPECT_EQ(Name.data(Qt::ToolTipRole).toString().startsWith("Referenzziel"),
+              R == Row);
+  }
+  RightClickRow(Row);
+  EXPECT_TRUE(MenuItem("Referenzziel")->isChecked());
+  MenuItem("Referenzziel")->trigger();
+  EXPECT_FALSE(Targets(W).At(1).Reference);
+}
+
 TEST_F(TargetMenu, RemoveActsOnTheRightClickedRow) {
-  W->SelectTarget(W->FTargets[0].get());
+  W->SelectTarget(&Targets(W).At(0));
+  // Sorted by address, row 1 shows the third target: the menu acts on the
+  // target shown, not on the one at that place in the list.
+  W->TargetsHeaderClick(tcAddress);
   RightClickRow(1);
-  const TTarget* Clicked = W->FView[1];
+  const TTarget* Clicked = TargetInRow(*W, 1);
+  ASSERT_NE(Clicked, &Targets(W).At(1));
   W.Prompts->ConfirmAnswers = {true};
   MenuItem("Entfernen...")->trigger();
-  ASSERT_EQ(W->FTargets.size(), 2u);
-  for (const auto& T : W->FTargets) EXPECT_NE(T.get(), Clicked);
+  ASSERT_EQ(Targets(W).Count(), 2);
+  for (const auto& T : Targets(W).Items()) EXPECT_NE(T.get(), Clicked);
 }
 
 TEST_F(TargetMenu, PausedTargetOffersToResume) {
-  const int Row = static_cast<int>(W->FView.indexOf(W->FTargets[2].get()));
+  const int Row = RowOf(*W, Targets(W).At(2));
   RightClickRow(Row);
   ASSERT_NE(MenuItem("Fortsetzen"), nullptr);
   EXPECT_EQ(MenuItem("Pausieren"), nullptr);
   MenuItem("Fortsetzen")->trigger();
-  EXPECT_TRUE(W->FTargets[2]->Active);
+  EXPECT_TRUE(Targets(W).At(2).Active);
 
   RightClickRow(Row);  // rebuilt at each opening
   EXPECT_NE(MenuItem("Pausieren"), nullptr);
-  EXPECT_EQ(Texts(W->FTargetMenu).size(), 6);
+  EXPECT_EQ(Texts(W->FTargetMenu).size(), 7);
 }
 
 TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
-  W->SelectTarget(W->FTargets[0].get());
+  W->SelectTarget(&Targets(W).At(0));
   const QStringList Short({"Ziele importieren...", "Sortierung aufheben"});
 
   RightClick(Grid->horizontalHeader()->viewport(), QPoint(30, 5));
@@ -392,19 +437,20 @@ TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
   EXPECT_EQ(Texts(W->FTargetMenu), Short);
   EXPECT_EQ(SelectedRow(), 0);
 
-  W->FSortCol = 2;
+  W->TargetsHeaderClick(tcAddress);
+  ASSERT_EQ(W->FTargetsProxy->sortColumn(), tcAddress);
   MenuItem("Sortierung aufheben")->trigger();
-  EXPECT_EQ(W->FSortCol, -1);
+  EXPECT_EQ(W->FTargetsProxy->sortColumn(), -1);
 }
 
 TEST_F(TargetMenu, CopyGivesTheResolvedAddressOrTheTypedOne) {
-  const int Row = static_cast<int>(W->FView.indexOf(W->FTargets[1].get()));
+  const int Row = RowOf(*W, Targets(W).At(1));
   RightClickRow(Row);
   MenuItem("IP-Adresse kopieren")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "localhost");
   EXPECT_EQ(W->FStatusMsg, "localhost in die Zwischenablage kopiert.");
 
-  W->FTargets[1]->IP = 0x7F000001;
+  Targets(W).At(1).IP = 0x7F000001;
   RightClickRow(Row);
   MenuItem("IP-Adresse kopieren")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "127.0.0.1");

@@ -1,12 +1,13 @@
-// The monitoring run: probe orders, start and stop with their events,
-// applying a batch of results (stale ones dropped, one alert per batch), the
-// update cycle, and a real run against loopback targets.
+// How the window follows the monitoring run: the start button, the 250 ms
+// timer that drives the session's update cycle and redraws, the alert on a
+// new outage, and a real run against loopback targets through the timer.
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -14,238 +15,104 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "OutageLog.h"
 #include "QtPrinters.h"
-#include "TempConfig.h"
+#include "TargetsModel.h"
 #include "TestWindow.h"
 
-#include "uMain.h"
-
 namespace {
-
-QString U(const char* Utf8) { return QString::fromUtf8(Utf8); }
 
 class Monitoring : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto P = std::make_unique<TScriptedPrompts>();
-    Prompts = P.get();
-    W = std::make_unique<TfrmMain>(QStringList{}, std::move(P));
-    W->FSettings.LogDir = Dir.path() + "/logs";
-    W->FEvents.clear();
+    Session().AddTargets({"127.0.0.1", "127.0.0.2", "127.0.0.3"}, {}, ckIcmp, 0,
+                         QStringLiteral("Test"));
   }
 
-  TTarget& AddTarget(const QString& Address, TCheckKind Kind = ckIcmp,
-                     uint16_t Port = 0, bool Active = true) {
-    auto T = std::make_unique<TTarget>();
-    T->Id = ++W->FNextId;
-    T->Address = Address;
-    T->Kind = Kind;
-    T->Port = Port;
-    T->Active = Active;
-    TTarget& Ref = *T;
-    W->FById.insert(T->Id, T.get());
-    W->FView.prepend(T.get());  // table order differs from adding order
-    W->FTargets.push_back(std::move(T));
-    return Ref;
+  void ChangeSettings(const std::function<void(TMonSettings&)>& Change) {
+    TMonSettings Settings = Session().Settings();
+    Change(Settings);
+    Session().SetSettings(Settings);
+  }
+  // Queues the results for the session's next update cycle.
+  void Queue(const QList<TProbeResult>& Results) { W.S.Queue(Results); }
+  TProbeResult Failed(int I) const {
+    return W.S.Result(Session().Targets().At(I), false);
+  }
+  QString Cell(int Row, TTargetColumn Column) const {
+    const auto& Model = *W->FTargetsModel;
+    return Model.data(Model.index(Row, Column), Qt::DisplayRole).toString();
   }
 
-  static TProbeResult Failed(const TTarget& T, const QString& Info,
-                             TDateTime Time = Now()) {
-    TProbeResult R;
-    R.Id = T.Id;
-    R.Gen = T.Gen;
-    R.Time = Time;
-    R.Info = Info;
-    return R;
-  }
+  TMonitorSession& Session() const { return W.Session(); }
 
-  QStringList RawLines() const {
-    QFile F(W->RawLogPath(Now()));
-    if (!F.open(QIODevice::ReadOnly)) return {};
-    QStringList Lines = QString::fromUtf8(F.readAll()).split("\r\n");
-    Lines.removeFirst();  // header
-    Lines.removeLast();   // after the last line end
-    return Lines;
-  }
-
-  QList<TMonEvent> EventsOf(TEventKind Kind) const {
-    QList<TMonEvent> Found;
-    for (const TMonEvent& E : W->FEvents)
-      if (E.Kind == Kind) Found.append(E);
-    return Found;
-  }
-
-  TTempConfig Config;
-  QTemporaryDir Dir;
-  TScriptedPrompts* Prompts = nullptr;
-  std::unique_ptr<TfrmMain> W;
+  TSessionWindow W;
 };
 
-TEST_F(Monitoring, OrdersForActiveTargetsInAddingOrder) {
-  AddTarget("127.0.0.1");
-  AddTarget("127.0.0.2", ckIcmp, 0, false);
-  TTarget& C = AddTarget("127.0.0.3", ckTcp, 8080);
-  C.Gen = 4;
-  const QList<TProbeJob> Jobs = W->BuildJobs();
-  ASSERT_EQ(Jobs.size(), 2);
-  EXPECT_EQ(Jobs[0].Id, 1);
-  EXPECT_EQ(Jobs[0].Address, "127.0.0.1");
-  EXPECT_EQ(Jobs[0].Kind, ckIcmp);
-  EXPECT_EQ(Jobs[1].Id, 3);
-  EXPECT_EQ(Jobs[1].Gen, 4);
-  EXPECT_EQ(Jobs[1].Kind, ckTcp);
-  EXPECT_EQ(Jobs[1].Port, 8080);
-  W->PushJobs();  // without an engine: nothing to hand over
-}
-
-TEST_F(Monitoring, StartWithoutTargetsIsRefused) {
-  W->StartMonitoring();
-  EXPECT_EQ(Prompts->Messages,
-            QStringList{U("Bitte zuerst mindestens ein Ziel hinzufügen.")});
-  EXPECT_FALSE(W->FRunning);
-  EXPECT_FALSE(W->FEngine);
-  EXPECT_TRUE(W->FEvents.isEmpty());
-}
-
-TEST_F(Monitoring, DemoModeNeverStartsARun) {
-  AddTarget("127.0.0.1");
-  W->FDemo = true;
-  W->StartMonitoring();
-  EXPECT_FALSE(W->FRunning);
-  EXPECT_FALSE(W->FEngine);
-}
-
-TEST_F(Monitoring, StartAndStopWithAllTargetsPaused) {
-  TTarget& A = AddTarget("127.0.0.1", ckIcmp, 0, false);
-  const TDateTime Before = Now();
+TEST_F(Monitoring, StartButtonRunsTheSessionAndFollowsItsState) {
   W->btnStartClick();
-  ASSERT_TRUE(W->FRunning);
-  EXPECT_TRUE(W->FEngine);
-  EXPECT_GE(W->FStartTime, Before);
-  EXPECT_EQ(A.State, tsPaused);
-  EXPECT_EQ(W->FStatusMsg, U("Überwachung gestartet: 0 Ziele."));
-  EXPECT_EQ(W->FMiStart->text(), U("Überwachung stoppen"));
-  ASSERT_EQ(W->FEvents.size(), 1);
-  const TMonEvent Start = W->FEvents[0];
-  EXPECT_EQ(Start.Kind, ekStart);
-  EXPECT_EQ(Start.Target, "Alle Ziele");
-  EXPECT_EQ(Start.Address, "");
-  EXPECT_EQ(Start.Details, U("0 aktive Ziele  ·  ") + W->FSettings.Summary());
-  W->btnStartClick();  // start twice does not happen: this one stops
-  EXPECT_FALSE(W->FRunning);
-  EXPECT_FALSE(W->FEngine);
-  ASSERT_EQ(W->FEvents.size(), 2);
-  EXPECT_EQ(W->FEvents[1].Kind, ekStop);
-  EXPECT_TRUE(
-      W->FEvents[1].Details.startsWith(U("vom Anwender gestoppt, Laufzeit ")))
-      << W->FEvents[1].Details.toStdString();
-  EXPECT_EQ(A.State, tsPaused);
-  EXPECT_EQ(W->FStatusMsg, U("Überwachung gestoppt."));
-  W->StopMonitoring("Programm beendet");  // outside a run: nothing
-  EXPECT_EQ(W->FEvents.size(), 2);
+  ASSERT_TRUE(Session().Running());
+  EXPECT_EQ(W.S.Sources.Started, 1);
+  EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung stoppen"));
+  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung stoppen"));
+  EXPECT_EQ(W.Ui().lblStatus->text(),
+            QStringLiteral("Überwachung gestartet: 3 Ziele."));
+  W->btnStartClick();
+  EXPECT_FALSE(Session().Running());
+  EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung starten"));
+  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung starten"));
+  EXPECT_EQ(W.Ui().lblStatus->text(), QStringLiteral("Überwachung gestoppt."));
+
+  // The session's refusal reaches the user as a message.
+  Session().RemoveAllTargets();
+  W->btnStartClick();
+  EXPECT_EQ(W.Prompts->Messages,
+            QStringList{"Bitte zuerst mindestens ein Ziel hinzufügen."});
 }
 
-TEST_F(Monitoring, StartCountsActiveTargetsAndResetsStates) {
-  TTarget& A = AddTarget("127.0.0.1");
-  TTarget& B = AddTarget("127.0.0.1", ckIcmp, 0, false);
-  A.State = tsStopped;
-  W->StartMonitoring();
-  EXPECT_EQ(A.State, tsUnknown);
-  EXPECT_EQ(B.State, tsPaused);
-  ASSERT_FALSE(W->FEvents.isEmpty());
-  EXPECT_TRUE(W->FEvents[0].Details.startsWith(U("1 aktive Ziele  ·  ")));
-  W->StopMonitoring("Programm beendet");
-  EXPECT_EQ(A.State, tsStopped);
-  EXPECT_EQ(B.State, tsPaused);
-}
-
-// A simulated run (no engine) stopped while A and B are in outage.
-TEST_F(Monitoring, StopNamesTheTargetsInOutage) {
-  TTarget& A = AddTarget("A");
-  AddTarget("C");
-  TTarget& B = AddTarget("B");
-  W->FRunning = true;
-  W->FStartTime = Now() - 125 / SecsPerDay;
-  A.Down = B.Down = true;
-  W->StopMonitoring("vom Anwender gestoppt");
-  ASSERT_EQ(W->FEvents.size(), 1);
-  const TMonEvent& E = W->FEvents[0];
-  EXPECT_EQ(E.Kind, ekStop);
-  EXPECT_LT(E.Duration, 0);
-  EXPECT_EQ(E.Details, U("vom Anwender gestoppt, Laufzeit 2 min 05 s – zu "
-                         "diesem Zeitpunkt im Ausfall: A, B"));
-  EXPECT_EQ(A.State, tsStopped);
-  EXPECT_FALSE(W->FRunning);
-}
-
-// Results of orders issued before a removal, a pause or a change of the
-// target never reach it; only applied results reach the raw data.
-TEST_F(Monitoring, StaleResultsAreDropped) {
-  W->FSettings.RawLog = true;
-  TTarget& Kept = AddTarget("127.0.0.1");
-  TTarget& Paused = AddTarget("127.0.0.2");
-  TTarget& Changed = AddTarget("127.0.0.3", ckTcp, 80);
-  TTarget Removed;
-  Removed.Id = 99;
-  const QList<TProbeResult> Batch{
-      Failed(Removed, "entfernt"), Failed(Paused, "pausiert"),
-      Failed(Changed, "alter Port"), Failed(Kept, "frisch")};
-  Paused.Active = false;
-  Changed.Port = 81;
-  ++Changed.Gen;
-  W->ApplyResults(Batch + QList{Failed(Changed, "neuer Port")});
-  const QStringList Lines = RawLines();
-  ASSERT_EQ(Lines.size(), 2);
-  EXPECT_TRUE(Lines[0].endsWith("\"frisch\""));
-  EXPECT_TRUE(Lines[1].endsWith("\"neuer Port\""));
-  EXPECT_TRUE(W->FTargetsDirty);
-}
-
-TEST_F(Monitoring, EmptyBatchDoesNothing) {
-  W->FTargetsDirty = false;
-  W->ApplyResults({});
-  EXPECT_FALSE(W->FTargetsDirty);
-  W->ProcessResults();  // no engine
-  EXPECT_FALSE(W->FTargetsDirty);
-}
-
-TEST_F(Monitoring, OneAlertPerBatchWithNewOutages) {
-  W->FSettings.FailCount = 1;
-  W->FSettings.Beep = true;
-  TTarget& A = AddTarget("127.0.0.1");
-  TTarget& B = AddTarget("127.0.0.2");
-  TTarget& C = AddTarget("127.0.0.3");
-  W->ApplyResults({Failed(A, "x"), Failed(B, "x")});
-  EXPECT_EQ(EventsOf(ekDown).size(), 2);
-  EXPECT_EQ(Prompts->Beeps, 1);
-  W->ApplyResults({Failed(A, "x"), Failed(B, "x")});  // still down
-  EXPECT_EQ(Prompts->Beeps, 1);
-  W->ApplyResults({Failed(C, "x")});
-  EXPECT_EQ(Prompts->Beeps, 2);
-  W->FSettings.Beep = false;
-  TTarget& D = AddTarget("127.0.0.4");
-  W->ApplyResults({Failed(D, "x")});
-  EXPECT_EQ(Prompts->Beeps, 2);
-  EXPECT_EQ(EventsOf(ekDown).size(), 4);
+TEST_F(Monitoring, ANewOutageBeepsOncePerBatchWhenSet) {
+  ChangeSettings([](TMonSettings& S) {
+    S.FailCount = 1;
+    S.Beep = true;
+  });
+  W->btnStartClick();
+  Queue({Failed(0), Failed(1)});
+  W->tmrUpdateTimer();
+  EXPECT_EQ(W.Prompts->Beeps, 1);
+  Queue({Failed(0), Failed(1)});  // still down
+  W->tmrUpdateTimer();
+  EXPECT_EQ(W.Prompts->Beeps, 1);
+  ChangeSettings([](TMonSettings& S) { S.Beep = false; });
+  Queue({Failed(2)});
+  W->tmrUpdateTimer();
+  EXPECT_EQ(W.Prompts->Beeps, 1);
+  const auto Downs = std::count_if(
+      Session().Events().begin(), Session().Events().end(),
+      [](const TMonEvent& E) { return E.Kind == ekDown; });
+  EXPECT_EQ(Downs, 3);
 }
 
 TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
-  W->FSettings.Beep = false;
+  ChangeSettings([](TMonSettings& S) {
+    S.Beep = false;
+    S.BringToFront = false;
+  });
   W->show();
   W->showMinimized();
   QCoreApplication::processEvents();
-  W->FSettings.BringToFront = false;
   W->Alert();
   EXPECT_TRUE(W->isMinimized());
-  W->FSettings.BringToFront = true;
+  ChangeSettings([](TMonSettings& S) { S.BringToFront = true; });
   W->Alert();
   QCoreApplication::processEvents();
   EXPECT_FALSE(W->isMinimized());
-  EXPECT_EQ(Prompts->Beeps, 0);
+  EXPECT_EQ(W.Prompts->Beeps, 0);
 }
 
 TEST_F(Monitoring, UpdateCycleRedrawsWhenDirtyOrOnceASecond) {
@@ -259,6 +126,20 @@ TEST_F(Monitoring, UpdateCycleRedrawsWhenDirtyOrOnceASecond) {
   W->FLastRefresh -= 1000;
   W->tmrUpdateTimer();
   EXPECT_GE(W->FLastRefresh, Redrawn);
+}
+
+// A result travels from the probe source through the session's cycle to
+// the table at the next timer tick, not before.
+TEST_F(Monitoring, TheTimerTakesTheResultsIntoTheTable) {
+  W->btnStartClick();
+  W->tmrUpdateTimer();
+  ASSERT_EQ(Cell(1, tcSent), QStringLiteral("0"));
+  Queue({W.S.Result(Session().Targets().At(1), true, 2.5)});
+  EXPECT_EQ(Session().Targets().At(1).Sent, 0);
+  W->tmrUpdateTimer();
+  EXPECT_EQ(Session().Targets().At(1).Sent, 1);
+  EXPECT_EQ(Cell(1, tcSent), QStringLiteral("1"));
+  EXPECT_FALSE(W->FTargetsDirty);
 }
 
 // --- A real run against loopback targets, driven by the window's timer ------
@@ -310,6 +191,7 @@ void AddThroughInput(TTestWindow& W, int Method, uint16_t Port) {
   W->btnAddClick();
 }
 
+// The window of a normal start: the session probes with the engine.
 TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
   TLoopbackListener Open, Closed;
   const uint16_t OpenPort = Open.Port, ClosedPort = Closed.Port;
@@ -318,25 +200,27 @@ TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
   Closed.Close();
 
   TTestWindow W;
-  QTemporaryDir Dir;
-  W->FSettings.LogDir = Dir.path() + "/logs";
-  W->FSettings.IntervalSec = 1;
-  W->FSettings.TimeoutMs = 500;
-  W->FSettings.FailCount = 1;
-  W->FSettings.RecoverCount = 1;
-  W->FSettings.RawLog = true;
-  W->FSettings.Beep = true;
+  TMonitorSession& Session = W.Session();
+  TMonSettings Settings = Session.Settings();
+  ASSERT_TRUE(Settings.LogDir.startsWith(W.Config.Path()));
+  Settings.IntervalSec = 1;
+  Settings.TimeoutMs = 500;
+  Settings.FailCount = 1;
+  Settings.RecoverCount = 1;
+  Settings.RawLog = true;
+  Settings.Beep = true;
+  Session.SetSettings(Settings);
   AddThroughInput(W, ckIcmp, 0);
   AddThroughInput(W, ckTcp, OpenPort);
   AddThroughInput(W, ckTcp, ClosedPort);
-  ASSERT_EQ(W->FTargets.size(), 3u);
-  const TTarget& Icmp = *W->FTargets[0];
-  const TTarget& Listening = *W->FTargets[1];
-  const TTarget& Refusing = *W->FTargets[2];
+  ASSERT_EQ(Session.Targets().Count(), 3);
+  const TTarget& Icmp = Session.Targets().At(0);
+  const TTarget& Listening = Session.Targets().At(1);
+  const TTarget& Refusing = Session.Targets().At(2);
   ASSERT_TRUE(W->tmrUpdate->isActive());
 
   W->btnStartClick();
-  ASSERT_TRUE(W->FRunning);
+  ASSERT_TRUE(Session.Running());
   const bool Settled = RunUntil(
       [&] {
         return Icmp.State == tsUp && Listening.State == tsUp && Refusing.Down &&
@@ -350,31 +234,31 @@ TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
                        << int(Refusing.State);
   EXPECT_EQ(W.Prompts->Beeps, 1);
   W->btnStartClick();
-  EXPECT_FALSE(W->FRunning);
-  EXPECT_FALSE(W->FEngine);
+  EXPECT_FALSE(Session.Running());
 
   // Events: the three additions, start, one outage, stop naming it.
   QList<TEventKind> Kinds;
-  for (const TMonEvent& E : W->FEvents)
+  for (const TMonEvent& E : Session.Events())
     if (E.Kind != ekAdded) Kinds.append(E.Kind);
   EXPECT_EQ(Kinds, (QList<TEventKind>{ekStart, ekDown, ekStop}));
-  const TMonEvent& Stop = W->FEvents.last();
-  EXPECT_TRUE(Stop.Details.endsWith(U(" – zu diesem Zeitpunkt im Ausfall: ") +
-                                    Refusing.DisplayName()))
+  const TMonEvent& Stop = Session.Events().last();
+  EXPECT_TRUE(Stop.Details.endsWith(
+      QStringLiteral(" – zu diesem Zeitpunkt im Ausfall: ") +
+      Refusing.DisplayName()))
       << Stop.Details.toStdString();
 
   // The outage log holds exactly these events, byte for byte.
   QByteArray Expected(
       "\xEF\xBB\xBFZeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);"
       "Details\r\n");
-  for (const TMonEvent& E : W->FEvents)
+  for (const TMonEvent& E : Session.Events())
     Expected += EventToCsv(E).toUtf8() + "\r\n";
-  QFile Log(W->OutageLogPath());
+  QFile Log(Session.OutageLogPath());
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
   EXPECT_EQ(Log.readAll(), Expected);
 
   // Raw data: one line per applied result, in the format of the file.
-  QFile Raw(W->RawLogPath(Now()));
+  QFile Raw(Session.RawLogPath(Now()));
   ASSERT_TRUE(Raw.open(QIODevice::ReadOnly));
   const QByteArray RawBytes = Raw.readAll();
   ASSERT_TRUE(

@@ -31,7 +31,7 @@ TEST(SkinSwitchLook, LightSkinAfterDarkOnesLeavesNoDarkControl) {
     SCOPED_TRACE(Walk.size());
     TTestWindow W;  // no INI: starts dark
     W->show();
-    ASSERT_EQ(CurrentSkin(), skDark);
+    ASSERT_EQ(W->Skin().Kind(), skDark);
     QMenuBar* Bar = W->menuBar();
     ASSERT_LT(MenuBarBackground(Bar), 100);
 
@@ -39,7 +39,7 @@ TEST(SkinSwitchLook, LightSkinAfterDarkOnesLeavesNoDarkControl) {
       W->FMiSkin[Skin]->trigger();
       QApplication::processEvents();
     }
-    ASSERT_EQ(CurrentSkin(), skLight);
+    ASSERT_EQ(W->Skin().Kind(), skLight);
     EXPECT_GT(MenuBarBackground(Bar), 160);
     for (QWidget* Child : W->findChildren<QWidget*>()) {
       SCOPED_TRACE(std::string(Child->metaObject()->className()) + " " +
@@ -58,12 +58,12 @@ namespace {
 TEST(SkinSwitchLook, DarkSkinAfterLightLeavesNoLightControl) {
   TTestWindow W({}, QStringLiteral("[Darstellung]\r\nSkin=Hell\r\n"));
   W->show();
-  ASSERT_EQ(CurrentSkin(), skLight);
+  ASSERT_EQ(W->Skin().Kind(), skLight);
   for (const TAppSkin Skin : {skDarkOrange, skLight, skDarkBlue}) {
     W->FMiSkin[Skin]->trigger();
     QApplication::processEvents();
   }
-  ASSERT_EQ(CurrentSkin(), skDarkBlue);
+  ASSERT_EQ(W->Skin().Kind(), skDarkBlue);
   EXPECT_LT(MenuBarBackground(W->menuBar()), 100);
   for (QWidget* Child : W->findChildren<QWidget*>()) {
     SCOPED_TRACE(std::string(Child->metaObject()->className()) + " " +

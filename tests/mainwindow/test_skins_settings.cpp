@@ -1,45 +1,31 @@
-// Switching the skin from the menu and applying the settings dialog's result
-// to the running program.
+// Switching the skin from the menu and handing the settings dialog's result
+// to the session, which puts it in force and saves it.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
 
+#include "DemoSource.h"
 #include "IniFile.h"
 #include "QtPrinters.h"
-#include "TempConfig.h"
-#include "uMain.h"
+#include "TestWindow.h"
 
 namespace {
 
-class SkinsSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto Owned = std::make_unique<TScriptedPrompts>();
-    Prompts = Owned.get();
-    Window = std::make_unique<TfrmMain>(QStringList{}, std::move(Owned));
-    // The skin items of the menu, in case the menu bar has none yet.
-    for (int I = 0; I < SkinCount; ++I)
-      if (!Window->FMiSkin[I]) {
-        Items[I] = std::make_unique<QAction>();
-        Items[I]->setCheckable(true);
-        Window->FMiSkin[I] = Items[I].get();
-      }
-  }
-  void TearDown() override {
-    if (Window->FEngine) Window->FEngine->Shutdown();
-    Window.reset();
-    ActivateSkin(skLight);
-  }
+// What the settings dialog was given, and its answer.
+struct TSettingsAnswer {
+  int Dialogs = 0;
+  QString GivenIni, GivenDefault;
+  TAppSkin GivenSkin = skLight;
 
-  // The dialog's answer: applies Change to the copy it is given and
-  // confirms; records what the window handed over.
-  void AnswerSettings(std::function<void(TMonSettings&, TAppSkin&)> Change,
-                      bool Confirmed = true) {
-    Prompts->SettingsAnswer = [this, Change, Confirmed](
-                                  TMonSettings& S, TAppSkin& K,
-                                  const QString& Ini, const QString& Default) {
+  // Applies Change to the copy the dialog is given and confirms (or not).
+  void Install(TScriptedPrompts& Prompts,
+               std::function<void(TMonSettings&, TAppSkin&)> Change,
+               bool Confirmed = true) {
+    Prompts.SettingsAnswer = [this, Change, Confirmed](
+                                 TMonSettings& S, TAppSkin& K,
+                                 const QString& Ini, const QString& Default) {
       ++Dialogs;
       GivenIni = Ini;
       GivenDefault = Default;
@@ -48,14 +34,23 @@ class SkinsSettingsTest : public ::testing::Test {
       return Confirmed;
     };
   }
+};
 
-  TTempConfig Config;
-  TScriptedPrompts* Prompts = nullptr;
-  std::unique_ptr<TfrmMain> Window;
-  std::unique_ptr<QAction> Items[SkinCount];
-  int Dialogs = 0;
-  QString GivenIni, GivenDefault;
-  TAppSkin GivenSkin = skLight;
+class SkinsSettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    W.Close();
+    ActivateSkin(skLight);
+  }
+
+  void AnswerSettings(std::function<void(TMonSettings&, TAppSkin&)> Change,
+                      bool Confirmed = true) {
+    Answer.Install(*W.Prompts, std::move(Change), Confirmed);
+  }
+  const TMonSettings& Settings() const { return W.Session().Settings(); }
+
+  TSessionWindow W;  // no INI file: starts dark
+  TSettingsAnswer Answer;
 };
 
 TEST_F(SkinsSettingsTest, MenuSwitchesSkinAndMarksIt) {
@@ -67,22 +62,22 @@ TEST_F(SkinsSettingsTest, MenuSwitchesSkinAndMarksIt) {
                          {0, skLight},    {7, skDarkOrange}, {-1, skLight}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Tag);
-    Window->MenuSkinClick(C.Tag);
-    EXPECT_EQ(CurrentSkin(), C.Expected);
+    W->MenuSkinClick(C.Tag);
+    EXPECT_EQ(W->Skin().Kind(), C.Expected);
     for (int I = 0; I < SkinCount; ++I)
-      EXPECT_EQ(Window->FMiSkin[I]->isChecked(), I == C.Expected);
+      EXPECT_EQ(W->FMiSkin[I]->isChecked(), I == C.Expected);
   }
 }
 
 TEST_F(SkinsSettingsTest, SameSkinReloadsNothingButRefreshesMarks) {
-  Window->ApplySkin(skDarkOrange);
+  W->ApplySkin(skDarkOrange);
   const QString Sheet = qApp->styleSheet();
   ASSERT_FALSE(Sheet.isEmpty());
-  for (int I = 0; I < SkinCount; ++I) Window->FMiSkin[I]->setChecked(false);
-  Window->ApplySkin(skDarkOrange);
+  for (int I = 0; I < SkinCount; ++I) W->FMiSkin[I]->setChecked(false);
+  W->ApplySkin(skDarkOrange);
   // A reload would have written the images into a new folder.
   EXPECT_EQ(qApp->styleSheet(), Sheet);
-  EXPECT_TRUE(Window->FMiSkin[skDarkOrange]->isChecked());
+  EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
 }
 
 TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
@@ -92,101 +87,114 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
     S.FailCount = 7;
     K = skDarkOrange;
   });
-  const TAppSkin SkinBefore = CurrentSkin();
-  Window->FTargetsDirty = false;
-  Window->btnSettingsClick();
-  EXPECT_EQ(Dialogs, 1);
-  EXPECT_EQ(GivenIni, TfrmMain::IniPath());
-  EXPECT_EQ(GivenDefault, TfrmMain::DefaultLogDir());
-  EXPECT_EQ(GivenSkin, SkinBefore);
-  EXPECT_EQ(Window->FSettings.IntervalSec, 5);
-  EXPECT_EQ(Window->FSettings.TimeoutMs, 750);
-  EXPECT_EQ(Window->FSettings.FailCount, 7);
-  EXPECT_EQ(CurrentSkin(), skDarkOrange);
-  EXPECT_TRUE(Window->FMiSkin[skDarkOrange]->isChecked());
-  EXPECT_TRUE(Window->FTargetsDirty);
-  EXPECT_EQ(Window->FEngine, nullptr);  // stopped monitoring stays stopped
+  const TAppSkin SkinBefore = W->Skin().Kind();
+  W->FTargetsDirty = false;
+  W->btnSettingsClick();
+  EXPECT_EQ(Answer.Dialogs, 1);
+  EXPECT_EQ(Answer.GivenIni, W.S.IniPath());
+  EXPECT_EQ(Answer.GivenDefault, W.S.LogDir());
+  EXPECT_EQ(Answer.GivenSkin, SkinBefore);
+  EXPECT_EQ(Settings().IntervalSec, 5);
+  EXPECT_EQ(Settings().TimeoutMs, 750);
+  EXPECT_EQ(Settings().FailCount, 7);
+  EXPECT_EQ(W->Skin().Kind(), skDarkOrange);
+  EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
+  EXPECT_TRUE(W->FTargetsDirty);
+  EXPECT_EQ(W.Ui().lblInfo->text(), Settings().Summary());
+  // A stopped run stays stopped.
+  EXPECT_FALSE(W.Session().Running());
+  EXPECT_EQ(W.S.Sources.Started, 0);
 }
 
 TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
-  const TMonSettings Before = Window->FSettings;
-  Window->ApplySkin(skDarkBlue);
+  const TMonSettings Before = Settings();
+  W->ApplySkin(skDarkBlue);
   AnswerSettings(
       [](TMonSettings& S, TAppSkin& K) {
         S.IntervalSec = 99;
         K = skDark;
       },
       false);
-  Window->FTargetsDirty = false;
-  Window->ShowSettings();
-  EXPECT_EQ(Dialogs, 1);
-  EXPECT_EQ(Window->FSettings.IntervalSec, Before.IntervalSec);
-  EXPECT_EQ(CurrentSkin(), skDarkBlue);
-  EXPECT_FALSE(Window->FTargetsDirty);
+  W->FTargetsDirty = false;
+  W->ShowSettings();
+  EXPECT_EQ(Answer.Dialogs, 1);
+  EXPECT_EQ(Settings().IntervalSec, Before.IntervalSec);
+  EXPECT_EQ(W->Skin().Kind(), skDarkBlue);
+  EXPECT_FALSE(W->FTargetsDirty);
 }
 
-TEST_F(SkinsSettingsTest, RunningEngineTakesTheNewTiming) {
-  Window->FEngine =
-      std::make_unique<TMonitorEngine>(QList<TProbeJob>{}, 1000, 1000);
-  TMonitorEngine* Engine = Window->FEngine.get();
+TEST_F(SkinsSettingsTest, RunningProbesTakeTheNewTimingWithoutARestart) {
+  W.Ui().edAddress->setText(QStringLiteral("127.0.0.1"));
+  W->btnAddClick();
+  W->btnStartClick();
+  ASSERT_TRUE(W.Session().Running());
+  ASSERT_EQ(W.S.Sources.Started, 1);
   AnswerSettings([](TMonSettings& S, TAppSkin&) {
     S.IntervalSec = 12;
     S.TimeoutMs = 3400;
   });
-  Window->ShowSettings();
-  ASSERT_EQ(Window->FEngine.get(), Engine);  // no restart
-  EXPECT_EQ(Engine->Timing(), std::make_pair(12000, 3400));
+  W->ShowSettings();
+  EXPECT_EQ(W.S.Sources.Started, 1);  // no restart
+  EXPECT_EQ(W.S.Sources.Alive, 1);
+  EXPECT_EQ(W.S.Sources.IntervalMs, 12000);
+  EXPECT_EQ(W.S.Sources.TimeoutMs, 3400);
+  EXPECT_TRUE(W.Session().Running());
 }
 
-TEST_F(SkinsSettingsTest, DemoModeShowsTheDialogAndAppliesNothing) {
-  Window->FDemo = true;
-  Window->ApplySkin(skDarkOrange);
-  Window->FSettings.LogDir = QStringLiteral("/demo/Protokoll");
-  const TMonSettings Before = Window->FSettings;
-  AnswerSettings([](TMonSettings& S, TAppSkin& K) {
+TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
+  TTestWindow Demo({QStringLiteral("-demo")});
+  Demo->ApplySkin(skDarkOrange);
+  const TMonSettings Before = Demo.Session().Settings();
+  ASSERT_EQ(Before.LogDir, QString::fromUtf8(DemoLogDir));
+  TSettingsAnswer Answer;
+  Answer.Install(*Demo.Prompts, [](TMonSettings& S, TAppSkin& K) {
     S.IntervalSec = 42;
     S.LogDir = QStringLiteral("/anderswo");
     K = skDarkBlue;
   });
-  Window->FTargetsDirty = false;
-  Window->ShowSettings();
-  EXPECT_EQ(Dialogs, 1);
-  EXPECT_EQ(GivenIni, QStringLiteral("~/.config/KP-Zentrovia/Zentrovia.ini"));
-  EXPECT_EQ(GivenDefault, Before.LogDir);
-  EXPECT_EQ(Window->FSettings.IntervalSec, Before.IntervalSec);
-  EXPECT_EQ(Window->FSettings.LogDir, Before.LogDir);
-  EXPECT_EQ(CurrentSkin(), skDarkOrange);
-  EXPECT_FALSE(Window->FTargetsDirty);
+  Demo->FTargetsDirty = false;
+  Demo->ShowSettings();
+  EXPECT_EQ(Answer.Dialogs, 1);
+  EXPECT_EQ(Answer.GivenIni,
+            QStringLiteral("~/.config/KP-Zentrovia/Zentrovia.ini"));
+  EXPECT_EQ(Answer.GivenDefault, Before.LogDir);
+  EXPECT_EQ(Answer.GivenSkin, skDarkOrange);
+  EXPECT_EQ(Demo.Session().Settings().IntervalSec, Before.IntervalSec);
+  EXPECT_EQ(Demo.Session().Settings().LogDir, Before.LogDir);
+  EXPECT_EQ(Demo->Skin().Kind(), skDarkOrange);
+  EXPECT_FALSE(Demo->FTargetsDirty);
+  Demo.Close();
+  ActivateSkin(skLight);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
-  const QString Dir = QDir(Config.Path()).filePath(QStringLiteral("Neu"));
+  const QString Dir = QDir(W.S.Folder()).filePath(QStringLiteral("Neu"));
   AnswerSettings([Dir](TMonSettings& S, TAppSkin&) { S.LogDir = Dir; });
-  Window->ShowSettings();
-  EXPECT_EQ(Window->FStatusMsg,
+  W->ShowSettings();
+  EXPECT_EQ(W->FStatusMsg,
             QStringLiteral("Einstellungen gespeichert. Neue Ereignisse werden "
                            "in ") +
-                Window->OutageLogPath() + QStringLiteral(" protokolliert."));
-  EXPECT_TRUE(Window->OutageLogPath().startsWith(Dir));
+                W.Session().OutageLogPath() +
+                QStringLiteral(" protokolliert."));
+  EXPECT_TRUE(W.Session().OutageLogPath().startsWith(Dir));
+  EXPECT_EQ(W.Ui().lblStatus->text(), W->FStatusMsg);
 
-  // Only the letter case differs: the folder counts as unchanged.
+  // The same folder once more: the summary is shown. (A folder that differs
+  // in letter case only is another folder on Linux; the session's tests
+  // see to that.)
   AnswerSettings([Dir](TMonSettings& S, TAppSkin&) {
-    S.LogDir = Dir.toUpper();
+    S.LogDir = Dir;
     S.IntervalSec = 9;
   });
-  Window->ShowSettings();
-  EXPECT_EQ(Window->FStatusMsg, QStringLiteral("Einstellungen gespeichert: ") +
-                                    Window->FSettings.Summary());
-  EXPECT_TRUE(Window->FStatusMsg.contains(QStringLiteral("Intervall 9 s")));
+  W->ShowSettings();
+  EXPECT_EQ(W->FStatusMsg, QStringLiteral("Einstellungen gespeichert: ") +
+                               Settings().Summary());
+  EXPECT_TRUE(W->FStatusMsg.contains(QStringLiteral("Intervall 9 s")));
 }
 
 TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {
-  Window->MenuSkinClick(skDarkOrange);
-  const QString Ini = TfrmMain::IniPath();
+  W->MenuSkinClick(skDarkOrange);
+  const QString Ini = W.S.IniPath();
   EXPECT_EQ(TMemIniFile(Ini).ReadString(QStringLiteral("Darstellung"),
                                         QStringLiteral("Skin"), QString()),
             QStringLiteral("Dunkel-Orange"));
@@ -195,13 +203,13 @@ TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {
     S.TimeoutMs = 4321;
     K = skDarkBlue;
   });
-  Window->ShowSettings();
+  W->ShowSettings();
   const TMemIniFile After(Ini);
   EXPECT_EQ(After.ReadString(QStringLiteral("Darstellung"),
                              QStringLiteral("Skin"), QString()),
             QStringLiteral("Dunkel-Blau"));
   TMonSettings Saved;
-  Saved.LoadFromIni(After, TfrmMain::DefaultLogDir());
+  Saved.LoadFromIni(After, W.S.LogDir());
   EXPECT_EQ(Saved.TimeoutMs, 4321);
 }
 

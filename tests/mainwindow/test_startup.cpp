@@ -1,5 +1,6 @@
-// Start-up of the main window: paths, switches, the built form, the first
-// status texts, Enter in the input edits, the delayed review prompt.
+// Start-up of the main window: paths, the start plan from the switches, the
+// built form, the first status texts, Enter in the input edits, the delayed
+// review prompt and settings dialog, and closing during a run.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include "GridModel.h"
+#include "DemoSource.h"
+#include "EventsModel.h"
 #include "IniFile.h"
 #include "QtPrinters.h"
+#include "TargetsModel.h"
 #include "TestWindow.h"
 
 namespace {
@@ -28,18 +31,26 @@ const QString NoTargetsText = QStringLiteral(
 const QString StoppedText = QStringLiteral(
     "Überwachung gestoppt – mit \"Überwachung starten\" (F5) beginnen.");
 
-TEST(Startup, PathsLieInTheConfigFolderWhichIsCreated) {
+const TTargetList& Targets(const TTestWindow& W) {
+  return W.Session().Targets();
+}
+
+// The logs by default in the state folder: raw data can reach gigabytes a
+// day, and the configuration folder is what users sync and back up.
+TEST(Startup, PathsLieInTheConfigFolderWhichIsCreatedAndLogsInTheState) {
   TTestWindow W;
   const QString App = W.Config.AppDir();
   EXPECT_EQ(TfrmMain::AppDataDir(), App);
   EXPECT_EQ(TfrmMain::IniPath(), App + "/Zentrovia.ini");
-  EXPECT_EQ(TfrmMain::DefaultLogDir(), App + "/Protokoll");
+  EXPECT_EQ(TfrmMain::DefaultLogDir(), W.Config.LogDir());
   EXPECT_TRUE(QDir(App).exists());
-  EXPECT_EQ(W->FSettings.LogDir, TfrmMain::DefaultLogDir());
+  EXPECT_EQ(W.Session().Settings().LogDir, TfrmMain::DefaultLogDir());
+  EXPECT_EQ(W.Session().DefaultLogDir(), TfrmMain::DefaultLogDir());
+  EXPECT_EQ(W.Session().IniPathText(), TfrmMain::IniPath());
+  EXPECT_TRUE(W.Session().KeepsSettings());
 }
 
 TEST(Startup, SwitchesNeedHyphenOrSlashAndIgnoreLetterCase) {
-  TTestWindow W;
   const struct {
     QStringList Args;
     const char* Word;
@@ -58,15 +69,60 @@ TEST(Startup, SwitchesNeedHyphenOrSlashAndIgnoreLetterCase) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Args.join(' ').toStdString() + " / " + C.Word);
-    W->FArgs = C.Args;
-    EXPECT_EQ(W->HasSwitch(QString::fromUtf8(C.Word)), C.Present);
+    EXPECT_EQ(HasSwitch(C.Args, QString::fromUtf8(C.Word)), C.Present);
+  }
+}
+
+// Every switch but "demo" counts only together with it.
+TEST(Startup, PlanFollowsTheSwitches) {
+  const struct {
+    QStringList Args;
+    bool Demo;
+    std::optional<TAppSkin> Skin;
+    int ChartRange, SelectTarget, ClientHeight;
+    bool ShowLogPage, OpenSettings, Welcome;
+  } Cases[] = {
+      {{}, false, std::nullopt, -1, -1, 760, false, false, true},
+      {{"-hell", "-protokoll", "/einstellungen"},
+       false,
+       std::nullopt,
+       -1,
+       -1,
+       760,
+       false,
+       false,
+       true},
+      {{"/Demo"}, true, skDark, 2, 1, 800, false, false, false},
+      {{"/DEMO", "/HELL"}, true, skLight, 2, 1, 800, false, false, false},
+      {{"-DEMO", "-Protokoll"}, true, skDark, 2, 1, 800, true, false, false},
+      {{"-demo", "/Einstellungen"},
+       true,
+       skDark,
+       2,
+       1,
+       800,
+       false,
+       true,
+       false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Args.join(' ').toStdString());
+    const TStartPlan P = PlanStart(C.Args);
+    EXPECT_EQ(P.Demo, C.Demo);
+    EXPECT_EQ(P.Skin, C.Skin);
+    EXPECT_EQ(P.ChartRange, C.ChartRange);
+    EXPECT_EQ(P.SelectTarget, C.SelectTarget);
+    EXPECT_EQ(P.ClientHeight, C.ClientHeight);
+    EXPECT_EQ(P.ShowLogPage, C.ShowLogPage);
+    EXPECT_EQ(P.OpenSettings, C.OpenSettings);
+    EXPECT_EQ(P.Welcome, C.Welcome);
   }
 }
 
 TEST(Startup, NormalStartBuildsTheFormWithItsChoices) {
   TTestWindow W;
   Ui::TfrmMain& Ui = W.Ui();
-  EXPECT_FALSE(W->FDemo);
+  EXPECT_FALSE(W->FPlan.Demo);
   EXPECT_EQ(W->size(), QSize(1180, 760));
   EXPECT_EQ(W->windowTitle(),
             QStringLiteral("KP-Zentrovia – Dauerüberwachung von IP-Adressen"));
@@ -86,12 +142,14 @@ TEST(Startup, NormalStartBuildsTheFormWithItsChoices) {
   EXPECT_EQ(Ui.cbRange->currentIndex(), 1);
 
   EXPECT_EQ(Ui.spChart->sizes().value(1), 210);  // the chart band
-  EXPECT_EQ(Ui.sgTargets->model(), W->FTargetsModel);
+  // The targets table shows its model through the sort proxy.
+  EXPECT_EQ(Ui.sgTargets->model(), W->FTargetsProxy);
+  EXPECT_EQ(W->FTargetsProxy->sourceModel(), W->FTargetsModel);
   EXPECT_EQ(Ui.sgEvents->model(), W->FEventsModel);
   EXPECT_TRUE(W->tmrUpdate->isActive());
   EXPECT_EQ(W->tmrUpdate->interval(), 250);
-  EXPECT_EQ(W->FSortCol, -1);
-  EXPECT_TRUE(W->FSortAsc);
+  EXPECT_EQ(W->FTargetsProxy->sortColumn(), -1);
+  EXPECT_EQ(W->FTargetsProxy->sortOrder(), Qt::AscendingOrder);
 }
 
 TEST(Startup, StatusLabelSitsInTheStatusBar) {
@@ -103,25 +161,35 @@ TEST(Startup, StatusLabelSitsInTheStatusBar) {
   EXPECT_FALSE(Ui.lblStatus->wordWrap());
 }
 
-TEST(Startup, WithoutTargetsTheStatusSaysHowToBegin) {
-  TTestWindow W;
-  EXPECT_EQ(W.Ui().lblStatus->text(), NoTargetsText);
-  EXPECT_FALSE(W->FRunning);
-}
-
-TEST(Startup, AutoStartWithoutTargetsDoesNotStart) {
-  TTestWindow W({}, "[Ueberwachung]\r\nAutoStart=1\r\n[Ziele]\r\nAnzahl=0\r\n");
-  EXPECT_FALSE(W->FRunning);
-  EXPECT_EQ(W.Ui().lblStatus->text(), NoTargetsText);
-}
-
-TEST(Startup, StoredTargetsWithoutAutoStartWaitForTheUser) {
-  TTestWindow W({},
-                "[Ueberwachung]\r\nAutoStart=0\r\n"
-                "[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
-  ASSERT_EQ(W->FTargets.size(), 1u);
-  EXPECT_FALSE(W->FRunning);
-  EXPECT_EQ(W.Ui().lblStatus->text(), StoppedText);
+// What the session says at start reaches the status line; a run starts
+// only when the settings ask for it and there are targets.
+TEST(Startup, StatusAtStartSaysHowToBeginOrThatTheRunStarted) {
+  const QString OneTarget = QStringLiteral(
+      "[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
+  const struct {
+    const char* What;
+    QString Ini;
+    bool Running;
+    QString Status;
+  } Cases[] = {
+      {"no INI file", QString(), false, NoTargetsText},
+      {"auto-start without targets",
+       "[Ueberwachung]\r\nAutoStart=1\r\n[Ziele]\r\nAnzahl=0\r\n", false,
+       NoTargetsText},
+      {"targets without auto-start",
+       "[Ueberwachung]\r\nAutoStart=0\r\n" + OneTarget, false, StoppedText},
+      {"targets with auto-start",
+       "[Ueberwachung]\r\nAutoStart=1\r\n" + OneTarget, true,
+       QStringLiteral("Überwachung gestartet: 1 Ziele.")},
+  };
+  TStartPlan Plan;  // a normal start on a session with a scripted source
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TSessionWindow W(C.Ini, Plan);
+    EXPECT_EQ(W.Session().Running(), C.Running);
+    EXPECT_EQ(W.S.Sources.Started, C.Running ? 1 : 0);
+    EXPECT_EQ(W.Ui().lblStatus->text(), C.Status);
+  }
 }
 
 TEST(Startup, PortEditTakesAtMostFiveDigits) {
@@ -145,17 +213,17 @@ TEST(Startup, EnterInEveryInputEditAdds) {
   EXPECT_EQ(W.Prompts->Messages[0],
             QStringLiteral("Bitte eine IP-Adresse oder einen Hostnamen "
                            "eingeben."));
-  EXPECT_TRUE(W->FTargets.empty());
+  EXPECT_TRUE(Targets(W).IsEmpty());
 
   Ui.edPort->setText("443");
   Ui.edAddress->setText("127.0.0.1");
   QTest::keyClick(Ui.edName, Qt::Key_Enter);  // the keypad's Enter
-  ASSERT_EQ(W->FTargets.size(), 1u);
-  EXPECT_EQ(W->FTargets[0]->Port, 443);
+  ASSERT_EQ(Targets(W).Count(), 1);
+  EXPECT_EQ(Targets(W).At(0).Port, 443);
 
   Ui.edAddress->setText("127.0.0.2");
   QTest::keyClick(Ui.edAddress, Qt::Key_Return);
-  EXPECT_EQ(W->FTargets.size(), 2u);
+  EXPECT_EQ(Targets(W).Count(), 2);
   EXPECT_EQ(W.Prompts->Messages.size(), 1);
 }
 
@@ -164,7 +232,7 @@ TEST(Startup, OtherKeysStayWithTheEdit) {
   EXPECT_FALSE(W->EditKeyDown(W.Ui().edAddress, Qt::Key_A));
   QTest::keyClicks(W.Ui().edAddress, "10.0.0.1");
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.1"));
-  EXPECT_TRUE(W->FTargets.empty());
+  EXPECT_TRUE(Targets(W).IsEmpty());
 }
 
 TEST(Startup, ReviewPromptFollowsHalfASecondAfterANormalStart) {
@@ -176,7 +244,9 @@ TEST(Startup, ReviewPromptFollowsHalfASecondAfterANormalStart) {
 
 TEST(Startup, DemoStartHasNoReviewPromptAndItsOwnSize) {
   TTestWindow W({"/Demo"});
-  EXPECT_TRUE(W->FDemo);
+  EXPECT_TRUE(W->FPlan.Demo);
+  EXPECT_FALSE(W.Session().KeepsSettings());  // the demo's own session
+  EXPECT_TRUE(W.Session().Running());
   EXPECT_EQ(W->size(), QSize(1180, 800));
   EXPECT_EQ(W.Ui().cbRange->currentIndex(), 2);
   EXPECT_EQ(W.Ui().tcMain->currentWidget(), W.Ui().tiMonitor);
@@ -188,14 +258,14 @@ TEST(Startup, DemoStartHasNoReviewPromptAndItsOwnSize) {
 TEST(Startup, DemoStartCreatesNoDataFolder) {
   TTestWindow W({"-demo"});
   EXPECT_FALSE(QDir(W.Config.AppDir()).exists());
-  EXPECT_FALSE(W->FSettings.LogDir.isEmpty());
+  EXPECT_EQ(W.Session().Settings().LogDir, QString::fromUtf8(DemoLogDir));
 }
 
 TEST(Startup, LogTabOpensOnlyInDemoMode) {
   TTestWindow Demo({"-DEMO", "-Protokoll"});
   EXPECT_EQ(Demo.Ui().tcMain->currentWidget(), Demo.Ui().tiLog);
   TTestWindow Normal({"-protokoll"});
-  EXPECT_FALSE(Normal->FDemo);
+  EXPECT_FALSE(Normal->FPlan.Demo);
   EXPECT_EQ(Normal.Ui().tcMain->currentWidget(), Normal.Ui().tiMonitor);
 }
 
@@ -203,11 +273,15 @@ TEST(Startup, CloseAndReopenKeepsTheWindowUsable) {
   TTestWindow W;
   W.Ui().edAddress->setText("127.0.0.1");
   W->btnAddClick();
-  W->FSettings.AutoStart = false;  // saved with the target at the close
+  TMonSettings S = W.Session().Settings();
+  S.AutoStart = false;  // saved with the target at the close
+  W.Session().ApplySettings(S);
   W.Close();
   EXPECT_EQ(W.Window, nullptr);
   W.Reopen();
-  EXPECT_FALSE(W->FRunning);
+  EXPECT_EQ(Targets(W).Count(), 1);
+  EXPECT_FALSE(W.Session().Running());
+  EXPECT_EQ(W.Ui().lblStatus->text(), StoppedText);
 }
 
 TEST(Startup, SkinComesFromTheSwitchesOrTheIniFile) {
@@ -230,15 +304,16 @@ TEST(Startup, SkinComesFromTheSwitchesOrTheIniFile) {
     SCOPED_TRACE(C.Args.join(' ').toStdString() + " / " +
                  (C.Ini ? C.Ini : "no INI"));
     TTestWindow W(C.Args, C.Ini ? QString::fromUtf8(C.Ini) : QString());
-    EXPECT_EQ(CurrentSkin(), C.Skin);
+    EXPECT_EQ(W->Skin().Kind(), C.Skin);
+    EXPECT_EQ(W->FMiSkin[C.Skin]->isChecked(), true);
   }
 }
 
 TEST(Startup, DemoSelectsTheSecondTarget) {
   TTestWindow W({"-demo"});
-  ASSERT_GE(W->FTargets.size(), 2u);
-  EXPECT_EQ(W->SelectedTarget(), W->FTargets[1].get());
-  EXPECT_EQ(W.Ui().edAddress->text(), W->FTargets[1]->Address);
+  ASSERT_GE(Targets(W).Count(), 2);
+  EXPECT_EQ(W->SelectedTarget(), &Targets(W).At(1));
+  EXPECT_EQ(W.Ui().edAddress->text(), Targets(W).At(1).Address);
 }
 
 TEST(Startup, SettingsSwitchOpensTheDialogHalfASecondLaterInDemoOnly) {
@@ -258,19 +333,27 @@ TEST(Startup, SettingsSwitchOpensTheDialogHalfASecondLaterInDemoOnly) {
 }
 
 TEST(Startup, ClosingDuringARunWritesTheStopEventAndSaves) {
-  TTestWindow W;
+  TSessionWindow W;
   W.Ui().edAddress->setText("127.0.0.1");
   W->btnAddClick();
-  W->StartMonitoring();
-  ASSERT_TRUE(W->FRunning);
-  const QString LogFile = W->OutageLogPath();
+  W->btnStartClick();
+  ASSERT_TRUE(W.Session().Running());
+  const QString LogFile = W.Session().OutageLogPath();
   W.Close();
 
+  EXPECT_TRUE(W.S.Sources.ShutDown);
+  EXPECT_EQ(W.S.Sources.Alive, 0);
   QFile Log(LogFile);
   ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
-  const QString Text = QString::fromUtf8(Log.readAll());
-  EXPECT_TRUE(Text.contains(QStringLiteral("Programm beendet")));
-  const TMemIniFile Ini(W.Config.AppDir() + "/Zentrovia.ini");
+  const QStringList Lines =
+      QString::fromUtf8(Log.readAll()).split(QStringLiteral("\r\n"));
+  ASSERT_GE(Lines.size(), 2);
+  // The last line is the stop of the run, the reason first in its details.
+  const QString Last =
+      Lines.last().isEmpty() ? Lines.value(Lines.size() - 2) : Lines.last();
+  EXPECT_TRUE(Last.contains(QStringLiteral("Programm beendet, Laufzeit ")))
+      << Last.toStdString();
+  const TMemIniFile Ini(W.S.IniPath());
   EXPECT_EQ(Ini.ReadString("Ziel.1", "Adresse", {}),
             QStringLiteral("127.0.0.1"));
 }

@@ -1,5 +1,5 @@
 // The status line, the window title, the command captions and the settings
-// summary.
+// summary, as the window shows them when its session reports.
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -17,35 +17,30 @@ const QString NormalTitle =
 
 class Status : public ::testing::Test {
  protected:
-  void AddStates(std::initializer_list<TTargetState> States) {
+  TMonitorSession& Session() const { return W.Session(); }
+  TTarget& Target(int I) const { return Session().Targets().At(I); }
+
+  void AddTargets(int Count) {
     QStringList Addresses;
-    for (size_t I = 0; I < States.size(); ++I)
+    for (int I = 0; I < Count; ++I)
       Addresses.append(QStringLiteral("127.0.0.%1").arg(I + 1));
-    int Skipped = 0;
-    TTarget* Last = nullptr;
-    W->AddTarget(Addresses, {}, ckIcmp, 0, Skipped, Last);
+    Session().AddTargets(Addresses, {}, ckIcmp, 0, {});
+  }
+  void SetStates(std::initializer_list<TTargetState> States) {
     int I = 0;
-    for (TTargetState S : States) W->FTargets[I++]->State = S;
+    for (TTargetState S : States) Target(I++).State = S;
   }
-
-  // A run as the status line sees it, without an engine probing anything.
-  void PretendRunning(double Hours) {
-    W->FRunning = true;
-    W->FStartTime = Now() - Hours / 24.0;
-  }
-
-  void TearDown() override { W->FRunning = false; }
 
   QString Line() const { return W.Ui().lblStatus->text(); }
   void ExpireMessage() { W->FStatusUntil = 0; }
 
-  TTestWindow W;
+  TSessionWindow W;
 };
 
 TEST_F(Status, AMessageHoldsSixSecondsThenTheSummaryReturns) {
-  AddStates({tsStopped, tsStopped});
+  AddTargets(3);
   const uint64_t Before = TickCount64();
-  W->ShowStatus(QStringLiteral("Ziel entfernt."));
+  Session().RemoveTarget(Target(0));  // the session's status text
   EXPECT_EQ(Line(), QStringLiteral("Ziel entfernt."));
   EXPECT_GE(W->FStatusUntil, Before + 6000);
   EXPECT_LE(W->FStatusUntil, TickCount64() + 6000);
@@ -63,8 +58,11 @@ TEST_F(Status, AMessageHoldsSixSecondsThenTheSummaryReturns) {
 }
 
 TEST_F(Status, RunningLineCountsStatesAndTheTotal) {
-  AddStates({tsUp, tsLoss, tsSlow, tsDown, tsUnknown, tsPaused, tsStopped});
-  PretendRunning(2.0);
+  AddTargets(7);
+  Session().StartMonitoring();
+  ASSERT_TRUE(Session().Running());
+  SetStates({tsUp, tsLoss, tsSlow, tsDown, tsUnknown, tsPaused, tsStopped});
+  W.S.Clock.AdvanceSeconds(2 * 3600);  // the run's age on the session's clock
   ExpireMessage();
   W->UpdateStatusLine();
   EXPECT_EQ(Line(),
@@ -73,58 +71,61 @@ TEST_F(Status, RunningLineCountsStatesAndTheTotal) {
 }
 
 TEST_F(Status, TitleCountsOutagesOnlyWhileRunning) {
-  AddStates({tsDown, tsDown, tsUp});
+  AddTargets(3);
+  SetStates({tsDown, tsDown, tsUp});
   W->UpdateStatusLine();
   EXPECT_EQ(W->windowTitle(), NormalTitle);  // stopped: no count
 
-  PretendRunning(0.1);
+  Session().StartMonitoring();
+  SetStates({tsDown, tsDown, tsUp});
   W->UpdateStatusLine();
   EXPECT_EQ(W->windowTitle(), QStringLiteral("2× AUSFALL – KP-Zentrovia"));
-  W->FTargets[1]->State = tsUp;
+  Target(1).State = tsUp;
   W->UpdateStatusLine();
   EXPECT_EQ(W->windowTitle(), QStringLiteral("1× AUSFALL – KP-Zentrovia"));
 
-  W->FRunning = false;
+  Session().StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
+  SetStates({tsDown, tsDown, tsUp});
   W->UpdateStatusLine();
   EXPECT_EQ(W->windowTitle(), NormalTitle);
 }
 
 TEST_F(Status, StartCaptionFollowsTheRunInButtonAndMenu) {
-  if (!W->FMiStart) W->FMiStart = new QAction(W.Window.get());
-  W->FRunning = true;
-  W->UpdateButtons();
+  ASSERT_NE(W->FMiStart, nullptr);
+  AddTargets(1);
+  Session().StartMonitoring();
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung stoppen"));
   EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung stoppen"));
-  W->FRunning = false;
-  W->UpdateButtons();
+  Session().StopMonitoring(QStringLiteral("vom Anwender gestoppt"));
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung starten"));
   EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung starten"));
 }
 
 TEST_F(Status, TargetCommandsNeedASelection) {
-  AddStates({tsStopped});
-  W->RedrawTargets();
+  AddTargets(1);
   W.Ui().sgTargets->clearSelection();
   W->UpdateButtons();
   for (QPushButton* B : {W.Ui().btnApply, W.Ui().btnRemove, W.Ui().btnPause})
     EXPECT_FALSE(B->isEnabled()) << B->objectName().toStdString();
   EXPECT_EQ(W.Ui().btnPause->text(), QStringLiteral("Pausieren"));
 
-  W->SelectTarget(W->FTargets[0].get());
+  W->SelectTarget(&Target(0));
   for (QPushButton* B : {W.Ui().btnApply, W.Ui().btnRemove, W.Ui().btnPause})
     EXPECT_TRUE(B->isEnabled()) << B->objectName().toStdString();
-  W->FTargets[0]->Active = false;
-  W->UpdateButtons();
+  Session().TogglePause(Target(0));
   EXPECT_EQ(W.Ui().btnPause->text(), QStringLiteral("Fortsetzen"));
 }
 
 TEST_F(Status, SettingsSummaryInMutedColourMarksTheLogPage) {
-  W->FSettings.IntervalSec = 5;
+  TMonSettings S = Session().Settings();
+  S.IntervalSec = 5;
   W->FEventsDirty = false;
-  W->ShowSettingsSummary();
-  EXPECT_EQ(W.Ui().lblInfo->text(), W->FSettings.Summary());
+  Session().ApplySettings(S);
+  EXPECT_EQ(W.Ui().lblInfo->text(), Session().Settings().Summary());
+  EXPECT_TRUE(
+      W.Ui().lblInfo->text().startsWith(QStringLiteral("Intervall 5 s")));
   EXPECT_TRUE(W.Ui().lblInfo->styleSheet().contains(
-      ToQColor(MutedTextColor()).name(), Qt::CaseInsensitive));
+      ToQColor(W->Skin().Colors().MutedText).name(), Qt::CaseInsensitive));
   EXPECT_TRUE(W->FEventsDirty);
 }
 

@@ -7,14 +7,18 @@
 //   TTestWindow D({"-demo"});          // any command-line switches
 //   TTestWindow I({}, "[Ziele]\r\nAnzahl=0\r\n");  // INI file first
 //   W->btnAddClick(); W.Prompts->Messages; W.Ui().edAddress->setText(…);
+//
+// TSessionWindow puts a window on a TTestSession instead: a clock and a
+// probe source the test controls.
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <memory>
 
+#include "ScriptedPrompts.h"
 #include "TempConfig.h"
-#include "UserPrompts.h"
+#include "TestSession.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -52,6 +56,7 @@ class TTestWindow {
   TfrmMain* operator->() const { return Window.get(); }
   TfrmMain& operator*() const { return *Window; }
   Ui::TfrmMain& Ui() const { return *Window->ui; }
+  TMonitorSession& Session() const { return Window->Session(); }
 
   TTempConfig Config;                   // first: lives longer than the window
   TScriptedPrompts* Prompts = nullptr;  // owned by the window
@@ -63,4 +68,49 @@ class TTestWindow {
     Prompts = Scripted.get();
     Window = std::make_unique<TfrmMain>(Args, std::move(Scripted));
   }
+};
+
+// A window on a session whose clock and probe source the test controls.
+// No review prompt and no auto-start unless the plan says so.
+class TSessionWindow {
+ public:
+  explicit TSessionWindow(const QString& IniText = {},
+                          TStartPlan Plan = QuietPlan()) {
+    if (!IniText.isEmpty()) S.WriteIni(IniText);
+    Open(Plan);
+  }
+
+  static TStartPlan QuietPlan() {
+    TStartPlan Plan;
+    Plan.Welcome = false;
+    return Plan;
+  }
+
+  void Open(const TStartPlan& Plan = QuietPlan()) {
+    auto Session = std::make_unique<TMonitorSession>(S.Setup());
+    Session->Load();
+    auto Scripted = std::make_unique<TScriptedPrompts>();
+    Prompts = Scripted.get();
+    Window = std::make_unique<TfrmMain>(std::move(Session), Plan,
+                                        std::move(Scripted));
+  }
+  void Close() {
+    if (!Window) return;
+    Window->close();
+    Window.reset();
+    Prompts = nullptr;
+  }
+  void Reopen(const TStartPlan& Plan = QuietPlan()) {
+    Close();
+    Open(Plan);
+  }
+
+  TfrmMain* operator->() const { return Window.get(); }
+  Ui::TfrmMain& Ui() const { return *Window->ui; }
+  TMonitorSession& Session() const { return Window->Session(); }
+
+  TTempConfig Config;  // the window's own folders stay out of the user's
+  TTestSession S;      // files, clock, probe source
+  TScriptedPrompts* Prompts = nullptr;
+  std::unique_ptr<TfrmMain> Window;
 };

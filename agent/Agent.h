@@ -1,0 +1,62 @@
+#pragma once
+// The headless agent: the monitoring session of the desktop program on
+// the same INI file, driven by a 250 ms timer instead of a window, its
+// figures served at /metrics, and the system's signals for the end and
+// for a reload. Everything runs on the thread of the event loop.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "AgentOptions.h"
+#include "InstanceLock.h"
+
+class TMetricsCollector;
+class TMetricsServer;
+class TMonitorSession;
+
+class TAgent : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TAgent(const TAgentOptions& Options, QObject* Parent = nullptr);
+  ~TAgent() override;
+
+  // Takes the INI file's lock, loads the session, opens the port and
+  // starts monitoring. False with the German reason; nothing is written
+  // then (no event, no save).
+  bool Start(QString& Failure);
+  // The end the normal way: the run stops with "Programm beendet", what is
+  // buffered is written, the INI file is saved only when something changed.
+  void Stop();
+  // Settings, targets and the agent's own keys again from the INI file.
+  void Reload();
+
+  QString IniPath() const { return FIniPath; }
+  QString ListenText() const;
+  TMonitorSession& Session() const { return *FSession; }
+
+ Q_SIGNALS:
+  // A line for the operator (stderr, the journal under systemd).
+  void Notice(const QString& Text);
+
+ private:
+  void Tick();
+  void ApplyAgentSettings(bool AtStart);
+  void StartRunWhenTargets();
+  void SayOnce(const QString& Text);
+
+  TAgentOptions FOptions;
+  QString FIniPath;
+  std::optional<TInstanceLock> FLock;
+  std::unique_ptr<TMonitorSession> FSession;
+  TMetricsCollector* FCollector = nullptr;
+  TMetricsServer* FServer = nullptr;
+  QTimer FTimer;
+  QString FLastNotice;
+  QElapsedTimer FLastNoticeAge;
+};

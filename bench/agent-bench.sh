@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The agent at full load beside the engine alone, and the cost of a scrape.
+#
+#   sudo bench/agent-bench.sh            # 20 s per run (SECONDS_PER_RUN=n)
+#
+# Inside a network namespace of its own (nothing but loopback, ping sockets
+# allowed): 2000 targets 127.0.1.1 … 127.0.8.250 by ICMP, interval 1 s,
+# time-out 1 s. First the engine alone (the base), then the agent process
+# on the same 2000 targets, unscraped and scraped every second; CPU over
+# whole seconds after a warm-up. Then the CPU time and size of one scrape
+# of 2000 targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+SECONDS_PER_RUN=${SECONDS_PER_RUN:-20}
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "agent-bench.sh needs root (network namespace)" >&2
+  exit 1
+fi
+if ! command -v curl >/dev/null; then
+  echo "Installing: curl"
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends curl
+fi
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" --target zentrovia_agent_bench kp-zentrovia-agent >/dev/null
+BENCH=$(realpath "$BUILD_DIR/bench/zentrovia_agent_bench")
+AGENT=$(realpath "$BUILD_DIR/agent/kp-zentrovia-agent")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+source bench/loopback-ini.sh
+write_loopback_ini "$WORK/cfg/KP-Zentrovia/Zentrovia.ini" 2000 "$WORK/logs"
+# Raw data off, as the agent runs by default; its file writing is measured
+# by the soak script.
+sed -i 's/^Rohdaten=1/Rohdaten=0/' "$WORK/cfg/KP-Zentrovia/Zentrovia.ini"
+# The 2000 addresses start at 127.0.1.1, as the engine benchmark's do.
+sed -i 's/^Adresse=127\.0\.\([0-9]*\)\./echo "Adresse=127.0.$((\1 + 1))."/e' \
+  "$WORK/cfg/KP-Zentrovia/Zentrovia.ini"
+
+export BENCH AGENT WORK SECONDS_PER_RUN
+unshare --net bash -euo pipefail <<'INNS'
+ip link set lo up
+sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+
+counter() { grep -m1 "\"$2\"" "$WORK/$1.json" | sed 's/.*: *//; s/,$//'; }
+calc() { awk "BEGIN { print $1 }"; }
+
+ZENTROVIA_AGENT_BENCH_SECONDS=$SECONDS_PER_RUN "$BENCH" \
+  --benchmark_filter='BM_EngineAlone2000Icmp' --benchmark_format=json \
+  >"$WORK/engine.json" 2>/dev/null
+"$BENCH" --benchmark_filter='BM_Scrape|BM_Apply' --benchmark_format=json \
+  --benchmark_min_time=1 >"$WORK/scrape.json" 2>/dev/null
+
+# Process CPU in clock ticks (utime + stime of /proc/PID/stat).
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+agent_run() {  # name scrape-every-second(0/1)
+  XDG_CONFIG_HOME=$WORK/cfg "$AGENT" --listen 127.0.0.1:19469 \
+    2>"$WORK/$1.err" &
+  local pid=$! scraper=""
+  sleep 3
+  if [ "$2" = 1 ]; then
+    ( while sleep 1; do curl -s -o /dev/null http://127.0.0.1:19469/metrics; done ) &
+    scraper=$!
+  fi
+  local before after
+  before=$(ticks "$pid")
+  sleep "$SECONDS_PER_RUN"
+  after=$(ticks "$pid")
+  [ -n "$scraper" ] && kill "$scraper"
+  curl -s http://127.0.0.1:19469/metrics >"$WORK/$1.metrics"
+  kill -TERM "$pid"
+  wait "$pid" || true
+  calc "($after - $before) * 100 / $(getconf CLK_TCK) / $SECONDS_PER_RUN" >"$WORK/$1.core"
+}
+agent_run agent 0
+agent_run scraped 1
+
+sum_metric() { awk -v m="$2" '$1 ~ "^"m"([{]|$)" {s += $2} END {print s + 0}' "$WORK/$1.metrics"; }
+engine=$(counter engine core_percent)
+agent=$(cat "$WORK/agent.core")
+scraped=$(cat "$WORK/scraped.core")
+sent=$(sum_metric agent zentrovia_probes_sent_total)
+lost=$(sum_metric agent zentrovia_probes_lost_total)
+echo
+echo "2000 loopback ICMP targets, interval 1 s, $SECONDS_PER_RUN s per run"
+printf '%-44s %8s\n' "" "% core"
+printf '%-44s %8.2f\n' "engine alone" "$engine"
+printf '%-44s %8.2f\n' "agent process, not scraped" "$agent"
+printf '%-44s %8.2f\n' "agent process, scraped every second" "$scraped"
+printf 'agent above the engine alone: %.2f %% of one core unscraped, %.2f %% scraped every second (goal < 5)\n' \
+  "$(calc "$agent - $engine")" "$(calc "$scraped - $engine")"
+printf 'CPU per probe: engine %.2f us, agent %.2f us (lost by the agent: %s of %s)\n' \
+  "$(counter engine cpu_us_per_probe)" "$(calc "$agent * 10000 / 2000")" "$lost" "$sent"
+printf 'agent resident memory at the end: %.0f MB\n' \
+  "$(calc "$(sum_metric agent process_resident_memory_bytes) / 1048576")"
+echo
+scrape_ms() { grep -A12 "\"name\": \"$1\"" "$WORK/scrape.json" | grep -m1 '"cpu_time"' | sed 's/.*: *//; s/,$//'; }
+printf 'one scrape of 2000 targets: %.2f ms CPU text, %.2f ms OpenMetrics (goal < 10), %.0f bytes\n' \
+  "$(scrape_ms BM_Scrape2000Text)" "$(scrape_ms BM_Scrape2000OpenMetrics)" \
+  "$(grep -A14 '"name": "BM_Scrape2000Text"' "$WORK/scrape.json" | grep -m1 bytes_per_scrape | sed 's/.*: *//; s/,$//')"
+printf 'a batch of 2000 results: %.3f ms applied, %.3f ms applied and followed by the collector\n' \
+  "$(scrape_ms BM_ApplyBatch2000)" "$(scrape_ms BM_ApplyBatch2000Followed)"
+INNS

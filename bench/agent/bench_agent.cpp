@@ -1,0 +1,177 @@
+// The agent at 2000 targets: the CPU time and size of one scrape of
+// /metrics, the cost of following a batch of 2000 results, and the engine
+// alone at 2000 targets and 1 s (the base the agent adds to; the whole
+// agent process is measured beside it by bench/agent-bench.sh).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "FileSink.h"
+#include "MetricsCollector.h"
+#include "MonitorSession.h"
+#include "ProbeSource.h"
+
+namespace {
+
+constexpr int TargetCount = 2000;
+
+double CpuSeconds() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
+         double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+QString LoopbackAddress(int I) {
+  return QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
+}
+
+// A source that probes nothing: the benchmark hands the results in.
+class TSilentSource final : public TProbeSource {
+ public:
+  void SetJobs(const QList<TProbeJob>&) override {}
+  void SetTiming(int32_t, int32_t) override {}
+  QList<TProbeResult> TakeResults() override { return {}; }
+  void Shutdown() override {}
+};
+
+// A running session of 2000 targets (names like a real site's, a tenth by
+// TCP) that writes no file, with a few minutes of results applied.
+struct TLoadedSession {
+  std::unique_ptr<TMonitorSession> Session;
+  std::unique_ptr<TMetricsCollector> Collector;
+  TDateTime Clock = 46000.5;
+
+  explicit TLoadedSession(bool Follow) {
+    TMonitorSession::TSetup Setup;
+    Setup.DefaultLogDir = QStringLiteral("/nonexistent");
+    Setup.Files = &NoFiles();
+    Setup.StartProbing = [](const QList<TProbeJob>&, int32_t, int32_t) {
+      return std::unique_ptr<TProbeSource>(new TSilentSource);
+    };
+    Session = std::make_unique<TMonitorSession>(Setup);
+    for (int I = 0; I < TargetCount; ++I) {
+      const bool Tcp = I % 10 == 0;
+      Session->Targets().Create(
+          LoopbackAddress(I),
+          QStringLiteral("Standort %1 Gerät %2").arg(I / 100).arg(I % 100),
+          Tcp ? ckTcp : ckIcmp, Tcp ? 443 : 0, true, tsStopped, Clock);
+    }
+    if (Follow) {
+      Collector = std::make_unique<TMetricsCollector>(*Session, 1.7e9);
+      Collector->SetBuckets({50e-6,   1e-4,   2e-4,   4e-4,    8e-4,
+                             1.6e-3,  3.2e-3, 6.4e-3, 1.28e-2, 2.56e-2,
+                             5.12e-2, 0.1024, 0.2048, 0.4096,  0.8192,
+                             1.6384,  3.2768, 6.5536, 13.1072, 26.2144});
+    }
+    Session->StartMonitoring();
+    for (int Cycle = 0; Cycle < 300; ++Cycle) Apply(Cycle);
+  }
+
+  // One cycle's results: every target answers in 0.1 … 50 ms, every 50th
+  // is silent.
+  void Apply(int Cycle) {
+    QList<TProbeResult> Batch;
+    Batch.reserve(TargetCount);
+    for (const auto& T : Session->Targets().Items()) {
+      TProbeResult R;
+      R.Id = T->Id;
+      R.Gen = T->Gen;
+      R.Time = Clock;
+      R.Ok = T->Id % 50 != 0;
+      R.RTT = R.Ok ? 0.1 + double((T->Id * 37 + Cycle * 11) % 500) / 10 : -1;
+      R.IP = 0x7F000001;
+      if (!R.Ok) R.Info = QStringLiteral("Zeitüberschreitung");
+      Batch.append(R);
+    }
+    Session->ApplyResults(Batch);
+    Clock += 1.0 / SecsPerDay;
+  }
+};
+
+void Scrape(benchmark::State& State, TExpositionFormat Format) {
+  TLoadedSession Loaded(true);
+  size_t Bytes = 0;
+  for (auto _ : State) {
+    // As the server sends it: the text, then its copy into the reply.
+    const QByteArray Page =
+        QByteArray::fromStdString(Loaded.Collector->Render(Format));
+    Bytes = size_t(Page.size());
+    benchmark::DoNotOptimize(Page.constData());
+  }
+  State.counters["bytes_per_scrape"] = double(Bytes);
+  State.counters["series"] = double(TargetCount) * (11 + 7 + 23);
+}
+
+void BM_Scrape2000Text(benchmark::State& State) {
+  Scrape(State, TExpositionFormat::efText);
+}
+void BM_Scrape2000OpenMetrics(benchmark::State& State) {
+  Scrape(State, TExpositionFormat::efOpenMetrics);
+}
+
+// One batch of 2000 results applied by the session, with and without the
+// collector following it: the difference is what the agent adds per probe.
+void ApplyBatch(benchmark::State& State, bool Follow) {
+  TLoadedSession Loaded(Follow);
+  int Cycle = 300;
+  for (auto _ : State) Loaded.Apply(Cycle++);
+  State.counters["probes"] = benchmark::Counter(
+      double(State.iterations()) * TargetCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ApplyBatch2000(benchmark::State& State) { ApplyBatch(State, false); }
+void BM_ApplyBatch2000Followed(benchmark::State& State) {
+  ApplyBatch(State, true);
+}
+
+// The engine alone probing 2000 loopback targets by ICMP every second,
+// its results taken every 250 ms and thrown away; CPU over whole seconds
+// after a warm-up of two. ZENTROVIA_AGENT_BENCH_SECONDS sets the length.
+void BM_EngineAlone2000Icmp(benchmark::State& State) {
+  const char* Env = std::getenv("ZENTROVIA_AGENT_BENCH_SECONDS");
+  const int Seconds = std::max(2, Env ? std::atoi(Env) : 3);
+  QList<TProbeJob> Jobs;
+  for (int I = 0; I < TargetCount; ++I)
+    Jobs.append({I + 1, 0, LoopbackAddress(I), ckIcmp, 0});
+  for (auto _ : State) {
+    std::unique_ptr<TProbeSource> Engine = StartEngine(Jobs, 1000, 1000);
+    int64_t Results = 0;
+    int64_t Failed = 0;
+    const auto Run = [&](int Ms) {
+      const auto End =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+      while (std::chrono::steady_clock::now() < End) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (const TProbeResult& R : Engine->TakeResults()) {
+          ++Results;
+          Failed += R.Ok ? 0 : 1;
+        }
+      }
+    };
+    Run(2000);
+    Results = Failed = 0;
+    const double Before = CpuSeconds();
+    Run(Seconds * 1000);
+    const double Cpu = CpuSeconds() - Before;
+    Engine->Shutdown();
+    State.counters["core_percent"] = Cpu * 100 / Seconds;
+    State.counters["cpu_us_per_probe"] = Results ? Cpu * 1e6 / Results : -1;
+    State.counters["probes"] = double(Results);
+    State.counters["failed"] = double(Failed);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Scrape2000Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scrape2000OpenMetrics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyBatch2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyBatch2000Followed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineAlone2000Icmp)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,0 +1,141 @@
+#include "FileChecks.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray NativePath(const QString& Path) { return QFile::encodeName(Path); }
+
+QString KindReason(mode_t Mode) {
+  return S_ISDIR(Mode) ? QStringLiteral("das ist ein Ordner")
+                       : QStringLiteral("keine normale Datei");
+}
+
+// A name beside Target that no other file has: the file is created there
+// exclusively, so a second program's temporary file is never overwritten.
+int CreateTemporaryBeside(const QByteArray& Target, QByteArray& Temporary) {
+  for (int Attempt = 0; Attempt < 16; ++Attempt) {
+    Temporary = Target + ".tmp" +
+                QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    // 0666 minus the umask, as for any new file of the user.
+    const int Fd =
+        open(Temporary.constData(),
+             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (Fd >= 0 || errno != EEXIST) return Fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+QString SystemErrorText(int Errno) {
+  switch (Errno) {
+    case ENOSPC:
+      return QStringLiteral("Kein Platz auf dem Datenträger");
+    case EDQUOT:
+      return QStringLiteral("Speicherkontingent des Benutzers erschöpft");
+    case EFBIG:
+      return QStringLiteral("Datei zu groß");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Zugriff verweigert");
+    case EROFS:
+      return QStringLiteral("Datenträger ist schreibgeschützt");
+    case ENOENT:
+      return QStringLiteral("Datei oder Ordner nicht vorhanden");
+    case ENOTDIR:
+      return QStringLiteral("ein Teil des Pfades ist kein Ordner");
+    case EISDIR:
+      return QStringLiteral("das ist ein Ordner");
+    case EIO:
+      return QStringLiteral("Ein-/Ausgabefehler des Datenträgers");
+    case ENAMETOOLONG:
+      return QStringLiteral("Pfad zu lang");
+    case EMFILE:
+    case ENFILE:
+      return QStringLiteral("zu viele offene Dateien");
+    default:
+      return QStringLiteral("Systemfehler %1 (%2)")
+          .arg(Errno)
+          .arg(QString::fromLocal8Bit(std::strerror(Errno)));
+  }
+}
+
+QString NotARegularFileReason(const QString& Path) {
+  struct stat Info {};
+  if (stat(NativePath(Path).constData(), &Info) != 0) return {};
+  return S_ISREG(Info.st_mode) ? QString() : KindReason(Info.st_mode);
+}
+
+int OpenRegularFile(const QString& Path, int Flags, mode_t Mode,
+                    QString& Reason) {
+  // Non-blocking, so that a pipe without a writer (or, for writing, without
+  // a reader) cannot hold the program here; the type is checked on the
+  // open file, so nothing can be swapped in between.
+  const int Fd = open(NativePath(Path).constData(),
+                      Flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, Mode);
+  if (Fd < 0) {
+    // A pipe opened for writing without a reader.
+    Reason = errno == ENXIO ? QStringLiteral("keine normale Datei")
+                            : SystemErrorText(errno);
+    return -1;
+  }
+  struct stat Info {};
+  if (fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+    Reason = KindReason(Info.st_mode);
+    close(Fd);
+    return -1;
+  }
+  fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  return Fd;
+}
+
+bool WriteAll(int Fd, const QByteArray& Bytes) {
+  const char* Data = Bytes.constData();
+  qsizetype Left = Bytes.size();
+  while (Left > 0) {
+    const ssize_t Written = write(Fd, Data, size_t(Left));
+    if (Written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    Data += Written;
+    Left -= Written;
+  }
+  return true;
+}
+
+QString ReplaceFileContent(const QString& Path, const QByteArray& Bytes) {
+  if (const QString Kind = NotARegularFileReason(Path); !Kind.isEmpty())
+    return Kind;
+  // Through a symbolic link the file it names is replaced, not the link.
+  const QFileInfo Info(Path);
+  const QByteArray Target =
+      NativePath(Info.isSymLink() ? Info.canonicalFilePath() : Path);
+  struct stat Old {};
+  const bool Exists = stat(Target.constData(), &Old) == 0;
+
+  QByteArray Temporary;
+  const int Fd = CreateTemporaryBeside(Target, Temporary);
+  if (Fd < 0) return SystemErrorText(errno);
+  int Error = 0;
+  if (!WriteAll(Fd, Bytes) || (Exists && fchmod(Fd, Old.st_mode) != 0) ||
+      fsync(Fd) != 0)
+    Error = errno;
+  if (close(Fd) != 0 && Error == 0) Error = errno;
+  if (Error == 0 && rename(Temporary.constData(), Target.constData()) != 0)
+    Error = errno;
+  if (Error == 0) return {};
+  unlink(Temporary.constData());
+  return SystemErrorText(Error);
+}

@@ -1,0 +1,223 @@
+// The outage log: the event list, the file format both ways and the read of
+// the newest lines at start.
+#include "OutageLog.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "FileChecks.h"
+#include "FileSink.h"
+
+const char* const OutageLogHeader =
+    "Zeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);Details";
+
+namespace {
+
+// The event list is trimmed in steps, not at every event.
+constexpr qsizetype EventsTrimAbove = 6000;
+constexpr qsizetype EventsKeep = 5000;
+
+// Start-up reads the outage log from its end; a sane log has its newest
+// 5000 lines in a few megabytes. The byte cap only bounds memory for a file
+// whose lines are absurdly long or that has no line breaks at all.
+constexpr qsizetype LoadLines = 5000;
+constexpr qint64 LoadBlockBytes = 256 * 1024;
+constexpr qint64 LoadMaxBytes = 64 * 1024 * 1024;
+
+void AppendDigits(QString& Text, int Value, int Width) {
+  char Digits[12];
+  for (int I = Width - 1; I >= 0; --I, Value /= 10)
+    Digits[I] = char('0' + Value % 10);
+  Text.append(QLatin1StringView(Digits, Width));
+}
+
+QString EventKindText(TEventKind Kind) {
+  const size_t Index = Kind < EventKindTexts.size() ? Kind : ekChanged;
+  return QString::fromUtf8(EventKindTexts[Index]);
+}
+
+template <typename T>
+void DropOldest(QList<T>& List, qsizetype Keep) {
+  if (List.size() > Keep) List.remove(0, List.size() - Keep);
+}
+
+// The newest MaxLines lines of a file, read backwards in blocks so that
+// start-up costs the same for a small log and a huge one. A partial first
+// line (cut by the block boundary) is dropped; a byte-order mark at the very
+// start is skipped. False when the file cannot be read.
+bool ReadTailLines(const QString& FileName, qsizetype MaxLines,
+                   QStringList& Lines, QString& Reason) {
+  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
+  if (Fd < 0) return false;
+  QFile File;
+  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(Fd);
+    Reason = File.errorString();
+    return false;
+  }
+  const qint64 Size = File.size();
+  QList<QByteArray> Blocks;  // newest block first
+  qint64 Pos = Size;
+  qint64 LineBreaks = 0;
+  // One line break more than lines wanted marks where the first whole one
+  // begins (a trailing line break only ends the last line).
+  while (Pos > 0 && LineBreaks <= MaxLines && Size - Pos < LoadMaxBytes) {
+    const qint64 Len = qMin(LoadBlockBytes, Pos);
+    Pos -= Len;
+    QByteArray Block;
+    if (File.seek(Pos)) Block = File.read(Len);
+    if (Block.size() != Len) {
+      Reason = SystemErrorText(EIO);
+      return false;
+    }
+    LineBreaks += Block.count('\n');
+    Blocks.append(std::move(Block));
+  }
+  QByteArray Tail;
+  Tail.reserve(Size - Pos);
+  for (auto It = Blocks.crbegin(); It != Blocks.crend(); ++It) Tail += *It;
+  if (Pos > 0) {
+    const qsizetype FirstBreak = Tail.indexOf('\n');
+    Tail = FirstBreak < 0 ? QByteArray() : Tail.mid(FirstBreak + 1);
+  } else if (Tail.startsWith("\xEF\xBB\xBF")) {
+    Tail.remove(0, 3);
+  }
+  Lines = QString::fromUtf8(Tail).split(QLatin1Char('\n'));
+  if (!Lines.isEmpty() && Lines.last().isEmpty()) Lines.removeLast();
+  for (QString& Line : Lines)
+    if (Line.endsWith(QLatin1Char('\r'))) Line.chop(1);
+  DropOldest(Lines, MaxLines);
+  return true;
+}
+
+}  // namespace
+
+QString OutageLogPathIn(const QString& LogDir) {
+  return QDir(LogDir).filePath(QStringLiteral("Ausfallprotokoll.csv"));
+}
+
+QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator) {
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  const int Ms = Time.msecsSinceStartOfDay();
+  QString Text;
+  Text.reserve(23);
+  AppendDigits(Text, Date.day(), 2);
+  Text += QLatin1Char('.');
+  AppendDigits(Text, Date.month(), 2);
+  Text += QLatin1Char('.');
+  AppendDigits(Text, Date.year(), 4);
+  Text += QLatin1Char(' ');
+  AppendDigits(Text, Ms / 3600000, 2);
+  Text += Separator;
+  AppendDigits(Text, Ms / 60000 % 60, 2);
+  Text += Separator;
+  AppendDigits(Text, Ms / 1000 % 60, 2);
+  if (WithMSecs) {
+    Text += QLatin1Char('.');
+    AppendDigits(Text, Ms % 1000, 3);
+  }
+  return Text;
+}
+
+QString EventToCsv(const TMonEvent& E) {
+  // One event, one line: a line break in a text would split it, and the
+  // event would be lost when the log is read back.
+  const bool HasDuration = E.Duration >= 0;
+  const QStringList Fields{
+      CsvQuote(LogTimeText(E.Time, false, TimeSeparator())),
+      CsvQuote(BlankControlChars(E.Target)),
+      CsvQuote(BlankControlChars(E.Address)),
+      CsvQuote(EventKindText(E.Kind)),
+      CsvQuote(HasDuration ? FormatDuration(E.Duration) : QString()),
+      HasDuration ? QString::number(WholeSeconds(E.Duration)) : QString(),
+      CsvQuote(BlankControlChars(E.Details))};
+  return Fields.join(QLatin1Char(';'));
+}
+
+bool EventFromCsv(const QString& Line, TMonEvent& E) {
+  const QStringList Fields = SplitCsvLine(Line, QLatin1Char(';'));
+  if (Fields.size() < 7 || !ParseLogTime(Fields[0], E.Time)) return false;
+  E.Target = Fields[1];
+  E.Address = Fields[2];
+  EventKindFromText(Fields[3], E.Kind);  // unknown text gives ekChanged
+  bool IsNumber = false;
+  const qint64 Seconds = Fields[5].toLongLong(&IsNumber);
+  E.Duration = IsNumber ? double(Seconds) / SecsPerDay : -1;
+  E.Details = Fields[6];
+  return true;
+}
+
+bool ParseLogTime(const QString& Text, TDateTime& Time) {
+  if (Text.size() < 19) return false;
+  int Parts[6];
+  const int Starts[6] = {0, 3, 6, 11, 14, 17};
+  const int Lengths[6] = {2, 2, 4, 2, 2, 2};
+  for (int I = 0; I < 6; ++I) {
+    bool Ok = false;
+    Parts[I] = Text.mid(Starts[I], Lengths[I]).toInt(&Ok);
+    if (!Ok) return false;
+  }
+  const QDate Date(Parts[2], Parts[1], Parts[0]);
+  const QTime Clock(Parts[3], Parts[4], Parts[5]);
+  if (!Date.isValid() || !Clock.isValid()) return false;
+  // Not through QDateTime: a wall-clock time inside a daylight-saving gap
+  // must not move.
+  Time = DateTimeFromParts(Date, Clock);
+  return true;
+}
+
+QString TOutageLog::Record(const QList<TMonEvent>& Events,
+                           const QString& LogDir) {
+  if (Events.isEmpty()) return {};
+  for (const TMonEvent& E : Events) {
+    FEvents.append(E);
+    FPendingLines.append(EventToCsv(E));
+  }
+  if (FEvents.size() > EventsTrimAbove) DropOldest(FEvents, EventsKeep);
+  return WritePending(LogDir);
+}
+
+QString TOutageLog::WritePending(const QString& LogDir) {
+  if (FPendingLines.isEmpty()) return {};
+  // Lines of earlier failed appends go first, in one write with the new
+  // ones; a failed append leaves no part of itself in the file, so nothing
+  // is ever written twice.
+  try {
+    FFiles.AppendLines(OutageLogPathIn(LogDir),
+                       QString::fromUtf8(OutageLogHeader), FPendingLines);
+    FPendingLines.clear();
+    return {};
+  } catch (const std::exception& Error) {
+    DropOldest(FPendingLines, MaxPendingLines);
+    return QStringLiteral("Ausfallprotokoll konnte nicht geschrieben "
+                          "werden: ") +
+           QString::fromUtf8(Error.what());
+  }
+}
+
+QString TOutageLog::Load(const QString& LogDir) {
+  FEvents.clear();
+  const QString FileName = OutageLogPathIn(LogDir);
+  if (!QFileInfo::exists(FileName)) return {};
+  QStringList Lines;
+  QString Reason;
+  if (!ReadTailLines(FileName, LoadLines, Lines, Reason))
+    return QStringLiteral("Ausfallprotokoll kann nicht gelesen werden: %1 (%2)")
+        .arg(QDir::toNativeSeparators(FileName), Reason);
+  FEvents.reserve(Lines.size());
+  for (const QString& Line : Lines) {
+    TMonEvent E;
+    if (EventFromCsv(Line, E)) FEvents.append(std::move(E));
+  }
+  return {};
+}

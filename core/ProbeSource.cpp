@@ -1,0 +1,28 @@
+#include "ProbeSource.h"
+
+namespace {
+
+class TEngineSource final : public TProbeSource {
+ public:
+  TEngineSource(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
+                int32_t TimeoutMs)
+      : FEngine(Jobs, IntervalMs, TimeoutMs) {}
+
+  void SetJobs(const QList<TProbeJob>& Jobs) override { FEngine.SetJobs(Jobs); }
+  void SetTiming(int32_t IntervalMs, int32_t TimeoutMs) override {
+    FEngine.SetTiming(IntervalMs, TimeoutMs);
+  }
+  QList<TProbeResult> TakeResults() override { return FEngine.TakeResults(); }
+  void Shutdown() override { FEngine.Shutdown(); }
+
+ private:
+  TMonitorEngine FEngine;
+};
+
+}  // namespace
+
+std::unique_ptr<TProbeSource> StartEngine(const QList<TProbeJob>& Jobs,
+                                          int32_t IntervalMs,
+                                          int32_t TimeoutMs) {
+  return std::make_unique<TEngineSource>(Jobs, IntervalMs, TimeoutMs);
+}

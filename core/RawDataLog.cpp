@@ -1,0 +1,128 @@
+// The raw-data files: the line of one result, the buffer written once per
+// update cycle, and the daily clean-up of old files.
+#include "RawDataLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cmath>
+
+#include "FileSink.h"
+#include "OutageLog.h"
+#include "uPingTools.h"
+
+const char* const RawLogHeader =
+    "Zeit;Ziel;Adresse;IP-Adresse;Ergebnis;Antwortzeit (ms);Details";
+
+namespace {
+
+// Raw data of a day: <log folder>/Rohdaten/Rohdaten_yyyy-mm-dd.csv.
+const QString RawFolder = QStringLiteral("Rohdaten");
+const QString RawFilePrefix = QStringLiteral("Rohdaten_");
+
+QDate DayOf(TDateTime Value) {
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  return Date;
+}
+
+// The response time with one decimal and always a comma, whatever the
+// regional settings say: the raw-data files are read by scripts.
+QString RawRttText(double Rtt) {
+  return QString::number(Rtt, 'f', 1)
+      .replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString RawFilePathIn(const QString& LogDir, const QDate& Day) {
+  return QDir(LogDir).filePath(RawFolder + QLatin1Char('/') + RawFilePrefix +
+                               Day.toString(QStringLiteral("yyyy-MM-dd")) +
+                               QStringLiteral(".csv"));
+}
+
+// The day of a file name the program writes itself, letter case as written;
+// an invalid QDate for any other name (other case, other suffix, a date
+// that does not exist).
+QDate DayOfRawFileName(const QString& Name) {
+  static const QRegularExpression Pattern(
+      QStringLiteral("^Rohdaten_([0-9]{4})-([0-9]{2})-([0-9]{2})\\.csv$"));
+  const QRegularExpressionMatch Match = Pattern.match(Name);
+  if (!Match.hasMatch()) return {};
+  return QDate(Match.captured(1).toInt(), Match.captured(2).toInt(),
+               Match.captured(3).toInt());
+}
+
+}  // namespace
+
+QString RawLogPathIn(const QString& LogDir, TDateTime Time) {
+  return RawFilePathIn(LogDir, DayOf(Time));
+}
+
+void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R) {
+  if (FTimeSep.isNull()) FTimeSep = TimeSeparator();
+  const QStringList Fields{
+      CsvQuote(LogTimeText(R.Time, true, FTimeSep)),
+      CsvQuote(BlankControlChars(T.DisplayName())),
+      CsvQuote(BlankControlChars(T.AddressText())),
+      R.IP != 0 ? IpToStr(R.IP) : QString(),
+      R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
+      R.Ok ? RawRttText(R.RTT) : QString(),
+      CsvQuote(BlankControlChars(R.Info))};
+  FBuf.append({DayOf(R.Time).toJulianDay(), Fields.join(QLatin1Char(';'))});
+}
+
+QString TRawDataLog::Flush(const QString& LogDir) {
+  FTimeSep = QChar();  // the next batch follows a changed locale
+  QString Failure;
+  qsizetype Written = 0;
+  while (Written < FBuf.size()) {
+    const int64_t Day = FBuf[Written].Day;
+    qsizetype RunEnd = Written;
+    QStringList Lines;
+    while (RunEnd < FBuf.size() && FBuf[RunEnd].Day == Day)
+      Lines.append(FBuf[RunEnd++].Line);
+    const QString FileName = RawFilePathIn(LogDir, QDate::fromJulianDay(Day));
+    try {
+      FFiles.AppendLines(FileName, QString::fromUtf8(RawLogHeader), Lines);
+    } catch (const std::exception& Error) {
+      Failure = QStringLiteral("Rohdaten konnten nicht geschrieben werden: ") +
+                QString::fromUtf8(Error.what());
+      break;
+    }
+    Written = RunEnd;
+  }
+  if (Written == FBuf.size())
+    FBuf.clear();
+  else
+    FBuf.remove(0, Written);
+  if (FBuf.size() > MaxPendingLines)
+    FBuf.remove(0, FBuf.size() - MaxPendingLines);
+  return Failure;
+}
+
+void TRawDataLog::PruneOnceADay(const QString& LogDir, int32_t KeepDays,
+                                TDateTime Now) {
+  const auto Today = static_cast<int32_t>(std::floor(Now));
+  if (Today == FCleanupDay) return;
+  FCleanupDay = Today;
+  Prune(LogDir, KeepDays, DayOf(Now));
+}
+
+void TRawDataLog::Prune(const QString& LogDir, int32_t KeepDays,
+                        const QDate& Today) {
+  if (KeepDays <= 0) return;
+  const QDir Folder(QDir(LogDir).filePath(RawFolder));
+  if (!Folder.exists()) return;
+  const QDate Oldest = Today.addDays(-KeepDays);
+  const QFileInfoList Files = Folder.entryInfoList(
+      {RawFilePrefix + QStringLiteral("*")}, QDir::Files | QDir::CaseSensitive);
+  for (const QFileInfo& File : Files) {
+    const QDate Day = DayOfRawFileName(File.fileName());
+    if (!Day.isValid() || Day >= Oldest) continue;
+    // A file held open elsewhere ends the clean-up; tomorrow's tries again.
+    if (!QFile::remove(File.filePath())) return;
+  }
+}

@@ -1,0 +1,193 @@
+#include "SessionIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "AddressInput.h"
+#include "IniFile.h"
+#include "TargetList.h"
+
+namespace {
+
+const QString SecLook = QStringLiteral("Darstellung");
+const QString SecTargets = QStringLiteral("Ziele");
+const QString SecTables = QStringLiteral("Tabellen");
+const QString TargetPrefix = QStringLiteral("Ziel.");
+const QString ReferenceKey = QStringLiteral("Referenzziel");
+
+constexpr int MinColumnWidth = 20;
+constexpr int MaxColumnWidth = 2000;
+
+QString TargetSection(int Number) {
+  return TargetPrefix + QString::number(Number);
+}
+
+// "120,abc,,15.5": entry n is the width of column n when it is a number from
+// 20 to 2000 ("." as decimal point), else NoWidth.
+QList<int> ParseWidths(const QString& List) {
+  QList<int> Widths;
+  if (List.isEmpty()) return Widths;
+  for (const QString& Entry : List.split(QLatin1Char(','))) {
+    bool Ok = false;
+    const double Width = Entry.trimmed().toDouble(&Ok);
+    Widths.append(Ok && Width >= MinColumnWidth && Width <= MaxColumnWidth
+                      ? qRound(Width)
+                      : TViewState::NoWidth);
+  }
+  return Widths;
+}
+
+QString JoinWidths(const QList<int>& Widths, const QString& Stored) {
+  if (ParseWidths(Stored) == Widths) return Stored;
+  QStringList Texts;
+  for (const int Width : Widths) Texts.append(QString::number(Width));
+  return Texts.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+void TViewState::LoadFromIni(const TMemIniFile& Ini) {
+  Skin = Ini.ReadString(SecLook, QStringLiteral("Skin"), Skin);
+  TargetWidthsText =
+      Ini.ReadString(SecTables, QStringLiteral("ZieleBreiten"), QString());
+  EventWidthsText =
+      Ini.ReadString(SecTables, QStringLiteral("ProtokollBreiten"), QString());
+  TargetWidths = ParseWidths(TargetWidthsText);
+  EventWidths = ParseWidths(EventWidthsText);
+  SortColumn = std::clamp(
+      Ini.ReadInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn),
+      -1, MaxSortColumn);
+  SortAscending = Ini.ReadBool(
+      SecTables, QStringLiteral("ZieleSortAufsteigend"), SortAscending);
+  ChartHeight =
+      Ini.ReadInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
+  if (ChartHeight != NoChartHeight)
+    ChartHeight = std::clamp(ChartHeight, MinChartHeight, MaxChartHeight);
+  ChartRange =
+      std::clamp(Ini.ReadInteger(SecTables, QStringLiteral("DiagrammZeitraum"),
+                                 ChartRange),
+                 0, MaxChartRange);
+  OnlyOutages =
+      Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
+}
+
+void TViewState::SaveSkinToIni(TMemIniFile& Ini) const {
+  Ini.WriteString(SecLook, QStringLiteral("Skin"), Skin);
+}
+
+void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
+  Ini.WriteString(SecTables, QStringLiteral("ZieleBreiten"),
+                  JoinWidths(TargetWidths, TargetWidthsText));
+  Ini.WriteString(SecTables, QStringLiteral("ProtokollBreiten"),
+                  JoinWidths(EventWidths, EventWidthsText));
+  Ini.WriteInteger(SecTables, QStringLiteral("ZieleSortSpalte"), SortColumn);
+  Ini.WriteBool(SecTables, QStringLiteral("ZieleSortAufsteigend"),
+                SortAscending);
+  if (ChartHeight != NoChartHeight)
+    Ini.WriteInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
+  Ini.WriteInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange);
+  Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
+}
+
+const char* const InvalidAddressNote = "Ungültige Adresse – bitte korrigieren";
+
+namespace {
+
+// The numbers n of the sections "Ziel.<n>" the file holds, from 1 to Count,
+// ascending. Only the sections that exist are visited: "Anzahl" may say two
+// billion in a file that names three targets.
+QList<int> TargetSectionNumbers(const TMemIniFile& Ini, int Count) {
+  QList<int> Numbers;
+  for (const QString& Section : Ini.ReadSections()) {
+    if (!Section.startsWith(TargetPrefix, Qt::CaseInsensitive)) continue;
+    const QString Digits = Section.mid(TargetPrefix.size());
+    // As written by the save: decimal, no sign, no leading zero.
+    if (Digits.isEmpty() || Digits.size() > 10 || Digits[0] == QLatin1Char('0'))
+      continue;
+    bool IsNumber = false;
+    const qint64 Number = Digits.toLongLong(&IsNumber);
+    if (!IsNumber || Number < 1 || Number > Count ||
+        QString::number(Number) != Digits)
+      continue;
+    Numbers.append(int(Number));
+  }
+  std::sort(Numbers.begin(), Numbers.end());
+  return Numbers;
+}
+
+}  // namespace
+
+QString IniReadFailure(const QString& Path) {
+  const QString Shown = QDir::toNativeSeparators(Path);
+  const QFileInfo Info(Path);
+  if (!Info.exists())
+    return QStringLiteral("Die Einstellungsdatei %1 gibt es nicht.").arg(Shown);
+  if (!Info.isFile())
+    return QStringLiteral(
+               "Die Einstellungsdatei %1 ist keine gewöhnliche "
+               "Datei.")
+        .arg(Shown);
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly))
+    return QStringLiteral(
+               "Die Einstellungsdatei %1 kann nicht gelesen "
+               "werden (%2).")
+        .arg(Shown, File.errorString());
+  return {};
+}
+
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
+  QList<TTargetEntry> Entries;
+  const int Count = Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0);
+  for (const int Number : TargetSectionNumbers(Ini, Count)) {
+    const QString Section = TargetSection(Number);
+    TTargetEntry E;
+    E.Address =
+        Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
+    if (E.Address.isEmpty()) continue;
+    const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
+    const bool IsTcp = Port >= 1 && Port <= 65535;
+    E.Name = Ini.ReadString(Section, QStringLiteral("Bezeichnung"), QString());
+    E.Kind = IsTcp ? ckTcp : ckIcmp;
+    E.Port = IsTcp ? static_cast<uint16_t>(Port) : 0;
+    // An address that typing would refuse is kept, so that nothing leaves
+    // the user's list, but it is not probed until the user corrects it.
+    E.ValidAddress = IsValidAddress(E.Address);
+    E.Active = E.ValidAddress &&
+               Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    E.Reference = Ini.ReadBool(Section, ReferenceKey, false);
+    Entries.append(E);
+  }
+  return Entries;
+}
+
+void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
+                        TDateTime Now) {
+  for (const TTargetEntry& E : ReadTargetEntries(Ini)) {
+    TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
+                                E.Active ? tsStopped : tsPaused, Now);
+    T.Reference = E.Reference;
+    if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
+  }
+}
+
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
+  for (const QString& Section : Ini.ReadSections())
+    if (Section.startsWith(TargetPrefix, Qt::CaseSensitive))
+      Ini.EraseSection(Section);
+  Ini.WriteInteger(SecTargets, QStringLiteral("Anzahl"), Targets.Count());
+  int Number = 0;
+  for (const auto& T : Targets.Items()) {
+    const QString Section = TargetSection(++Number);
+    Ini.WriteString(Section, QStringLiteral("Adresse"), T->Address);
+    Ini.WriteString(Section, QStringLiteral("Bezeichnung"), T->Name);
+    Ini.WriteInteger(Section, QStringLiteral("TcpPort"),
+                     T->Kind == ckTcp ? T->Port : 0);
+    Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
+    // Only where set: the sections of ordinary targets stay as they were.
+    if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
+  }
+}

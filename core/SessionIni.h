@@ -1,0 +1,79 @@
+#pragma once
+// What the INI file keeps besides the monitoring settings: the target list
+// ("Ziele", "Ziel.1" …) and the layout of the window that shows the session
+// ("Darstellung", "Tabellen"), which the session stores for its front end
+// without reading anything into it.
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+
+#include "uMonitor.h"
+
+class TMemIniFile;
+class TTargetList;
+
+struct TViewState {
+  static constexpr int32_t NoChartHeight = std::numeric_limits<int32_t>::min();
+  static constexpr int32_t MaxSortColumn = 14;
+  static constexpr int32_t MinChartHeight = 100;
+  static constexpr int32_t MaxChartHeight = 600;
+  static constexpr int32_t MaxChartRange = 4;
+
+  QString Skin = QStringLiteral("Dunkel");  // stored skin name
+  // Column widths in column order; NoWidth leaves a column as it is (an
+  // entry that is no number from 20 to 2000).
+  static constexpr int NoWidth = -1;
+  QList<int> TargetWidths;
+  QList<int> EventWidths;
+  // The lists as the INI file held them: a save writes them back unchanged
+  // while the widths are still those read, so a session without a window
+  // leaves a hand-edited entry as it was.
+  QString TargetWidthsText;
+  QString EventWidthsText;
+  int32_t SortColumn = -1;  // -1 = order of adding
+  bool SortAscending = true;
+  int32_t ChartHeight = NoChartHeight;  // none stored: the window's own
+  int32_t ChartRange = 1;               // index of the range choice
+  bool OnlyOutages = false;
+
+  // Missing keys keep the defaults above; numbers are forced into range.
+  void LoadFromIni(const TMemIniFile& Ini);
+  // "Darstellung" alone, and "Tabellen" alone: a save writes the skin
+  // first and the tables last, around the settings and the targets.
+  void SaveSkinToIni(TMemIniFile& Ini) const;
+  void SaveTablesToIni(TMemIniFile& Ini) const;
+};
+
+// Why the INI file at Path cannot be read (missing, not a regular file, no
+// permission), in German; empty when it can.
+QString IniReadFailure(const QString& Path);
+
+// One target as the INI file describes it.
+struct TTargetEntry {
+  QString Address;  // trimmed, never empty
+  QString Name;
+  TCheckKind Kind = ckIcmp;
+  uint16_t Port = 0;  // 0 for ICMP
+  bool Active = true;
+  // False for an address that typing would refuse: such a target is kept,
+  // but inactive.
+  bool ValidAddress = true;
+  bool Reference = false;  // the own connection is judged by it
+};
+
+// The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only
+// the sections the file holds; a section without an address is skipped.
+// Neither the limit nor the duplicate rule of adding applies: every target
+// the file holds is listed.
+QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
+// Appends the targets of ReadTargetEntries, active ones stopped and the
+// others paused since Now; an invalid address with InvalidAddressNote as
+// its last message.
+void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
+                        TDateTime Now);
+extern const char* const InvalidAddressNote;
+// Replaces every "Ziel." section by the list, numbered from 1.
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);

@@ -1,0 +1,373 @@
+// The response-time chart: scale rule, statistics of the range and the
+// painting. The widget only gathers what a paint reads (PaintResponseChart
+// draws from that alone), so tests paint into images.
+#include "ResponseChart.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Clock.h"
+#include "MonitorSession.h"
+
+namespace {
+
+constexpr std::array<int, 5> ChartRangeMinutes{5, 15, 60, 360, 1440};
+constexpr uint32_t FailureBarColor = 0xB0E5484D;
+constexpr uint32_t WarnLineColor = 0xFFE3A008;
+
+// At most two decimals, trailing zeros dropped: "2,5", "0,25", "10".
+QString FormatUpTo2Decimals(double Value) {
+  QString Text = FormatFixed(Value, 2);
+  const QChar Sep = QLocale().decimalPoint().at(0);
+  while (Text.endsWith(QLatin1Char('0'))) Text.chop(1);
+  if (Text.endsWith(Sep)) Text.chop(1);
+  return Text;
+}
+
+// A 1-pixel line through pixel centres, so that antialiasing keeps it crisp.
+double PixelCentre(double V) { return std::floor(V) + 0.5; }
+
+// Keeps, of the points of one run that fall into the same pixel column, the
+// lowest and the highest in their order. A dense history (up to four
+// checks per pixel) then draws the same picture from half the points.
+QPolygonF ThinToPixelColumns(const QPolygonF& Run) {
+  QPolygonF Result;
+  Result.reserve(Run.size());
+  qsizetype I = 0;
+  while (I < Run.size()) {
+    const double Column = std::floor(Run[I].x());
+    qsizetype Low = I;
+    qsizetype High = I;
+    qsizetype J = I + 1;
+    for (; J < Run.size() && std::floor(Run[J].x()) == Column; ++J) {
+      if (Run[J].y() < Run[Low].y()) Low = J;
+      if (Run[J].y() > Run[High].y()) High = J;
+    }
+    Result.append(Run[std::min(Low, High)]);
+    if (Low != High) Result.append(Run[std::max(Low, High)]);
+    I = J;
+  }
+  return Result;
+}
+
+// The response-time line, 1.5 pixels wide. A pen wider than one pixel is
+// stroked by building its outline and filling it, which takes tens of
+// milliseconds for a few hundred steep segments and about half a second for
+// 3600 points. Two antialiased one-pixel strokes a quarter pixel apart on
+// either side of the path draw the same band in a few milliseconds.
+void StrokeResponseLine(QPainter& Canvas, const QList<QPolygonF>& Runs,
+                        const QColor& Color) {
+  QPen Pen(Color, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  Pen.setCosmetic(true);
+  Canvas.setPen(Pen);
+  Canvas.setBrush(Qt::NoBrush);
+  for (const QPolygonF& Run : Runs) {
+    if (Run.size() < 2) continue;
+    const QPolygonF Thin = ThinToPixelColumns(Run);
+    Canvas.drawPolyline(Thin.translated(-0.25, -0.25));
+    Canvas.drawPolyline(Thin.translated(0.25, 0.25));
+  }
+}
+
+struct TPlot {
+  double L, T, R, B;      // the whole box
+  double PL, PT, PR, PB;  // the plot area
+  double W, H;
+  double T0, Span, Scale;
+  double X(double Time) const { return PL + (Time - T0) / Span * W; }
+  double Y(double Rtt) const { return PB - std::min(Rtt, Scale) / Scale * H; }
+};
+
+void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions,
+               const TSkinColors& Colors) {
+  const QColor Grid = ToQColor(Colors.ChartGrid);
+  const QColor Text = ToQColor(Colors.ChartAxisText);
+  for (int I = 0; I <= Divisions; ++I) {
+    const double Y = P.PB - P.H * I / Divisions;
+    Canvas.setPen(QPen(Grid, 1));
+    Canvas.drawLine(QPointF(P.PL, PixelCentre(Y)),
+                    QPointF(P.PR, PixelCentre(Y)));
+    Canvas.setPen(Text);
+    Canvas.drawText(
+        QRectF(P.L, Y - 8, P.PL - 6 - P.L, 16),
+        Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+        FormatUpTo2Decimals(P.Scale * I / Divisions) + QStringLiteral(" ms"));
+  }
+  const QString Format = P.Span <= 15.0 / 1440 + 1e-12
+                             ? QStringLiteral("hh:mm:ss")
+                             : QStringLiteral("hh:mm");
+  for (int I = 0; I <= 6; ++I) {
+    const double X = P.PL + P.W * I / 6;
+    Canvas.setPen(QPen(Grid, 1));
+    Canvas.drawLine(QPointF(PixelCentre(X), P.PT),
+                    QPointF(PixelCentre(X), P.PB));
+    Canvas.setPen(Text);
+    // Centred under its line; the last one would reach past the right edge
+    // of the box and be cut, so it ends at that edge instead.
+    QRectF Box(X - 40, P.PB + 3, 80, 16);
+    Qt::Alignment Align = Qt::AlignCenter;
+    if (Box.right() > P.R) {
+      Box.moveRight(P.R);
+      Align = Qt::AlignRight | Qt::AlignVCenter;
+    }
+    Canvas.drawText(Box, Align | Qt::TextSingleLine,
+                    FormatDateTime(Format, P.T0 + P.Span * I / 6));
+  }
+}
+
+// Fills a translucent rectangle in bands of 64 rows. The raster engine hands
+// a blend of more than about 95 rows to its thread pool, and for a narrow
+// bar the hand-over costs a hundred times the fill itself.
+void FillInBands(QPainter& Canvas, const QRect& Rect, const QColor& Color) {
+  constexpr int BandRows = 64;
+  for (int Y = Rect.top(); Y <= Rect.bottom(); Y += BandRows)
+    Canvas.fillRect(QRect(Rect.left(), Y, Rect.width(),
+                          std::min(BandRows, Rect.bottom() + 1 - Y)),
+                    Color);
+}
+
+// Bars that touch or overlap are filled as one, so a long outage costs one
+// fill and has the same tint as a single failure. Bars lie on whole pixels
+// (a rectangle of fractional width would be filled with antialiasing, which
+// is many times slower).
+void PaintFailureBars(QPainter& Canvas, const TPlot& P,
+                      const QList<THistSample>& Samples, double Gap) {
+  const double BarWidth = std::max(2.0, P.W * Gap / P.Span);
+  const QColor Color = ToQColor(FailureBarColor);
+  const int Top = int(std::floor(P.PT));
+  const int Height = int(std::floor(P.PB)) - Top;
+  int Left = 0;
+  int Right = -1;  // the bar being gathered; empty while Right < Left
+  const auto Flush = [&] {
+    if (Right > Left)
+      FillInBands(Canvas, QRect(Left, Top, Right - Left, Height), Color);
+  };
+  const bool OldAntialias = Canvas.testRenderHint(QPainter::Antialiasing);
+  Canvas.setRenderHint(QPainter::Antialiasing, false);
+  for (const THistSample& S : Samples) {
+    if (S.Time < P.T0 || S.RTT >= 0) continue;
+    const double X = P.X(S.Time);
+    const int BarLeft = int(std::lround(X));
+    const int BarRight = int(std::lround(std::min(X + BarWidth, P.PR)));
+    if (BarRight <= BarLeft) continue;
+    if (BarLeft <= Right) {
+      Right = std::max(Right, BarRight);
+      continue;
+    }
+    Flush();
+    Left = BarLeft;
+    Right = BarRight;
+  }
+  Flush();
+  Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
+}
+
+// Runs of joined points: a check without answer lifts the pen, and two
+// answers further apart than three gap lengths are not joined either.
+QList<QPolygonF> LineRuns(const TPlot& P, const QList<THistSample>& Samples,
+                          double Gap) {
+  QList<QPolygonF> Runs;
+  bool PenDown = false;
+  double PrevTime = 0;
+  for (const THistSample& S : Samples) {
+    if (S.Time < P.T0) continue;
+    if (S.RTT < 0) {
+      PenDown = false;
+      continue;
+    }
+    if (!PenDown || S.Time - PrevTime > 3 * Gap) Runs.append(QPolygonF());
+    Runs.last().append(QPointF(P.X(S.Time), P.Y(S.RTT)));
+    PenDown = true;
+    PrevTime = S.Time;
+  }
+  return Runs;
+}
+
+}  // namespace
+
+double NiceScaleMax(double X) {
+  if (X <= 0) return 1;
+  const double P = std::pow(10.0, std::floor(std::log10(X)));
+  const double F = X / P;
+  for (double Step : {1.0, 2.0, 2.5, 5.0})
+    if (F <= Step) return P * Step;
+  return 10 * P;
+}
+
+int ScaleDivisions(double X) {
+  if (X <= 0) return 4;
+  const double F = X / std::pow(10.0, std::floor(std::log10(X)));
+  return std::abs(F - 2.5) <= 0.01 || std::abs(F - 5) <= 0.01 ? 5 : 4;
+}
+
+double ChartRangeDays(int RangeIndex) {
+  if (RangeIndex < 0 || RangeIndex >= int(ChartRangeMinutes.size()))
+    RangeIndex = 0;
+  return ChartRangeMinutes[RangeIndex] / 1440.0;
+}
+
+TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0) {
+  TChartStats Stats;
+  for (const THistSample& S : Samples) {
+    if (S.Time < T0) continue;
+    if (S.RTT >= 0) {
+      Stats.MaxRtt = std::max(Stats.MaxRtt, double(S.RTT));
+      Stats.Sum += S.RTT;
+      ++Stats.Ok;
+    } else {
+      ++Stats.Fail;
+    }
+  }
+  return Stats;
+}
+
+QString ChartSummaryText(const TChartStats& Stats, int WarnMs) {
+  const int Total = Stats.Ok + Stats.Fail;
+  QString Text = QStringLiteral("%1 Prüfungen im Zeitraum, %2 ohne Antwort")
+                     .arg(Total)
+                     .arg(Stats.Fail);
+  if (Total > 0)
+    Text += QStringLiteral(" (%1 %)").arg(
+        FormatFixed(double(int64_t(Stats.Fail) * 100) / Total, 1));
+  if (Stats.Ok > 0)
+    Text += QStringLiteral("   ·   Ø %1   ·   max. %2")
+                .arg(FormatRtt(Stats.Sum / Stats.Ok), FormatRtt(Stats.MaxRtt));
+  if (WarnMs > 0)
+    Text += QStringLiteral("   ·   Warnschwelle %1 ms").arg(WarnMs);
+  return Text;
+}
+
+void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
+  TPlot P{};
+  P.L = 0;
+  P.T = 0;
+  P.R = In.Width;
+  P.B = In.Height;
+  P.PL = P.L + 60;
+  P.PT = P.T + 24;
+  P.PR = P.R - 14;
+  P.PB = P.B - 22;
+  P.W = P.PR - P.PL;
+  P.H = P.PB - P.PT;
+
+  Canvas.setRenderHint(QPainter::Antialiasing, true);
+  Canvas.fillRect(QRectF(P.L, P.T, P.R - P.L, P.B - P.T),
+                  ToQColor(In.Colors.ChartBack));
+  QFont Font = Canvas.font();
+  Font.setPixelSize(11);
+  Font.setBold(false);
+  Font.setItalic(false);
+  Canvas.setFont(Font);
+  if (P.W < 60 || P.H < 30) return;
+
+  if (!In.HasTarget) {
+    Canvas.setPen(ToQColor(In.Colors.ChartHint));
+    Canvas.drawText(
+        QRectF(P.L, P.T, P.R - P.L, P.B - P.T),
+        Qt::AlignCenter | Qt::TextSingleLine,
+        QStringLiteral("Ziel in der Tabelle auswählen, um den Verlauf der "
+                       "Antwortzeit zu sehen."));
+    return;
+  }
+
+  P.Span = ChartRangeDays(In.RangeIndex);
+  P.T0 = In.NowTime - P.Span;
+  const double Gap =
+      std::max(double(In.IntervalSec), In.TimeoutMs / 1000.0) / SecsPerDay;
+  const TChartStats Stats = ChartStatsOf(In.Samples, P.T0);
+  P.Scale = NiceScaleMax(std::max(Stats.MaxRtt * 1.15, 2.0));
+
+  PaintGrid(Canvas, P, ScaleDivisions(P.Scale), In.Colors);
+  PaintFailureBars(Canvas, P, In.Samples, Gap);
+
+  if (In.WarnMs > 0 && P.Scale >= In.WarnMs) {
+    Canvas.setPen(QPen(ToQColor(WarnLineColor), 1, Qt::DashLine));
+    const double Y = PixelCentre(P.Y(In.WarnMs));
+    Canvas.drawLine(QPointF(P.PL, Y), QPointF(P.PR, Y));
+  }
+
+  const QColor LineColor = ToQColor(In.Colors.ChartLine);
+  StrokeResponseLine(Canvas, LineRuns(P, In.Samples, Gap), LineColor);
+
+  if (Stats.Ok <= 150) {
+    Canvas.setPen(Qt::NoPen);
+    Canvas.setBrush(LineColor);
+    for (const THistSample& S : In.Samples)
+      if (S.Time >= P.T0 && S.RTT >= 0)
+        Canvas.drawEllipse(QRectF(P.X(S.Time) - 2, P.Y(S.RTT) - 2, 4, 4));
+  }
+
+  Canvas.setBrush(Qt::NoBrush);
+  Canvas.setPen(QPen(ToQColor(In.Colors.ChartFrame), 1));
+  Canvas.drawRect(QRectF(PixelCentre(P.PL), PixelCentre(P.PT),
+                         std::floor(P.PR) - std::floor(P.PL),
+                         std::floor(P.PB) - std::floor(P.PT)));
+
+  Canvas.setPen(ToQColor(In.Colors.ChartText));
+  Canvas.drawText(QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
+                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                  ChartSummaryText(Stats, In.WarnMs));
+}
+
+QString ChartTitleText(const TTarget* T) {
+  QString Text = QStringLiteral("Verlauf der Antwortzeit");
+  if (T && !T->Name.isEmpty())
+    Text += QStringLiteral(" – %1  (%2, %3)")
+                .arg(ShownText(T->Name), ShownText(T->AddressText()),
+                     T->CheckText());
+  else if (T)
+    Text += QStringLiteral(" – %1  (%2)")
+                .arg(ShownText(T->AddressText()), T->CheckText());
+  return Text;
+}
+
+// --- The widget ----------------------------------------------------------------
+
+void TResponseChart::Attach(const TMonitorSession* Session, const TSkin* Look) {
+  FSession = Session;
+  FLook = Look;
+  update();
+}
+
+void TResponseChart::ShowTarget(const TTarget* T) {
+  FTarget = T;
+  update();
+}
+
+void TResponseChart::SetRange(int RangeIndex) {
+  FRange = RangeIndex;
+  update();
+}
+
+TChartInput TResponseChart::Input() const {
+  TChartInput In;
+  In.Width = width();
+  In.Height = height();
+  In.HasTarget = FTarget != nullptr;
+  if (FTarget) {
+    const int32_t N = FTarget->HistoryCount();
+    In.Samples.reserve(N);
+    for (int32_t I = 0; I < N; ++I) In.Samples.append(FTarget->HistoryItem(I));
+  }
+  In.RangeIndex = FRange;
+  if (FSession) {
+    In.NowTime = FSession->Clock().Now();
+    In.IntervalSec = FSession->Settings().IntervalSec;
+    In.TimeoutMs = FSession->Settings().TimeoutMs;
+    In.WarnMs = FSession->Settings().WarnMs;
+  } else {
+    In.NowTime = Now();
+  }
+  if (FLook) In.Colors = FLook->Colors();
+  return In;
+}
+
+void TResponseChart::paintEvent(QPaintEvent*) {
+  QPainter Canvas(this);
+  PaintResponseChart(Canvas, Input());
+}

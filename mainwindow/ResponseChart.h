@@ -1,0 +1,75 @@
+#pragma once
+// The response-time chart of one target: the scale rule, the statistics of
+// the range and the painting, as pure functions of what a paint reads, and
+// the widget that shows the selected target of a session.
+
+#include <QList>
+#include <QWidget>
+
+#include "AppTheme.h"
+#include "uMonitor.h"
+
+class QPainter;
+class TMonitorSession;
+
+double NiceScaleMax(double X);
+int ScaleDivisions(double X);
+
+// The days shown by a range choice; an index outside 0..4 counts as 0.
+double ChartRangeDays(int RangeIndex);
+
+// Counts of the samples at or after T0 (the first pass of every paint).
+struct TChartStats {
+  double MaxRtt = 0;
+  double Sum = 0;
+  int Ok = 0;
+  int Fail = 0;
+};
+TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0);
+// "%d Prüfungen im Zeitraum, %d ohne Antwort …" of the statistics line.
+QString ChartSummaryText(const TChartStats& Stats, int WarnMs);
+// "Verlauf der Antwortzeit – Name  (Adresse, Prüfung)" above the chart.
+QString ChartTitleText(const TTarget* T);
+
+// Everything one paint of the chart reads; the box starts at (0, 0).
+struct TChartInput {
+  int Width = 0;
+  int Height = 0;
+  bool HasTarget = false;
+  QList<THistSample> Samples;  // oldest first
+  TDateTime NowTime = 0;
+  int RangeIndex = 0;
+  int IntervalSec = 1;
+  int TimeoutMs = 1000;
+  int WarnMs = 0;
+  TSkinColors Colors = SkinColors(skLight);
+};
+void PaintResponseChart(QPainter& Canvas, const TChartInput& In);
+
+// Shows the history of one target of a session over a chosen range.
+class TResponseChart : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TResponseChart(QWidget* Parent = nullptr) : QWidget(Parent) {}
+
+  // The session whose settings and clock the chart follows, and the skin it
+  // is drawn in; both outlive the widget.
+  void Attach(const TMonitorSession* Session, const TSkin* Look);
+  // The target shown; null shows the hint. The caller clears it before the
+  // target goes away.
+  void ShowTarget(const TTarget* T);
+  const TTarget* Target() const { return FTarget; }
+  void SetRange(int RangeIndex);
+  int Range() const { return FRange; }
+  // What the next paint draws.
+  TChartInput Input() const;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+
+ private:
+  const TMonitorSession* FSession = nullptr;
+  const TSkin* FLook = nullptr;
+  const TTarget* FTarget = nullptr;
+  int FRange = 1;
+};

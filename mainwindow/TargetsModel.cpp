@@ -1,0 +1,448 @@
+#include "TargetsModel.h"
+
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Clock.h"
+#include "MonitorSession.h"
+#include "uPingTools.h"
+
+namespace {
+
+struct TColumnDef {
+  const char* Header;  // UTF-8
+  int Width;
+};
+
+const std::array<TColumnDef, TargetColumnCount> TargetColumns{{
+    {"Status", 125},
+    {"Bezeichnung", 160},
+    {"Adresse", 150},
+    {"IP-Adresse", 110},
+    {"Prüfung", 90},
+    {"Antwortzeit", 95},
+    {"Ø Antwortzeit", 105},
+    {"Min / Max", 105},
+    {"Gesendet", 75},
+    {"Verloren", 100},
+    {"Status seit", 95},
+    {"Ausfälle", 65},
+    {"Ausfallzeit", 95},
+    {"Verfügbarkeit", 95},
+    {"Letzte Meldung", 240},
+}};
+
+constexpr uint32_t OutageTint = 0x38E5484D;
+
+// The mark of a reference target before its name: a ring round a dot.
+QIcon PaintReferenceMark(uint32_t Argb) {
+  QPixmap Pixmap(12, 12);
+  Pixmap.fill(Qt::transparent);
+  QPainter Painter(&Pixmap);
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  const QColor Color = QColor::fromRgba(Argb);
+  Painter.setPen(QPen(Color, 1.6));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawEllipse(QRectF(1, 1, 10, 10));
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(Color);
+  Painter.drawEllipse(QRectF(4, 4, 4, 4));
+  Painter.end();
+  return QIcon(Pixmap);
+}
+
+QIcon ReferenceMark(uint32_t Argb) {
+  static QHash<uint32_t, QIcon> Marks;  // one per skin accent
+  auto It = Marks.find(Argb);
+  if (It == Marks.end()) It = Marks.insert(Argb, PaintReferenceMark(Argb));
+  return *It;
+}
+
+// Ordinal comparison with the ASCII letters folded to upper case; other
+// characters compare by their code unit.
+int CompareTextsAsciiFolded(const QString& A, const QString& B) {
+  const qsizetype N = std::min(A.size(), B.size());
+  for (qsizetype I = 0; I < N; ++I) {
+    char16_t X = A[I].unicode();
+    char16_t Y = B[I].unicode();
+    if (X >= u'a' && X <= u'z') X -= 32;
+    if (Y >= u'a' && Y <= u'z') Y -= 32;
+    if (X != Y) return X < Y ? -1 : 1;
+  }
+  if (A.size() == B.size()) return 0;
+  return A.size() < B.size() ? -1 : 1;
+}
+
+TSortKey NumberKey(double Value) { return {0, Value, {}}; }
+TSortKey TextKey(const QString& Text) { return {0, 0, Text}; }
+// A value not measured yet sorts after every measured one.
+TSortKey MeasuredKey(double Value) {
+  return Value < 0 ? TSortKey{1, 0, {}} : NumberKey(Value);
+}
+TSortKey TextEmptyLastKey(const QString& Text) {
+  return Text.isEmpty() ? TSortKey{1, 0, {}} : TextKey(Text);
+}
+TSortKey AddressKey(const QString& Address) {
+  uint32_t IP = 0;
+  if (TryParseIPv4(Address, IP)) return NumberKey(IP);
+  return {1, 0, Address};
+}
+
+}  // namespace
+
+bool operator<(const TSortKey& A, const TSortKey& B) {
+  if (A.Group != B.Group) return A.Group < B.Group;
+  if (const int R = CompareReal(A.Number, B.Number); R != 0) return R < 0;
+  return CompareTextsAsciiFolded(A.Text, B.Text) < 0;
+}
+
+QString TargetColumnHeader(TTargetColumn Column) {
+  return QString::fromUtf8(TargetColumns[Column].Header);
+}
+
+int TargetColumnWidth(TTargetColumn Column) {
+  return TargetColumns[Column].Width;
+}
+
+// --- Comparison and formatting routines ------------------------------------
+
+int CompareReal(double A, double B) {
+  const double Tolerance =
+      std::max(std::min(std::abs(A), std::abs(B)) * 1e-12, 1e-12);
+  if (std::abs(A - B) <= Tolerance) return 0;
+  return A < B ? -1 : 1;
+}
+
+int CompareMeasured(double A, double B) {
+  if (A < 0 && B >= 0) return 1;
+  if (B < 0 && A >= 0) return -1;
+  return CompareReal(A, B);
+}
+
+int CompareTextsEmptyLast(const QString& A, const QString& B) {
+  if (A.isEmpty() && !B.isEmpty()) return 1;
+  if (B.isEmpty() && !A.isEmpty()) return -1;
+  return CompareTextsAsciiFolded(A, B);
+}
+
+int CompareAddresses(const QString& A, const QString& B) {
+  const TSortKey KeyA = AddressKey(A);
+  const TSortKey KeyB = AddressKey(B);
+  if (KeyA < KeyB) return -1;
+  return KeyB < KeyA ? 1 : 0;
+}
+
+QString FormatRttNumber(double Ms) {
+  if (Ms < 0) return QStringLiteral("–");
+  if (Ms < 1) return QStringLiteral("<1");
+  if (Ms < 10) return FormatFixed(Ms, 1);
+  return FormatFixed(Ms, 0);
+}
+
+uint32_t StateColor(TTargetState State, const TSkinColors& Colors) {
+  switch (State) {
+    case tsUnknown:
+      return Colors.Accent;
+    case tsUp:
+      return Colors.StateUp;
+    case tsLoss:
+    case tsSlow:
+      return 0xFFE3A008;
+    case tsDown:
+      return 0xFFE5484D;
+    case tsPaused:
+    case tsStopped:
+      return 0xFF8A8A8A;
+  }
+  return 0xFF8A8A8A;
+}
+
+int StateSortRank(TTargetState State) {
+  switch (State) {
+    case tsDown:
+      return 1;
+    case tsLoss:
+      return 2;
+    case tsUnknown:
+      return 3;
+    case tsSlow:
+      return 4;
+    case tsUp:
+      return 5;
+    case tsPaused:
+      return 6;
+    case tsStopped:
+      return 7;
+  }
+  return 8;
+}
+
+QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
+  switch (Column) {
+    case tcState:
+      return QString::fromUtf8(StateTexts[T.State]);
+    case tcName:
+      return ShownText(T.Name);
+    case tcAddress:
+      return ShownText(T.Address);
+    case tcIp:
+      return T.IP != 0 ? IpToStr(T.IP) : QString();
+    case tcCheck:
+      return T.CheckText();
+    case tcRtt:
+      if (T.State == tsPaused || T.State == tsStopped || T.Sent <= 0) return {};
+      return FormatRtt(T.LastRtt);
+    case tcAvgRtt:
+      return T.RttCount > 0 ? FormatRtt(T.AvgRtt()) : QString();
+    case tcMinMax:
+      if (T.RttCount <= 0) return {};
+      return FormatRttNumber(T.RttMin) + QStringLiteral(" / ") +
+             FormatRttNumber(T.RttMax) + QStringLiteral(" ms");
+    case tcSent:
+      return QString::number(T.Sent);
+    case tcLost:
+      if (T.Sent <= 0) return {};
+      return QStringLiteral("%1 (%2 %)")
+          .arg(T.Lost)
+          .arg(FormatFixed(T.LossPercent(), 1));
+    case tcStateSince:
+      // A state time of 0 was never set; a duration since 1899 means nothing.
+      if (T.State == tsStopped || T.StateSince <= 0) return {};
+      return FormatDuration(Now - T.StateSince);
+    case tcOutages:
+      return QString::number(T.Outages);
+    case tcDownTime:
+      return T.Outages > 0 ? FormatDuration(T.DownTimeTotal()) : QString();
+    case tcAvailability: {
+      const double A = T.Availability();
+      if (A < 0) return {};
+      return FormatFixed(A * 100, 3) + QStringLiteral(" %");
+    }
+    case tcLastInfo:
+      if (!T.Down) return T.LastInfo;
+      return QStringLiteral("%1 (seit %2)")
+          .arg(T.LastInfo,
+               FormatDateTime(QStringLiteral("dd.MM. hh:mm:ss"), T.DownSince));
+    case TargetColumnCount:
+      break;
+  }
+  return {};
+}
+
+TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
+  switch (Column) {
+    case tcState:
+      return NumberKey(StateSortRank(T.State));
+    case tcName:
+      return TextEmptyLastKey(T.Name);
+    case tcAddress:
+      return AddressKey(T.Address);
+    case tcIp:
+      return NumberKey(T.IP);
+    case tcCheck:
+      return TextKey(T.CheckText());
+    case tcRtt:
+      return MeasuredKey(T.LastRtt);
+    case tcAvgRtt:
+      return MeasuredKey(T.AvgRtt());
+    case tcMinMax:
+      return MeasuredKey(T.RttMax);
+    case tcSent:
+      return NumberKey(double(T.Sent));
+    case tcLost:
+      return NumberKey(T.LossPercent());
+    case tcStateSince:
+      // The most recent change of state first when ascending.
+      return NumberKey(-T.StateSince);
+    case tcOutages:
+      return NumberKey(T.Outages);
+    case tcDownTime:
+      return NumberKey(T.DownTimeTotal());
+    case tcAvailability:
+      return MeasuredKey(T.Availability());
+    case tcLastInfo:
+      return TextEmptyLastKey(T.LastInfo);
+    case TargetColumnCount:
+      break;
+  }
+  return {};
+}
+
+// --- Model
+// ---------------------------------------------------------------------
+
+TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
+                             QObject* Parent)
+    : QAbstractTableModel(Parent), FSession(Session), FLook(Look) {}
+
+void TTargetsModel::SyncRows() {
+  const TTargetList& Targets = FSession.Targets();
+  for (int Row = int(FRows.size()) - 1; Row >= 0; --Row) {
+    if (Targets.Contains(FRows[Row])) continue;
+    beginRemoveRows(QModelIndex(), Row, Row);
+    FRows.removeAt(Row);
+    endRemoveRows();
+  }
+  // The survivors keep their order; new targets are at the end of the list.
+  const int First = int(FRows.size());
+  if (Targets.Count() > First) {
+    beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
+    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
+    endInsertRows();
+  }
+}
+
+void TTargetsModel::RefreshAll() {
+  if (!FRows.isEmpty())
+    Q_EMIT dataChanged(index(0, 0),
+                       index(int(FRows.size()) - 1, TargetColumnCount - 1));
+}
+
+void TTargetsModel::RefreshTarget(int32_t Id) {
+  const int Row = RowOf(FSession.Targets().ById(Id));
+  if (Row >= 0)
+    Q_EMIT dataChanged(index(Row, 0), index(Row, TargetColumnCount - 1));
+}
+
+const TTarget* TTargetsModel::TargetAt(int Row) const {
+  return Row >= 0 && Row < FRows.size() ? FRows[Row] : nullptr;
+}
+
+int TTargetsModel::RowOf(const TTarget* T) const {
+  return T ? int(FRows.indexOf(T)) : -1;
+}
+
+int TTargetsModel::rowCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : int(FRows.size());
+}
+
+int TTargetsModel::columnCount(const QModelIndex& Parent) const {
+  return Parent.isValid() ? 0 : TargetColumnCount;
+}
+
+QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
+  const TTarget* T = TargetAt(Index.row());
+  if (!T || Index.column() < 0 || Index.column() >= TargetColumnCount)
+    return {};
+  const auto Column = static_cast<TTargetColumn>(Index.column());
+  switch (Role) {
+    case Qt::DisplayRole:
+      return TargetCellText(Column, *T, FSession.Clock().Now());
+    case Qt::DecorationRole:
+      if (Column == tcName && T->Reference)
+        return ReferenceMark(FLook.Colors().Accent);
+      if (Column != tcState) return {};
+      return QColor::fromRgba(StateColor(T->State, FLook.Colors()));
+    case Qt::ToolTipRole:
+      if (Column != tcName || !T->Reference) return {};
+      return QStringLiteral(
+          "Referenzziel: steht für die eigene Verbindung (ist jedes "
+          "Referenzziel im Ausfall, gilt die eigene Verbindung als "
+          "unterbrochen)");
+    case Qt::BackgroundRole:
+      if (T->State != tsDown) return {};
+      return QColor::fromRgba(OutageTint);
+    case SortKeyRole:
+      return QVariant::fromValue(TargetSortKey(Column, *T));
+    default:
+      return {};
+  }
+}
+
+QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
+                                   int Role) const {
+  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 ||
+      Section >= TargetColumnCount)
+    return {};
+  return TargetColumnHeader(static_cast<TTargetColumn>(Section));
+}
+
+// --- Sort proxy
+// ----------------------------------------------------------------
+
+TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
+    : QSortFilterProxyModel(Parent) {
+  setSortRole(SortKeyRole);
+  // Changed and new rows are sorted in by one sort over all rows rather
+  // than row by row: a refresh of 2000 rows would take out and put back
+  // each of them, comparing twice as many pairs.
+  setDynamicSortFilter(false);
+}
+
+void TTargetsSortProxy::setSourceModel(QAbstractItemModel* Source) {
+  if (sourceModel()) sourceModel()->disconnect(this);
+  QSortFilterProxyModel::setSourceModel(Source);
+  if (!Source) return;
+  connect(Source, &QAbstractItemModel::dataChanged, this,
+          &TTargetsSortProxy::Resort);
+  connect(Source, &QAbstractItemModel::rowsInserted, this,
+          &TTargetsSortProxy::Resort);
+}
+
+void TTargetsSortProxy::Resort() {
+  if (sortColumn() < 0) return;
+  CacheKeys(sortColumn());
+  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
+  FKeys.clear();
+}
+
+QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
+                                       int Role) const {
+  QVariant Caption =
+      QSortFilterProxyModel::headerData(Section, Orientation, Role);
+  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole ||
+      Section != sortColumn())
+    return Caption;
+  return Caption.toString() + (sortOrder() == Qt::AscendingOrder
+                                   ? QStringLiteral(" ▲")
+                                   : QStringLiteral(" ▼"));
+}
+
+void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
+  CacheKeys(Column);
+  QSortFilterProxyModel::sort(Column, Order);
+  FKeys.clear();
+  if (const int Count = columnCount(); Count > 0)
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, Count - 1);
+}
+
+void TTargetsSortProxy::CacheKeys(int Column) {
+  FKeys.clear();
+  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
+  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
+  const int Rows = Targets->rowCount();
+  FKeys.reserve(Rows);
+  for (int Row = 0; Row < Rows; ++Row)
+    FKeys.append(TargetSortKey(static_cast<TTargetColumn>(Column),
+                               *Targets->TargetAt(Row)));
+}
+
+bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
+                                 const QModelIndex& Right) const {
+  // A sort of 2000 rows compares some 40 000 pairs: the keys are made once
+  // per row before it, not twice per comparison.
+  if (Left.row() < FKeys.size() && Right.row() < FKeys.size())
+    return Less(FKeys[Left.row()], FKeys[Right.row()], Left.row(), Right.row());
+  return Less(Left.data(SortKeyRole).value<TSortKey>(),
+              Right.data(SortKeyRole).value<TSortKey>(), Left.row(),
+              Right.row());
+}
+
+bool TTargetsSortProxy::Less(const TSortKey& L, const TSortKey& R, int LeftRow,
+                             int RightRow) const {
+  if (L < R) return true;
+  if (R < L) return false;
+  // Equal keys in the order of adding (the source rows), whichever way the
+  // column is sorted: the proxy asks lessThan(Right, Left) when descending,
+  // and without this its stable sort would keep whatever order the rows
+  // happened to have before.
+  return sortOrder() == Qt::AscendingOrder ? LeftRow < RightRow
+                                           : LeftRow > RightRow;
+}

@@ -1,0 +1,197 @@
+// What /metrics says about a session: read back from the exposition text
+// the collector renders for a session whose results the test scripts.
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "MetricsCollector.h"
+#include "QtPrinters.h"
+#include "TestSession.h"
+
+namespace {
+
+// The samples of an exposition by their whole series text
+// ("name{labels}"), and the lines of its comments.
+struct TScrape {
+  std::map<std::string, std::string> Samples;
+  std::vector<std::string> Comments;
+
+  explicit TScrape(const std::string& Text) {
+    size_t Start = 0;
+    while (Start < Text.size()) {
+      const size_t End = Text.find('\n', Start);
+      const std::string Line = Text.substr(Start, End - Start);
+      Start = End == std::string::npos ? Text.size() : End + 1;
+      if (Line.rfind("# ", 0) == 0) {
+        Comments.push_back(Line);
+        continue;
+      }
+      const size_t Space = Line.rfind(' ');
+      Samples[Line.substr(0, Space)] = Line.substr(Space + 1);
+    }
+  }
+  bool Has(const std::string& Series) const { return Samples.count(Series); }
+  std::string operator[](const std::string& Series) const {
+    const auto It = Samples.find(Series);
+    return It == Samples.end() ? "(fehlt)" : It->second;
+  }
+};
+
+const std::string A = "name=\"A\",address=\"127.0.0.1\",check=\"icmp\"";
+const std::string B = "name=\"B\",address=\"127.0.0.2\",check=\"tcp:443\"";
+
+struct TFixture {
+  TTestSession S;
+  std::unique_ptr<TMetricsCollector> Collector;
+
+  TFixture() {
+    S.WriteIni(
+        "[Ueberwachung]\r\nAusfallNach=2\r\n[Ziele]\r\nAnzahl=2\r\n"
+        "[Ziel.1]\r\nAdresse=127.0.0.1\r\nBezeichnung=A\r\n"
+        "[Ziel.2]\r\nAdresse=127.0.0.2\r\nBezeichnung=B\r\nTcpPort=443\r\n");
+    S.Open();
+    Collector = std::make_unique<TMetricsCollector>(*S, 1.7e9);
+    Collector->SetBuckets({0.001, 0.01, 0.1});
+  }
+  TTarget& Target(int I) { return S->Targets().At(I); }
+  // One batch: A answers in Rtt ms, B fails.
+  void Batch(double Rtt) {
+    S->ApplyResults(
+        {S.Result(Target(0), true, Rtt), S.Result(Target(1), false)});
+    S.Clock.AdvanceSeconds(1);
+  }
+  TScrape Scrape(TExpositionFormat F = TExpositionFormat::efText) {
+    return TScrape(Collector->Render(F));
+  }
+};
+
+TEST(MetricsCollector, ABeginningRunShowsOnlyWhatIsKnown) {
+  TFixture F;
+  F.S->StartMonitoring();
+  const TScrape Before = F.Scrape();
+  // No verdict and no result yet: the gauges that would say one are absent.
+  EXPECT_FALSE(Before.Has("zentrovia_target_up{" + A + "}"));
+  EXPECT_FALSE(Before.Has("zentrovia_probe_success{" + A + "}"));
+  EXPECT_FALSE(Before.Has("zentrovia_response_last_seconds{" + A + "}"));
+  EXPECT_FALSE(Before.Has("zentrovia_availability_ratio{" + A + "}"));
+  EXPECT_EQ(Before["zentrovia_target_state{" + A + ",state=\"unknown\"}"], "1");
+  EXPECT_EQ(Before["zentrovia_target_state{" + A + ",state=\"up\"}"], "0");
+  EXPECT_EQ(Before["zentrovia_probes_sent_total{" + A + "}"], "0");
+  EXPECT_EQ(Before["zentrovia_monitoring_running"], "1");
+  EXPECT_EQ(Before["zentrovia_targets"], "2");
+}
+
+TEST(MetricsCollector, StatesCountersAndTimesFollowTheResults) {
+  TFixture F;
+  F.S->StartMonitoring();
+  for (int I = 0; I < 12; ++I) F.Batch(2.5);
+  const TScrape M = F.Scrape();
+
+  EXPECT_EQ(M["zentrovia_target_up{" + A + "}"], "1");
+  EXPECT_EQ(M["zentrovia_target_up{" + B + "}"], "0");
+  EXPECT_EQ(M["zentrovia_probe_success{" + A + "}"], "1");
+  EXPECT_EQ(M["zentrovia_probe_success{" + B + "}"], "0");
+  EXPECT_EQ(M["zentrovia_target_state{" + B + ",state=\"down\"}"], "1");
+  EXPECT_EQ(M["zentrovia_response_last_seconds{" + A + "}"], "0.0025");
+  EXPECT_EQ(M["zentrovia_response_average_seconds{" + A + "}"], "0.0025");
+  EXPECT_FALSE(M.Has("zentrovia_response_last_seconds{" + B + "}"));
+  EXPECT_FALSE(M.Has("zentrovia_response_average_seconds{" + B + "}"));
+  EXPECT_EQ(M["zentrovia_probes_sent_total{" + B + "}"], "12");
+  EXPECT_EQ(M["zentrovia_probes_lost_total{" + B + "}"], "12");
+  EXPECT_EQ(M["zentrovia_outages_total{" + B + "}"], "1");
+  // Dated back to the first failure: eleven seconds up to the last result.
+  EXPECT_NEAR(std::stod(M["zentrovia_outage_seconds_total{" + B + "}"]), 11,
+              1e-3);
+  EXPECT_EQ(M["zentrovia_availability_ratio{" + A + "}"], "1");
+  EXPECT_EQ(M["zentrovia_availability_ratio{" + B + "}"], "0");
+  EXPECT_EQ(M["zentrovia_results_applied_total"], "24");
+}
+
+TEST(MetricsCollector, TheHistogramCountsAnswersIntoCumulativeBuckets) {
+  TFixture F;
+  F.S->StartMonitoring();
+  for (const double Rtt : {0.5, 1.0, 3.0, 50.0, 2000.0}) F.Batch(Rtt);
+  const TScrape M = F.Scrape();
+  const std::string Bucket = "zentrovia_response_duration_seconds_bucket{" + A;
+  // A bound holds what is at or below it.
+  EXPECT_EQ(M[Bucket + ",le=\"0.001\"}"], "2");
+  EXPECT_EQ(M[Bucket + ",le=\"0.01\"}"], "3");
+  EXPECT_EQ(M[Bucket + ",le=\"0.1\"}"], "4");
+  EXPECT_EQ(M[Bucket + ",le=\"+Inf\"}"], "5");
+  EXPECT_EQ(M["zentrovia_response_duration_seconds_count{" + A + "}"], "5");
+  EXPECT_NEAR(
+      std::stod(M["zentrovia_response_duration_seconds_sum{" + A + "}"]),
+      2.0545, 1e-12);
+  // Losses are no answers: B's histogram is empty but there.
+  EXPECT_EQ(
+      M["zentrovia_response_duration_seconds_bucket{" + B + ",le=\"+Inf\"}"],
+      "0");
+  EXPECT_EQ(M["zentrovia_response_duration_seconds_count{" + B + "}"], "0");
+
+  // New bounds start afresh.
+  F.Collector->SetBuckets({0.002});
+  const TScrape After = F.Scrape();
+  EXPECT_EQ(After[Bucket + ",le=\"0.002\"}"], "0");
+  EXPECT_FALSE(After.Has(Bucket + ",le=\"0.01\"}"));
+}
+
+TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {
+  TFixture F;
+  F.S->StartMonitoring();
+  for (int I = 0; I < 3; ++I) F.Batch(1);
+  F.S->ChangeTarget(F.Target(0), "127.0.0.9", "A", ckIcmp, 0);
+  F.S->RemoveTarget(F.Target(1));
+  F.S->ApplyResults({F.S.Result(F.Target(0), true, 5)});
+  const TScrape M = F.Scrape();
+  const std::string Moved = "name=\"A\",address=\"127.0.0.9\",check=\"icmp\"";
+  EXPECT_FALSE(M.Has("zentrovia_probes_sent_total{" + A + "}"));
+  EXPECT_FALSE(M.Has("zentrovia_probes_sent_total{" + B + "}"));
+  EXPECT_EQ(M["zentrovia_probes_sent_total{" + Moved + "}"], "1");
+  EXPECT_EQ(M["zentrovia_response_duration_seconds_count{" + Moved + "}"], "1");
+}
+
+TEST(MetricsCollector, AwkwardNamesStayInsideTheirLabelAndTwinsAreNumbered) {
+  TTestSession S;
+  S.WriteIni(QString::fromUtf8(
+      "[Ziele]\r\nAnzahl=3\r\n"
+      "[Ziel.1]\r\nAdresse=127.0.0.1\r\nBezeichnung=Halle \"2\" \\ Süd\r\n"
+      "[Ziel.2]\r\nAdresse=127.0.0.1\r\nBezeichnung=Zwilling\r\n"
+      "[Ziel.3]\r\nAdresse=127.0.0.1\r\nBezeichnung=Zwilling\r\n"));
+  S.Open();
+  TMetricsCollector Collector(*S, 0);
+  const TScrape M(Collector.Render(TExpositionFormat::efText));
+  EXPECT_TRUE(
+      M.Has("zentrovia_probes_sent_total{name=\"Halle \\\"2\\\" \\\\ Süd\","
+            "address=\"127.0.0.1\",check=\"icmp\"}"));
+  EXPECT_TRUE(
+      M.Has("zentrovia_probes_sent_total{name=\"Zwilling\","
+            "address=\"127.0.0.1\",check=\"icmp\"}"));
+  EXPECT_TRUE(
+      M.Has("zentrovia_probes_sent_total{name=\"Zwilling (2)\","
+            "address=\"127.0.0.1\",check=\"icmp\"}"));
+  EXPECT_FALSE(
+      M.Has("zentrovia_target_up{name=\"Zwilling\","
+            "address=\"127.0.0.1\",check=\"icmp\"}"))
+      << "stopped: no verdict";
+}
+
+TEST(MetricsCollector, OpenMetricsEndsAndKeepsTheSampleNames) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(1);
+  const std::string Text =
+      F.Collector->Render(TExpositionFormat::efOpenMetrics);
+  ASSERT_GE(Text.size(), 6u);
+  EXPECT_EQ(Text.substr(Text.size() - 6), "# EOF\n");
+  const TScrape M(Text);
+  EXPECT_EQ(M["zentrovia_probes_sent_total{" + A + "}"], "1");
+  EXPECT_NE(std::find(M.Comments.begin(), M.Comments.end(),
+                      "# TYPE zentrovia_probes_sent counter"),
+            M.Comments.end());
+  EXPECT_TRUE(
+      M.Has("zentrovia_update_cycle_duration_seconds_bucket{le=\"1.0\"}"));
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The window's alerts on a real desktop: an X server (Xvfb), a D-Bus
+// session with the notification server dunst, whose history is read back
+// with dunstctl, and the tray trayer. run-desktop-tests.sh starts them; each
+// suite runs only in the set-up it is meant for (ZENTROVIA_DESKTOP).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+#include <functional>
+
+#include "QtPrinters.h"
+#include "TestWindow.h"
+#include "TrayIcon.h"
+
+namespace {
+
+bool InSetUp(const char* Mode) {
+  return qEnvironmentVariable("ZENTROVIA_DESKTOP") == QLatin1String(Mode);
+}
+
+#define SKIP_UNLESS_DESKTOP(Mode)                                   \
+  do {                                                              \
+    if (!InSetUp(Mode))                                             \
+      GTEST_SKIP() << "runs under run-desktop-tests.sh " << (Mode); \
+  } while (0)
+
+bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+  QElapsedTimer Clock;
+  Clock.start();
+  while (Clock.elapsed() < Ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (Done()) return true;
+    QThread::msleep(20);
+  }
+  return Done();
+}
+
+QByteArray Dunstctl(const QStringList& Args) {
+  QProcess P;
+  P.start(QStringLiteral("dunstctl"), Args);
+  P.waitForFinished(5000);
+  return P.readAllStandardOutput();
+}
+
+// What dunst showed, oldest first: the formatted messages ("kritisch: …"
+// or "normal: …" by urgency, see dunstrc). Closes what is displayed, so
+// that it moves into the history.
+QStringList ShownMessages() {
+  Dunstctl({QStringLiteral("close-all")});
+  QThread::msleep(100);
+  const QJsonArray All =
+      QJsonDocument::fromJson(Dunstctl({QStringLiteral("history")}))
+          .object()
+          .value(QStringLiteral("data"))
+          .toArray()
+          .at(0)
+          .toArray();
+  QStringList Messages;
+  for (const QJsonValue& Entry : All)
+    Messages.prepend(Entry.toObject()
+                         .value(QStringLiteral("message"))
+                         .toObject()
+                         .value(QStringLiteral("data"))
+                         .toString());
+  return Messages;
+}
+
+// Messages that arrive after the ones already there.
+QStringList NewMessages(qsizetype Before, int WaitMs = 3000,
+                        qsizetype Expected = 1) {
+  QStringList Shown;
+  WaitFor(
+      [&] {
+        Shown = ShownMessages();
+        return Shown.size() >= Before + Expected;
+      },
+      WaitMs);
+  return Shown.mid(Before);
+}
+
+const QString Targets5 = QStringLiteral(
+    "[Ueberwachung]\r\nAusfallNach=1\r\nErreichbarNach=1\r\nAutostart=0\r\n"
+    "[Benachrichtigung]\r\nSignalton=0\r\n%1"
+    "[Ziele]\r\nAnzahl=5\r\n"
+    "[Ziel.1]\r\nAdresse=192.0.2.1\r\nBezeichnung=Router Büro\r\n%2"
+    "[Ziel.2]\r\nAdresse=192.0.2.2\r\nBezeichnung=Drucker\r\n"
+    "[Ziel.3]\r\nAdresse=192.0.2.3\r\nBezeichnung=NAS\r\n"
+    "[Ziel.4]\r\nAdresse=192.0.2.4\r\nBezeichnung=Kamera\r\n"
+    "[Ziel.5]\r\nAdresse=192.0.2.5\r\nBezeichnung=Telefon\r\n");
+
+class TDesktopWindow : public TSessionWindow {
+ public:
+  explicit TDesktopWindow(const QString& Settings = {},
+                          const QString& RouterKeys = {})
+      : TSessionWindow(Targets5.arg(Settings, RouterKeys)) {}
+
+  TTarget& At(int Index) const { return Session().Targets().At(Index); }
+  // One check a second later for every target; the listed ones fail.
+  void Cycle(const QList<int>& Failing) {
+    S.Clock.AdvanceSeconds(2);
+    QList<TProbeResult> Results;
+    for (int I = 0; I < Session().Targets().Count(); ++I)
+      Results.append(S.Result(At(I), !Failing.contains(I)));
+    S.Queue(Results);
+    Window->tmrUpdateTimer();
+  }
+};
+
+// --- With dunst and trayer
+// -----------------------------------------------------
+
+TEST(DesktopWithServer, OutagesAndReturnsReachTheDesktop) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W;
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+
+  W.Cycle({0});
+  EXPECT_EQ(NewMessages(Before),
+            QStringList{"kritisch: Ausfall: Router Büro (192.0.2.1) – "
+                        "Zeitüberschreitung"});
+
+  W.Cycle({0, 1, 2, 3, 4});
+  EXPECT_EQ(
+      NewMessages(Before + 1),
+      QStringList{"kritisch: 4 Ziele ausgefallen: Drucker, NAS, Kamera …"});
+
+  W.Cycle({1, 2, 3, 4});
+  EXPECT_EQ(NewMessages(Before + 2),
+            QStringList{"normal: Wieder erreichbar: Router Büro (192.0.2.1) "
+                        "nach 4 s"});
+  W.Cycle({});
+  EXPECT_EQ(
+      NewMessages(Before + 3),
+      QStringList{"normal: 4 Ziele wieder erreichbar: Drucker, NAS, Kamera …"});
+}
+
+TEST(DesktopWithServer, ClickShowsTheWindowWithTheTargetSelected) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W;
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  W.Window->hide();
+  ShownMessages();  // nothing displayed any more
+
+  W.Cycle({2});
+  ASSERT_TRUE(WaitFor([] {
+    return Dunstctl({"count", "displayed"}).trimmed() == "1";
+  }));
+  Dunstctl({QStringLiteral("action"), QStringLiteral("0")});
+  EXPECT_TRUE(WaitFor([&] { return W.Window->isVisible(); }));
+  EXPECT_EQ(W->SelectedTarget(), &W.At(2));
+}
+
+TEST(DesktopWithServer, SettingOffSendsNothing) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W(QStringLiteral("Desktopbenachrichtigung=0\r\n"));
+  W.Session().StartMonitoring();
+  const qsizetype Before = ShownMessages().size();
+  W.Cycle({0, 1});
+  W.Cycle({});
+  WaitFor([] { return false; }, 800);
+  EXPECT_EQ(ShownMessages().size(), Before);
+}
+
+TEST(DesktopWithServer, LostOwnConnectionIsOneNotification) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W({}, QStringLiteral("Referenzziel=1\r\n"));
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+
+  W.Cycle({0, 1, 2, 3, 4});
+  EXPECT_EQ(NewMessages(Before),
+            QStringList{"kritisch: Eigene Verbindung unterbrochen"});
+  W.Cycle({});
+  EXPECT_EQ(NewMessages(Before + 1),
+            QStringList{"normal: Eigene Verbindung wieder da"});
+  WaitFor([] { return false; }, 500);
+  EXPECT_EQ(ShownMessages().size(), Before + 2);  // nothing of the targets
+}
+
+TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
+  SKIP_UNLESS_DESKTOP("full");
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+      << "trayer did not start";
+  TDesktopWindow W;
+  TTrayIcon& Tray = *W->FTray;
+  Tray.Refresh();
+  ASSERT_TRUE(Tray.Shown());
+  EXPECT_EQ(Tray.Color(), 0xFF8A8A8Au);
+  EXPECT_EQ(Tray.ToolTip(), "KP-Zentrovia – Überwachung gestoppt");
+
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  Tray.Refresh();
+  EXPECT_EQ(Tray.Color(), W->Skin().Colors().StateUp);
+  EXPECT_EQ(Tray.ToolTip(), "KP-Zentrovia – 5 erreichbar");
+  W.Cycle({3});
+  Tray.Refresh();
+  EXPECT_EQ(Tray.Color(), 0xFFE5484Du);
+  EXPECT_EQ(Tray.ToolTip(), "KP-Zentrovia – 1 Ausfall, 4 erreichbar");
+  EXPECT_EQ(Tray.Icon()->toolTip(), Tray.ToolTip());
+
+  // What the tray shows on the screen is red.
+  QRect Where;
+  ASSERT_TRUE(WaitFor([&] {
+    Where = Tray.Icon()->geometry();
+    return Where.width() > 4;
+  })) << "the icon was not embedded";
+  // Asked again each time: the tray may still move the icon into place.
+  QColor Centre;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Where = Tray.Icon()->geometry();
+        const QImage Shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, Where.x(), Where.y(),
+                                             Where.width(), Where.height())
+                                .toImage();
+        Centre = Shot.pixelColor(Shot.width() / 2, Shot.height() / 2);
+        return Centre.red() > 180 && Centre.green() < 120 &&
+               Centre.blue() < 120;
+      },
+      10000))
+      << qPrintable(Centre.name());
+
+  QStringList Items;
+  for (const QAction* A : Tray.Menu()->actions()) Items.append(A->text());
+  EXPECT_EQ(Items, (QStringList{"Fenster anzeigen", "Überwachung stoppen", "",
+                                "Beenden"}));
+}
+
+TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
+  SKIP_UNLESS_DESKTOP("full");
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  TDesktopWindow W(QStringLiteral("SchliessenInInfobereich=1\r\n"));
+  QSignalSpy Closed(W.Window.get(), &TfrmMain::Closed);
+  W->FTray->Refresh();
+  W.Session().StartMonitoring();
+  W.Window->show();
+  ASSERT_TRUE(WaitFor([&] { return W.Window->isVisible(); }));
+
+  EXPECT_FALSE(W.Window->close());
+  EXPECT_FALSE(W.Window->isVisible());
+  EXPECT_TRUE(W.Session().Running());  // monitoring goes on
+  EXPECT_EQ(Closed.count(), 0);
+  W.Cycle({1});
+  EXPECT_EQ(W.Session().Targets().At(1).State, tsDown);
+
+  const QList<QAction*> Items = W->FTray->Menu()->actions();
+  Items[0]->trigger();  // "Fenster anzeigen"
+  EXPECT_TRUE(W.Window->isVisible());
+  Items[1]->trigger();  // "Überwachung stoppen"
+  EXPECT_FALSE(W.Session().Running());
+  Items[1]->trigger();
+  EXPECT_TRUE(W.Session().Running());
+
+  Items[3]->trigger();  // "Beenden"
+  EXPECT_EQ(Closed.count(), 1);
+  EXPECT_FALSE(W.Session().Running());
+  EXPECT_EQ(W.Session().Events().last().Kind, ekStop);
+  EXPECT_TRUE(
+      W.Session().Events().last().Details.startsWith("Programm beendet"));
+}
+
+// --- Without a notification service, without a bus, without a tray -----------
+
+// Outages, returns and a lost connection raise alerts that have nowhere to
+// go: nothing may fail, and nothing may be printed.
+void NothingFailsAndNothingIsPrinted() {
+  EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  TDesktopWindow W(QStringLiteral("SchliessenInInfobereich=1\r\n"),
+                   QStringLiteral("Referenzziel=1\r\n"));
+  static int Printed = 0;
+  Printed = 0;
+  const QtMessageHandler Old = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString&) { ++Printed; });
+  W.Session().StartMonitoring();
+  for (int I = 0; I < 5; ++I) {
+    W.Cycle({1, 2});
+    W.Cycle({});
+  }
+  W.Cycle({0, 1, 2, 3, 4});
+  W.Cycle({});
+  WaitFor([] { return false; }, 1000);
+  qInstallMessageHandler(Old);
+  EXPECT_EQ(Printed, 0);
+  int Lost = 0;
+  for (const TMonEvent& E : W.Session().Events()) Lost += E.Kind == ekOwnLost;
+  EXPECT_EQ(Lost, 1);
+
+  // Without a tray, closing ends the program as always.
+  QSignalSpy Closed(W.Window.get(), &TfrmMain::Closed);
+  W.Window->show();
+  EXPECT_TRUE(W.Window->close());
+  EXPECT_EQ(Closed.count(), 1);
+  EXPECT_FALSE(W.Session().Running());
+}
+
+TEST(DesktopWithoutService, NothingFailsAndNothingIsPrinted) {
+  SKIP_UNLESS_DESKTOP("noservice");
+  NothingFailsAndNothingIsPrinted();
+}
+
+TEST(DesktopWithoutBus, NothingFailsAndNothingIsPrinted) {
+  SKIP_UNLESS_DESKTOP("nobus");
+  NothingFailsAndNothingIsPrinted();
+}
+
+}  // namespace
