@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
-# The monitor engine at full load beside fping and iputils ping.
+# The monitor engine beside fping and beside a minimal epoll connect loop.
 #
-#   sudo bench/engine-bench.sh            # 12 cycles (CYCLES=n to change)
+#   sudo bench/engine-bench.sh            # 20 cycles per run (CYCLES=n to change)
+#                                         # and 60 with 250 targets (CYCLES_SMALL=n)
 #
-# Runs inside a network namespace of its own (nothing but loopback, ping
-# sockets allowed): 2000 targets 127.0.1.1 … 127.0.8.250, interval 1 s,
-# time-out 1 s, by ICMP over ping sockets, by ICMP over the shared raw
-# socket (ping sockets refused) and by TCP; then fping on the same 2000
-# addresses (-p 1000 -i 0). iputils ping runs beside the ICMP run for the
-# round-trip time. Installs fping and iputils-ping when they are missing.
+# Every run puts the engine and its reference side by side at the same time,
+# each in a network namespace of its own (nothing but loopback), on the same
+# loopback addresses 127.0.1.1 … 127.0.8.250, interval 1 s, time-out 1 s:
+#   ICMP over ping sockets, 2000 and 250 targets        beside fping
+#   ICMP over the raw socket (ping sockets refused)     beside fping
+#   TCP, 2000 targets                                   beside the benchmark's
+#                                                       own single-thread epoll
+#                                                       connect loop
+#   ICMP, 2000 targets, every 10th one silent (dropped  beside fping with the
+#   on the input hook, so that sends do not fail)       same drops
+# and prints every figure beside its reference and the ratio. fping runs as
+# root over its raw socket. Installs fping and time when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-CYCLES=${CYCLES:-12}
+CYCLES=${CYCLES:-20}
+# fping's CPU time comes in steps of 10 ms: the small runs take longer.
+CYCLES_SMALL=${CYCLES_SMALL:-$((CYCLES * 3))}
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "engine-bench.sh needs root (network namespace, raw sockets)" >&2
+  echo "engine-bench.sh needs root (network namespaces, raw sockets)" >&2
   exit 1
 fi
 missing=()
 command -v fping >/dev/null || missing+=(fping)
-command -v ping >/dev/null || missing+=(iputils-ping)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
@@ -31,76 +39,122 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --target zentrovia_core_bench >/dev/null
 BENCH=$(realpath "$BUILD_DIR/bench/zentrovia_core_bench")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+WORK=${KEEP_WORK:-$(mktemp -d)}
+[ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$WORK"' EXIT
 
-for x in 1 2 3 4 5 6 7 8; do
-  for y in $(seq 1 250); do echo "127.0.$x.$y"; done
-done >"$WORK/targets"
+# Target i (from 0) is 127.0.(1 + i / 250).(1 + i % 250), as in the benchmark.
+address() { echo "127.0.$((1 + $1 / 250)).$((1 + $1 % 250))"; }
+for i in $(seq 0 1999); do address "$i"; done >"$WORK/targets2000"
+head -n 250 "$WORK/targets2000" >"$WORK/targets250"
+{
+  echo "table ip silent {"
+  echo " chain input {"
+  echo "  type filter hook input priority 0;"
+  printf '  ip daddr { %s } drop\n' "$(for i in $(seq 0 10 1999); do address "$i"; done | paste -sd, -)"
+  echo " }"
+  echo "}"
+} >"$WORK/silent.nft"
 
-export BENCH WORK CYCLES
-unshare --net bash -euo pipefail <<'INNS'
-ip link set lo up
+# in_ns PING_RANGE NFT_FILE COMMAND...: runs COMMAND in a new network
+# namespace with loopback up, the ping group range and the rules (or none).
+in_ns() {
+  unshare --net bash -c 'set -e; ip link set lo up
+    sysctl -qw net.ipv4.ping_group_range="$1"
+    if [ -n "$2" ]; then nft -f "$2"; fi
+    shift 2; exec "$@"' _ "$@"
+}
+OPEN="0 2147483647"
+CLOSED="1 0"
 
-# One counter of a benchmark's JSON output.
+engine() {  # name filter ping-range nft-file [env...]
+  local name=$1 filter=$2 range=$3 rules=$4
+  shift 4
+  in_ns "$range" "$rules" env ZENTROVIA_ENGINE_CYCLES="$CYCLES" "$@" "$BENCH" \
+    --benchmark_filter="$filter" --benchmark_format=json >"$WORK/$name.json" 2>/dev/null
+}
+fping_run() {  # name targets-file nft-file [fping options...]
+  local name=$1 targets=$2 rules=$3
+  shift 3
+  in_ns "$OPEN" "$rules" /usr/bin/time -f "%U %S %M" -o "$WORK/$name.time" \
+    fping -c "$CYCLES" -p 1000 -i 0 -t 1000 "$@" -f "$targets" \
+    >"$WORK/$name.out" 2>"$WORK/$name.txt" || true
+}
+
+echo "Measuring, $CYCLES cycles per run ($CYCLES_SMALL with 250 targets) …"
+engine icmp2000 '^BM_EngineIcmp/2000/' "$OPEN" "" & fping_run fping-a "$WORK/targets2000" "" -q & wait
+engine raw2000 '^BM_EngineIcmp/2000/' "$CLOSED" "" & fping_run fping-b "$WORK/targets2000" "" -q & wait
+CYCLES_LARGE=$CYCLES
+CYCLES=$CYCLES_SMALL
+engine icmp250 '^BM_EngineIcmp/250/' "$OPEN" "" & fping_run fping-c "$WORK/targets250" "" -q & wait
+engine raw250 '^BM_EngineIcmp/250/' "$CLOSED" "" & fping_run fping-d "$WORK/targets250" "" -q & wait
+CYCLES=$CYCLES_LARGE
+engine tcp2000 '^BM_EngineTcp/2000/' "$OPEN" "" & engine tcpref '^BM_TcpReferenceLoop/2000/' "$OPEN" "" & wait
+engine silent '^BM_EngineIcmp/2000/' "$OPEN" "$WORK/silent.nft" ZENTROVIA_SILENT_EVERY=10 &
+fping_run fping-silent "$WORK/targets2000" "$WORK/silent.nft" -D & wait
+
+calc() { awk "BEGIN { printf \"%.${2:-2}f\", $1 }"; }
 counter() { grep -m1 "\"$2\"" "$WORK/$1.json" | sed 's/.*: *//; s/,$//'; }
-
-engine() {  # name filter
-  ZENTROVIA_ENGINE_CYCLES=$CYCLES "$BENCH" --benchmark_filter="$2" \
-    --benchmark_format=json >"$WORK/$1.json" 2>/dev/null
+fping_us() {  # name targets cycles
+  read -r u s _ <"$WORK/$1.time"
+  calc "($u + $s) * 1000000 / ($2 * $3)" 1
+}
+fping_rss() { read -r _ _ m <"$WORK/$1.time"; calc "$m / 1024" 1; }
+fping_lost() {
+  grep -o 'xmt/rcv/%loss = [0-9]*/[0-9]*' "$WORK/$1.txt" | awk -F'[ /]' \
+    '{sent += $(NF - 1); got += $NF} END {print sent - got}'
+}
+fping_rtt() {  # median of the per-target averages
+  grep -o 'min/avg/max = [0-9.]*/[0-9.]*' "$WORK/$1.txt" | cut -d/ -f4 | sort -n |
+    awk '{v[NR] = $1} END {print v[int(NR / 2) + 1]}'
+}
+# Longest time between two replies of one answering target.
+fping_gap() {
+  grep 'bytes' "$WORK/$1.out" | tr -d '[]' | awk '{
+      t = $1 * 1000; h = $2
+      if ((h in last) && t - last[h] > gap) gap = t - last[h]
+      last[h] = t
+    } END { printf "%.0f", gap }'
 }
 
-sysctl -qw net.ipv4.ping_group_range="0 2147483647"
-ping -i 0.2 -c $((CYCLES * 5)) 127.0.0.1 >"$WORK/ping.txt" &
-engine icmp 'BM_Engine2000Icmp/'
-wait
-engine tcp 'BM_Engine2000Tcp/'
-sysctl -qw net.ipv4.ping_group_range="1 0"
-engine raw 'BM_Engine2000Icmp/'
-
-/usr/bin/time -f "%U %S %M" -o "$WORK/fping.time" \
-  fping -q -c "$CYCLES" -p 1000 -i 0 -t 1000 -f "$WORK/targets" \
-  2>"$WORK/fping.txt" || true
-
-# ping also at the engine's pace (2000 a second): the path of one echo per
-# 200 ms runs cold and is slower.
-ping -q -i 0.0005 -c 4000 127.0.0.1 >"$WORK/ping-busy.txt"
-
-probes=$((2000 * CYCLES))
-read -r fu fs fmem <"$WORK/fping.time"
-calc() { awk "BEGIN { print $1 }"; }
-fping_cpu=$(calc "($fu + $fs) * 1000000 / $probes")
-fping_lost=$(awk -F'[/=,]' '/xmt\/rcv/ {sent += $4; got += $5} END {print sent - got}' "$WORK/fping.txt")
-ping_median=$(grep -o 'time=[0-9.]*' "$WORK/ping.txt" | cut -d= -f2 | sort -n |
-  awk '{v[NR] = $1} END {print v[int(NR / 2) + 1]}')
-
-row() {  # label file
-  printf '%-28s %10.1f %9.0f %9.0f %9.0f %10.4f %8.1f %7.0f\n' "$1" \
-    "$(counter "$2" cpu_ms_per_1000)" "$(counter "$2" cycle_ms_median)" \
-    "$(counter "$2" cycle_ms_max)" "$(counter "$2" max_gap_ms)" \
-    "$(counter "$2" rtt_ms_median)" "$(counter "$2" peak_rss_mb)" \
-    "$(counter "$2" failed)"
+# row LABEL ENGINE REFERENCE GOAL [value]: the goal is on the ratio, or with
+# "value" on the engine's figure itself.
+row() {
+  local ratio verdict=met measured
+  ratio=$(calc "$2 / $3")
+  measured=$ratio
+  [ "${5:-}" = value ] && measured=$2
+  awk "BEGIN { exit !($measured > $4) }" && verdict=MISSED
+  printf '%-46s %9s %9s %7s  (goal %s <= %s: %s)\n' "$1" "$2" "$3" "$ratio" \
+    "$([ "${5:-}" = value ] && echo engine || echo ratio)" "$4" "$verdict"
 }
+
 echo
-echo "2000 loopback targets, interval 1 s, $CYCLES cycles"
-printf '%-28s %10s %9s %9s %9s %10s %8s %7s\n' "" "CPU ms/1k" "cycle ms" \
-  "cyc max" "gap max" "RTT med ms" "RSS MiB" "failed"
-row "engine ICMP (ping sockets)" icmp
-row "engine ICMP (raw socket)" raw
-row "engine TCP" tcp
-printf '%-28s %10.1f %9s %9s %9s %10s %8.1f %7s\n' "fping -p 1000 -i 0" \
-  "$fping_cpu" "" "" "" "" "$(calc "$fmem / 1024")" "$fping_lost"
-printf '%-28s %10s %9s %9s %9s %10.4f\n' "iputils ping -i 0.2" "" "" "" "" \
-  "$ping_median"
-printf '%-28s %10s %9s %9s %9s %10s  (average)\n' "iputils ping -i 0.0005" "" "" \
-  "" "" "$(grep -o 'rtt [^=]*= [0-9.]*/[0-9.]*' "$WORK/ping-busy.txt" | cut -d/ -f5)"
+echo "Engine beside its reference, $CYCLES cycles ($CYCLES_SMALL with 250 targets) at 1 s, time-out 1 s"
+printf '%-46s %9s %9s %7s\n' "" "engine" "reference" "ratio"
+row "CPU µs/probe, 2000 ICMP ping sockets / fping" \
+  "$(calc "$(counter icmp2000 cpu_us_per_probe)" 1)" "$(fping_us fping-a 2000 "$CYCLES")" 0.6
+row "CPU µs/probe, 2000 ICMP raw socket / fping" \
+  "$(calc "$(counter raw2000 cpu_us_per_probe)" 1)" "$(fping_us fping-b 2000 "$CYCLES")" 1.0
+row "CPU µs/probe, 250 ICMP ping sockets / fping" \
+  "$(calc "$(counter icmp250 cpu_us_per_probe)" 1)" "$(fping_us fping-c 250 "$CYCLES_SMALL")" 0.8
+row "CPU µs/probe, 250 ICMP raw socket / fping" \
+  "$(calc "$(counter raw250 cpu_us_per_probe)" 1)" "$(fping_us fping-d 250 "$CYCLES_SMALL")" 0.8
+row "CPU µs/probe, 2000 TCP / epoll connect loop" \
+  "$(calc "$(counter tcp2000 cpu_us_per_probe)" 1)" "$(calc "$(counter tcpref cpu_us_per_probe)" 1)" 1.15
+row "longest gap ms, 200 of 2000 silent / fping" \
+  "$(calc "$(counter silent max_gap_ms)" 0)" "$(fping_gap fping-silent)" 1050 value
 echo
-printf 'CPU per 1000 probes, engine ICMP / fping: %.2f (goal <= 2)\n' \
-  "$(calc "$(counter icmp cpu_ms_per_1000) / $fping_cpu")"
-printf 'RTT median, engine ICMP - ping: %+.4f ms (goal within 0.05 ms)\n' \
-  "$(calc "$(counter icmp rtt_ms_median) - $ping_median")"
-printf 'longest gap between two checks of one target: %.0f ms ICMP, %.0f ms TCP (goal <= 1050)\n' \
-  "$(counter icmp max_gap_ms)" "$(counter tcp max_gap_ms)"
-printf 'CPU per 1000 probes, engine ICMP over the raw socket / fping: %.2f\n' \
-  "$(calc "$(counter raw cpu_ms_per_1000) / $fping_cpu")"
-INNS
+printf '%-46s %9s %9s\n' "" "engine" "fping"
+printf '%-46s %9s %9s\n' "longest gap ms, 2000 ICMP ping sockets" \
+  "$(calc "$(counter icmp2000 max_gap_ms)" 0)" ""
+printf '%-46s %9s %9s\n' "peak RSS MiB, 2000 ICMP (engine bench process)" \
+  "$(calc "$(counter icmp2000 peak_rss_mb)" 1)" "$(fping_rss fping-a)"
+printf '%-46s %9s %9s\n' "RTT median ms, 2000 ICMP ping sockets" \
+  "$(calc "$(counter icmp2000 rtt_ms_median)" 4)" "$(fping_rtt fping-a)"
+printf '%-46s %9s %9s\n' "cycle ms median / max, 2000 ICMP ping sockets" \
+  "$(calc "$(counter icmp2000 cycle_ms_median)" 1) / $(calc "$(counter icmp2000 cycle_ms_max)" 1)" ""
+printf '%-46s %9s %9s\n' "cycle ms median / max, 2000 TCP" \
+  "$(calc "$(counter tcp2000 cycle_ms_median)" 1) / $(calc "$(counter tcp2000 cycle_ms_max)" 1)" ""
+printf '%-46s %9s %9s\n' "failed checks (ping / raw / TCP)" \
+  "$(counter icmp2000 failed | cut -d. -f1) / $(counter raw2000 failed | cut -d. -f1) / $(counter tcp2000 failed | cut -d. -f1)" \
+  "$(fping_lost fping-a) / $(fping_lost fping-b)"

@@ -5,6 +5,9 @@
 # folder (a small tmpfs of its own) is filled up for 30 s and freed again, and
 # afterwards the raw data is checked for lost and doubled lines; at the end the
 # program is closed with SIGTERM and the time until it has exited is measured.
+# FULL_DISK=0 leaves the full disk out (for the memory of a steady run).
+# Beside it, for the first minute, fping on the same addresses in a namespace
+# of its own gives the reference CPU share (FPING_REF=0 leaves it out).
 # Needs root (tmpfs mount, raw ICMP socket).
 #   bench/soak.sh path/to/kp-zentrovia [targets=2000] [seconds=600]
 set -euo pipefail
@@ -12,11 +15,16 @@ BIN=$(readlink -f "${1:?usage: soak.sh path/to/kp-zentrovia [targets] [seconds]}
 TARGETS=${2:-2000}
 DURATION=${3:-600}
 [ "$(id -u)" -eq 0 ] || { echo "soak.sh needs root (tmpfs, raw ICMP)"; exit 77; }
+FULL_DISK=${FULL_DISK:-1}
 
 WORK=$(mktemp -d)
 LOGS=$WORK/logs
 mkdir -p "$LOGS"
-mount -t tmpfs -o size=512m soak "$LOGS"
+# Room for the raw data of the whole run (about 72 bytes a line), so that the
+# disk is full only when the script fills it.
+TMPFS_MB=$(( TARGETS * DURATION / 10000 + 256 ))
+[ "$TMPFS_MB" -ge 512 ] || TMPFS_MB=512
+mount -t tmpfs -o size=${TMPFS_MB}m soak "$LOGS"
 cleanup() { umount "$LOGS" 2>/dev/null || true; rm -rf "$WORK"; }
 trap cleanup EXIT
 
@@ -25,7 +33,17 @@ export XDG_STATE_HOME=$WORK/state
 source "$(dirname "$0")/loopback-ini.sh"
 write_loopback_ini "$XDG_CONFIG_HOME/KP-Zentrovia/Zentrovia.ini" "$TARGETS" "$LOGS"
 
-export BIN DURATION LOGS WORK
+# The reference: fping on the same addresses for the first minute, in a
+# namespace of its own (its CPU share of one core).
+FPING_REF=${FPING_REF:-1}
+if [ "$FPING_REF" = 1 ] && command -v fping >/dev/null && [ -x /usr/bin/time ]; then
+  for i in $(seq 1 "$TARGETS"); do echo "127.0.$(((i - 1) / 250)).$(((i - 1) % 250 + 1))"; done >"$WORK/targets"
+  unshare --net bash -c 'ip link set lo up; exec /usr/bin/time -f "%U %S" -o "$1/fping.time" \
+      fping -q -c 60 -p 1000 -i 0 -t 1000 -f "$1/targets" 2>/dev/null' _ "$WORK" &
+  fping_pid=$!
+fi
+
+export BIN DURATION LOGS WORK FULL_DISK
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   set -u
   "$BIN" >"$WORK/stdout.log" 2>&1 &
@@ -35,6 +53,7 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   [ -n "$prompt" ] && xdotool windowfocus --sync "$prompt" key Escape || true
   printf "%6s %10s %10s\n" "t (s)" "RSS (MiB)" "CPU (%)"
   last_cpu=0; start=$(date +%s); fill_at=$((DURATION / 2))
+  [ "$FULL_DISK" = 1 ] || fill_at=-100
   for ((t = 10; t <= DURATION; t += 10)); do
     sleep 10
     if [ $t -eq $fill_at ]; then
@@ -50,12 +69,21 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     last_cpu=$cpu
   done
   total=$(( $(date +%s) - start ))
-  echo "CPU over the whole run: $(echo "$last_cpu * 100 / $hz / $total" | bc -l | cut -c1-5) % of one core"
+  cpu_pct=$(echo "$last_cpu * 100 / $hz / $total" | bc -l | cut -c1-5)
+  rss_mb=$(awk "/VmRSS/ {printf \"%.1f\", \$2 / 1024}" /proc/$pid/status)
+  echo "CPU over the whole run: $cpu_pct % of one core (goal <= 3 %)"
+  echo "RSS at the end: $rss_mb MiB (goal <= 100 MB; the histories are full after 3600 s at 1 s)"
   t0=$(date +%s%N)
   kill -TERM $pid
   wait $pid || true
   echo "close after SIGTERM: $(( ($(date +%s%N) - t0) / 1000000 )) ms"
 '
+
+if [ -n "${fping_pid:-}" ]; then
+  wait "$fping_pid" || true
+  read -r u s <"$WORK/fping.time"
+  echo "reference: fping on the same $TARGETS addresses for 60 s: $(echo "($u + $s) * 100 / 60" | bc -l | cut -c1-5) % of one core"
+fi
 
 # Raw data: every line once, and no target with a gap of more than 2.5 s
 # between two checks (nothing lost while the disk was full).

@@ -1,25 +1,30 @@
 #pragma once
-// The two ways this program sends an ICMP echo request on Linux, behind
-// PingIcmp:
+// ICMP echo on Linux: the request, the two kinds of socket that carry it and
+// what comes back. A probing loop keeps one socket open per address family
+// (IPv4 only so far) and sends all its echo requests through it.
 //
-// 1. A ping socket (SOCK_DGRAM, IPPROTO_ICMP), one per probe. The kernel
-//    gives each socket its own echo identifier and hands it only its own
-//    replies and, with IP_RECVERR, the ICMP errors about its request. Allowed
-//    only for groups in net.ipv4.ping_group_range, which by default excludes
-//    everybody, root included.
-// 2. When ping sockets are refused: one raw ICMP socket for the whole process
-//    with one receiving thread that hands every reply and error to the probe
-//    waiting for it, by identifier and sequence number (a probe first takes
-//    what is already queued, so a near target costs no hand-over). The
-//    socket builds its own IP header (IP_HDRINCL), so that sending does not
-//    serialise the probes on the socket's lock. A raw socket sees
-//    every ICMP packet of the machine, so one per probe would multiply the
-//    work by the number of probes in flight and drop replies under load.
+// Two routes, tried in this order:
+// 1. A ping socket (SOCK_DGRAM, IPPROTO_ICMP). The kernel gives the socket an
+//    echo identifier of its own, fills in the checksum and hands the socket
+//    only its own replies and, with IP_RECVERR, the ICMP errors about its
+//    requests. Allowed only for groups in net.ipv4.ping_group_range, which by
+//    default excludes everybody, root included.
+// 2. A raw ICMP socket (root or CAP_NET_RAW). It receives every ICMP packet
+//    of the network namespace, so a loop keeps exactly one and tells its own
+//    replies by an identifier it picks itself. ICMP errors arrive as packets
+//    that quote the request they are about; the socket does not use the error
+//    queue.
 //
-// Both report what the ICMP interface of the status table would: 0 for an
-// echo reply (with its source address), or one of the codes 11002 … 11050.
+// Requests go out in batches (sendmmsg); replies and errors are read in
+// batches (recvmmsg). Each event names the sequence number of its request, so
+// the loop matches it to the probe; the sockets keep no state about probes.
+
+#include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // Status codes of the ICMP status table.
 namespace IcmpStatus {
@@ -36,14 +41,6 @@ constexpr int32_t TtlExpiredReassembly = 11014;
 constexpr int32_t GeneralFailure = 11050;
 }  // namespace IcmpStatus
 
-// The outcome of one echo request over one route.
-struct TEchoOutcome {
-  bool Refused = false;  // the route is not allowed here; nothing was sent
-  int32_t Status = IcmpStatus::GeneralFailure;
-  uint32_t From = 0;  // source of the echo reply (host order)
-  double RttMs = -1;  // for Status 0: fractional milliseconds
-};
-
 // The 32 bytes every echo request carries.
 extern const char IcmpPayload[32];
 
@@ -51,8 +48,69 @@ extern const char IcmpPayload[32];
 int32_t IcmpErrorStatus(int Type, int Code);
 // Status for an errno of a failed send or a local error of the error queue.
 int32_t SendErrnoStatus(int Errno);
+// True for the errors with which the system refuses a kind of socket to this
+// process (as opposed to a shortage or a fault).
+bool IsSocketRefusal(int Errno);
 
-// One echo request through a ping socket of its own.
-TEchoOutcome EchoViaPingSocket(uint32_t IP, int32_t TimeoutMs);
-// One echo request through the process's shared raw ICMP socket.
-TEchoOutcome EchoViaSharedRawSocket(uint32_t IP, int32_t TimeoutMs);
+enum class TIcmpRoute : uint8_t { PingSocket, RawSocket };
+
+struct TEchoRequest {
+  uint32_t IP = 0;  // host order
+  uint16_t Sequence = 0;
+};
+
+// One thing the socket read.
+struct TIcmpEvent {
+  // 0 for an echo reply, otherwise the status of an ICMP or local error.
+  int32_t Status = IcmpStatus::Success;
+  // The request's sequence number; false for a local error that names only
+  // the request's destination.
+  bool HasSequence = true;
+  uint16_t Sequence = 0;
+  uint32_t From = 0;         // who sent the reply or the error (host order)
+  uint32_t Destination = 0;  // the request's destination, for errors; 0 unknown
+  timespec Stamp{};          // kernel receive time, CLOCK_REALTIME; 0 = none
+};
+
+class TIcmpSocket {
+ public:
+  static constexpr int BatchSize = 64;
+
+  // Opens a non-blocking socket of Route; nullptr and Errno when the system
+  // refuses it or has no descriptor left.
+  static std::unique_ptr<TIcmpSocket> Open(TIcmpRoute Route, int& Errno);
+  ~TIcmpSocket();
+  TIcmpSocket(const TIcmpSocket&) = delete;
+  TIcmpSocket& operator=(const TIcmpSocket&) = delete;
+
+  int Fd() const { return FFd; }
+  TIcmpRoute Route() const { return FRoute; }
+
+  // Sends up to BatchSize requests; returns how many went out, from the
+  // first. When that is fewer than Count, Errno is the reason for the next
+  // one (EAGAIN: the send buffer is full; wait until the socket is writable).
+  int Send(const TEchoRequest* Requests, int Count, int& Errno);
+
+  // Reads one batch of what is queued (replies and, on the raw route, ICMP
+  // errors) and appends the events that are about this socket's requests.
+  // Returns false once the queue is empty.
+  bool Receive(std::vector<TIcmpEvent>& Events);
+  // The same for the error queue of a ping socket; false at once on the raw
+  // route.
+  bool ReceiveErrors(std::vector<TIcmpEvent>& Events);
+
+ private:
+  TIcmpSocket(int Fd, TIcmpRoute Route, uint16_t Ident);
+  void ParsePingReply(const unsigned char* Data, size_t Length, uint32_t From,
+                      const timespec& Stamp,
+                      std::vector<TIcmpEvent>& Events) const;
+  void ParseRawPacket(const unsigned char* Data, size_t Length,
+                      const timespec& Stamp,
+                      std::vector<TIcmpEvent>& Events) const;
+
+  const int FFd;
+  const TIcmpRoute FRoute;
+  const uint16_t FIdent;  // raw route: the identifier of our requests
+  struct TBuffers;
+  std::unique_ptr<TBuffers> FBuf;  // send and receive batches, kept
+};

@@ -10,12 +10,13 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 class TMemIniFile;
 
@@ -121,6 +122,13 @@ struct TProbeResult {
   QString Info;     // German reason when not Ok
 };
 
+// The Info of a result whose host name was still being looked up for the
+// first time when the probe's time-out ran out: "Namensauflösung läuft …".
+// Such a result is no check of the target (see TMonitorEngine and
+// TTarget::Apply).
+QString LookUpPendingText();
+bool IsLookUpPending(const TProbeResult& R);
+
 struct THistSample {
   TDateTime Time = 0;
   float RTT = 0;  // milliseconds; -1 for a check without answer
@@ -219,6 +227,17 @@ struct TMonSettings {
 // ---------------------------------------------------------------------------
 // One monitored target: identity, state machine, statistics and the ring of
 // the last 3600 samples. Lives on the user-interface thread only.
+//
+// The ring keeps each sample in 8 bytes and takes its memory as it fills, a
+// block of 240 samples at a time. HistoryItem gives the sample back with its
+// time to within 16 microseconds (of samples less than about 400 days older
+// than the newest) and its response time to within 8 millionths of the
+// value (17 significant bits: exact for values such as 2.5, 7.25 or 150
+// and for -1), far below what the chart and the tables show.
+//
+// Apply takes a result of a name look-up still in progress
+// (IsLookUpPending) only as the last message: no count, no history, no
+// state change.
 // ---------------------------------------------------------------------------
 class TTarget {
  public:
@@ -229,7 +248,12 @@ class TTarget {
   TTarget& operator=(const TTarget&) = delete;
 
  private:
-  std::unique_ptr<THistSample[]> FHistory;  // HistoryCapacity samples
+  static constexpr int32_t HistoryBlock = 240;
+  static constexpr int32_t HistoryBlocks = HistoryCapacity / HistoryBlock;
+  // Packed samples: time since FHistBase in the upper 40 bits, the response
+  // time in the lower 24 (see uTarget.cpp).
+  std::array<std::unique_ptr<uint64_t[]>, HistoryBlocks> FHistory;
+  TDateTime FHistBase = 0;
   int32_t FHistStart = 0;
   int32_t FHistCount = 0;
 
@@ -300,6 +324,8 @@ class TTarget {
   // The steps of Apply, in the order it runs them.
   void AccountTime(const TProbeResult& R, const TMonSettings& S);
   void PushHistory(const TProbeResult& R);
+  uint64_t& HistorySlot(int32_t Position);
+  void RebaseHistory(TDateTime Time);
   void ApplySuccess(const TProbeResult& R, const TMonSettings& S,
                     QList<TMonEvent>& Events);
   void ApplyFailure(const TProbeResult& R, const TMonSettings& S,
@@ -309,18 +335,44 @@ class TTarget {
 };
 
 // ---------------------------------------------------------------------------
-// The background engine of one monitoring run: probes every order once per
-// interval on up to 64 short-lived workers and queues the results.
+// The background engine of one monitoring run: once per interval every order
+// is probed, all of them in flight at once on one probing thread, and the
+// results are queued for the owner.
+//
+// A cycle lasts as long as its slowest probe, that is about the time-out when
+// a target is silent, however many are; the next cycle starts one interval
+// after this one began, or at once when this one took longer. Every order of
+// a cycle yields exactly one result.
+//
+// Host names are looked up beside the probing thread and kept for 60 s after
+// a success and 10 s after a failure (per exact address text; dotted
+// addresses need none). A probe never waits for a name server longer than
+// its own time-out:
+// - a name whose last look-up succeeded is probed at its last address while
+//   a new look-up runs;
+// - a name that has not been resolved yet in this run waits for its look-up
+//   up to the time-out; if it is still running then, the result says
+//   "Namensauflösung läuft …" (IsLookUpPending), which is no check of the
+//   target: TTarget::Apply counts nothing for it. Once the look-up has
+//   failed, results say "Name nicht auflösbar" and count as failures;
+// - a name whose last look-up failed waits for the next look-up in the same
+//   way and says "Name nicht auflösbar" if that is still running.
+//
+// TCP needs a descriptor per probe in flight. The engine raises the soft
+// RLIMIT_NOFILE to the hard limit when the TCP orders need it; when even that
+// is too low, the TCP probes of a cycle take turns, and TakeNotices hands out
+// one German notice about it.
 // ---------------------------------------------------------------------------
+class TProbeLoop;
+class TNameResolver;
+
 class TMonitorEngine {
  public:
   struct TResolveEntry {
     uint32_t IP = 0;
     bool Ok = false;
-    uint64_t Tick = 0;
+    uint64_t Tick = 0;  // TickCount64 when the look-up ended
   };
-
-  static constexpr int32_t MaxParallelProbes = 64;
 
   // Starts the thread at once; the first cycle begins without a wait.
   TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
@@ -340,36 +392,78 @@ class TMonitorEngine {
   }
   // All queued results in the order they finished; empties the queue.
   QList<TProbeResult> TakeResults();
-  // Ends the wait between cycles at once, lets probes in flight finish (their
-  // results are dropped) and returns when the thread body has returned.
+  // German notices for the user that arose since the last call, each given
+  // once per engine (so far only: too few descriptors for the TCP orders).
+  QStringList TakeNotices();
+  // Stops at once: probes in flight are dropped with their results, queued
+  // look-ups are forgotten and a look-up in progress is not waited for.
+  // Results queued before stay for TakeResults.
   void Shutdown();
 
  private:
-  void Execute();
-  bool Resolve(const QString& Address, uint32_t& IP);
-  TProbeResult Probe(const TProbeJob& Job, int32_t Timeout);
-  void SignalWake();
+  struct TOrder {  // a probe order with its address parsed once
+    TProbeJob Job;
+    bool Dotted = false;
+    uint32_t IP = 0;
+  };
+  enum class TProbeState : uint8_t { Held, Probing, Done };
+  struct THeld {
+    int32_t Index;
+    int64_t Deadline;  // steady ns
+  };
 
-  std::mutex FLock;  // guards FJobs, FResults, FCache, FIntervalMs, FTimeoutMs
-  std::condition_variable FWake;
-  bool FWakeSignalled = false;  // guarded by FLock
+  void Execute();
+  void Step();
+  void StartCycle(int64_t Now);
+  void TakeOrders();
+  void Dispatch(int32_t Index, int64_t Now);
+  void StartProbe(int32_t Index, uint32_t IP);
+  void Complete(int32_t Index, bool Ok, double Rtt, const QString& Info);
+  void HandleAnswers();
+  void ExpireHeld(int64_t Now);
+  void FinishPass();
+  void CheckDescriptors();
+  void NoticeDescriptors(int32_t TcpLimit);
+  void AddNotice(const QString& Text);
+  void Recover();
+  TDateTime CycleNow() const;
+
+  std::mutex FLock;  // guards the fields up to FTimeoutMs
   QList<TProbeJob> FJobs;
+  uint64_t FJobsVersion = 1;
   QList<TProbeResult> FResults;
-  QHash<QString, TResolveEntry> FCache;
+  QStringList FNotices;
   int32_t FIntervalMs = 1000;
   int32_t FTimeoutMs = 1000;
   std::atomic<bool> FTerminated{false};
 
-  // Per-cycle state, written by the engine thread only between two
-  // RunParallel calls, read by the workers without a lock.
-  QList<TProbeJob> FCycleJobs;
-  int32_t FCycleTimeout = 1000;
-  // Local time and steady clock (ns) at the start of the cycle: a probe's
-  // start time is taken from these, as reading the local time zone per
-  // probe costs more than the probe itself with 64 workers.
+  // The engine thread's own state.
+  std::unique_ptr<TProbeLoop> FLoop;  // Wake also from Shutdown
+  std::unique_ptr<TNameResolver> FResolver;
+  QHash<QString, TResolveEntry> FCache;
+  QHash<QString, bool> FResolving;  // names with a look-up running
+  std::vector<TOrder> FOrders;
+  uint64_t FOrdersVersion = 0;
+  int32_t FTcpOrders = 0;
+  bool FDescriptorNoticeGiven = false;
+
+  // The cycle in progress.
+  bool FCycleActive = false;
+  std::vector<TProbeResult> FCycle;  // one per order, filled as probes end
+  std::vector<TProbeState> FCycleState;
+  int32_t FCycleRemaining = 0;
+  int32_t FCycleIntervalMs = 1000;
+  int32_t FCycleTimeoutMs = 1000;
+  int64_t FCycleBase = 0;   // steady ns: when the cycle was due
+  int64_t FNextCycle = 0;   // steady ns
+  std::deque<THeld> FHeld;  // waiting for their names, in deadline order
+  QHash<QString, std::vector<int32_t>> FHeldByName;
+  QList<TProbeResult> FFinished;  // results not yet queued
+  // Local time and steady clock at the start of the cycle: a probe's start
+  // time is taken from these, as reading the local time zone per probe
+  // would cost more than the probe.
   TDateTime FCycleClock = 0;
-  int64_t FCycleSteadyNs = 0;
-  TDateTime CycleNow() const;
+  int64_t FCycleSteady = 0;
 
   std::thread FThread;  // last: starts after every other member exists
 };

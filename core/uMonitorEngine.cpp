@@ -1,26 +1,58 @@
-// The background engine of a monitoring run: one cycle per interval, every
-// order probed on up to 64 workers of that cycle, results queued for the
-// window.
-#include <chrono>
+// The background engine of a monitoring run: one probing thread that starts
+// every order of a cycle at once on its probe loop, looks host names up
+// beside it, and queues one result per order and cycle for the owner.
+#include <dirent.h>
+#include <sys/resource.h>
 
-#include "ResolverLock.h"
+#include <algorithm>
+
+#include "NameResolver.h"
+#include "ProbeLoop.h"
 #include "uMonitor.h"
 #include "uPingTools.h"
 
 namespace {
+
 constexpr uint64_t ResolvedFreshMs = 60000;
 constexpr uint64_t FailedFreshMs = 10000;
+constexpr int64_t NsPerMs = 1000000;
+// A cycle that starts later than this after it was due (the computer slept,
+// or the previous cycle overran) starts a new rhythm instead of catching up.
+constexpr int64_t LateStartNs = 50 * NsPerMs;
+// Descriptors left for the rest of the program beside the TCP probes.
+constexpr rlim_t DescriptorReserve = 64;
 
-int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+const QString& UnresolvableText() {
+  static const QString Text = QStringLiteral("Name nicht auflösbar");
+  return Text;
 }
+
+int64_t OpenDescriptorCount() {
+  int64_t Count = 0;
+  if (DIR* D = opendir("/proc/self/fd")) {
+    while (readdir(D)) ++Count;
+    closedir(D);
+  }
+  return std::max<int64_t>(0, Count - 3);  // ".", ".." and the listing's own
+}
+
 }  // namespace
+
+QString LookUpPendingText() {
+  return QStringLiteral("Namensauflösung läuft …");
+}
+
+bool IsLookUpPending(const TProbeResult& R) {
+  return !R.Ok && R.IP == 0 && R.Info == LookUpPendingText();
+}
 
 TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
                                int32_t TimeoutMs)
     : FJobs(Jobs), FIntervalMs(IntervalMs), FTimeoutMs(TimeoutMs) {
+  FLoop = std::make_unique<TProbeLoop>();
+  FResolver =
+      std::make_unique<TNameResolver>([Loop = FLoop.get()] { Loop->Wake(); });
+  FNextCycle = SteadyNowNs();
   FThread = std::thread(&TMonitorEngine::Execute, this);
 }
 
@@ -29,6 +61,7 @@ TMonitorEngine::~TMonitorEngine() { Shutdown(); }
 void TMonitorEngine::SetJobs(const QList<TProbeJob>& Jobs) {
   std::lock_guard Guard(FLock);
   FJobs = Jobs;
+  ++FJobsVersion;
 }
 
 void TMonitorEngine::SetTiming(int32_t IntervalMs, int32_t TimeoutMs) {
@@ -44,107 +77,263 @@ QList<TProbeResult> TMonitorEngine::TakeResults() {
   return Taken;
 }
 
+QStringList TMonitorEngine::TakeNotices() {
+  std::lock_guard Guard(FLock);
+  QStringList Taken;
+  Taken.swap(FNotices);
+  return Taken;
+}
+
 void TMonitorEngine::Shutdown() {
   FTerminated = true;
-  SignalWake();
+  FLoop->Wake();
   if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
     FThread.join();
 }
 
-void TMonitorEngine::SignalWake() {
-  {
-    std::lock_guard Guard(FLock);
-    FWakeSignalled = true;
-  }
-  FWake.notify_all();
+void TMonitorEngine::AddNotice(const QString& Text) {
+  std::lock_guard Guard(FLock);
+  FNotices.append(Text);
 }
+
+// --- The thread --------------------------------------------------------------
 
 void TMonitorEngine::Execute() {
   while (!FTerminated) {
-    const auto Start = std::chrono::steady_clock::now();
-    int32_t IntervalMs;
-    {
-      std::lock_guard Guard(FLock);
-      FCycleJobs = FJobs;
-      IntervalMs = FIntervalMs;
-      FCycleTimeout = FTimeoutMs;
-    }
-    FCycleClock = Now();
-    FCycleSteadyNs = SteadyNs();
     try {
-      if (!FCycleJobs.isEmpty())
-        RunParallel(
-            int32_t(FCycleJobs.size()), MaxParallelProbes,
-            [this] { return FTerminated.load(); },
-            [this](int32_t I) {
-              TProbeResult R = Probe(FCycleJobs.at(I), FCycleTimeout);
-              if (FTerminated) return;
-              std::lock_guard Guard(FLock);
-              FResults.append(std::move(R));
-            });
+      Step();
     } catch (...) {
-      // A cycle that could not run (no memory, no thread) is lost; the next
-      // one tries again rather than ending monitoring unnoticed.
+      // No memory for a result, say: this cycle is lost, the next one
+      // tries again rather than ending monitoring unnoticed.
+      Recover();
     }
-    // The next cycle starts one interval after this one started, or at once
-    // when probing took longer.
-    const auto NextStart = Start + std::chrono::milliseconds(IntervalMs);
-    std::unique_lock Lock(FLock);
-    FWake.wait_until(Lock, NextStart,
-                     [this] { return FWakeSignalled || FTerminated.load(); });
-    FWakeSignalled = false;  // the wake-up resets itself
   }
+  FLoop->AbandonAll();
+}
+
+void TMonitorEngine::Recover() {
+  FLoop->AbandonAll();
+  FHeld.clear();
+  FHeldByName.clear();
+  FFinished.clear();
+  FCycleActive = false;
+  FNextCycle = std::max(
+      FNextCycle, SteadyNowNs() + std::max(1, FCycleIntervalMs) * NsPerMs);
+}
+
+void TMonitorEngine::Step() {
+  int64_t Now = SteadyNowNs();
+  if (!FCycleActive && Now >= FNextCycle) StartCycle(Now);
+  HandleAnswers();
+  ExpireHeld(Now);
+  FinishPass();
+  if (FTerminated) return;
+
+  int64_t Until = FNextCycle;
+  if (FCycleActive)
+    Until = FHeld.empty() ? SteadyNever : FHeld.front().Deadline;
+  std::vector<TProbeOutcome> Done;
+  FLoop->Poll(Until, Done);
+  for (const TProbeOutcome& O : Done) Complete(O.Tag, O.Ok, O.RttMs, O.Info);
+  if (FLoop->TakeDescriptorShortage()) NoticeDescriptors(FLoop->TcpLimit());
+  FinishPass();
+}
+
+// Queues what finished in this pass, and ends the cycle when nothing of it
+// is left.
+void TMonitorEngine::FinishPass() {
+  if (!FFinished.isEmpty()) {
+    std::lock_guard Guard(FLock);
+    // Results that end after Shutdown are dropped.
+    if (!FTerminated) {
+      if (FResults.isEmpty())
+        FResults.swap(FFinished);
+      else
+        FResults.append(std::move(FFinished));
+    }
+    FFinished.clear();
+  }
+  if (FCycleActive && FCycleRemaining == 0) {
+    FCycleActive = false;
+    // At least a millisecond apart, so that a list without orders never
+    // spins.
+    FNextCycle = std::max(FCycleBase + std::max(1, FCycleIntervalMs) * NsPerMs,
+                          SteadyNowNs());
+  }
+}
+
+// --- Cycles ------------------------------------------------------------------
+
+void TMonitorEngine::TakeOrders() {
+  QList<TProbeJob> Jobs;
+  {
+    std::lock_guard Guard(FLock);
+    FCycleIntervalMs = FIntervalMs;
+    FCycleTimeoutMs = FTimeoutMs;
+    if (FJobsVersion == FOrdersVersion) return;
+    FOrdersVersion = FJobsVersion;
+    Jobs = FJobs;
+  }
+  FOrders.clear();
+  FOrders.reserve(size_t(Jobs.size()));
+  FTcpOrders = 0;
+  for (const TProbeJob& J : Jobs) {
+    TOrder O;
+    O.Job = J;
+    // Dotted addresses need no look-up and never enter the cache.
+    O.Dotted = TryParseIPv4(J.Address, O.IP);
+    if (J.Kind == ckTcp) ++FTcpOrders;
+    FOrders.push_back(std::move(O));
+  }
+  CheckDescriptors();
+}
+
+void TMonitorEngine::StartCycle(int64_t Now) {
+  TakeOrders();
+  FCycleBase = Now - FNextCycle <= LateStartNs ? FNextCycle : Now;
+  FCycleClock = ::Now();
+  FCycleSteady = SteadyNowNs();
+  const size_t Count = FOrders.size();
+  FCycle.assign(Count, TProbeResult{});
+  FCycleState.assign(Count, TProbeState::Probing);
+  FCycleRemaining = int32_t(Count);
+  FHeld.clear();
+  FHeldByName.clear();
+  FCycleActive = true;
+  for (size_t I = 0; I < Count; ++I) Dispatch(int32_t(I), Now);
 }
 
 // The local time now, as the cycle's start time plus the steady time since.
 // A clock change shows from the next cycle on.
 TDateTime TMonitorEngine::CycleNow() const {
-  return FCycleClock + double(SteadyNs() - FCycleSteadyNs) / 1e6 / MSecsPerDay;
+  return FCycleClock + double(SteadyNowNs() - FCycleSteady) / 1e6 / MSecsPerDay;
 }
 
-bool TMonitorEngine::Resolve(const QString& Address, uint32_t& IP) {
-  // Dotted addresses need no look-up and never enter the cache.
-  if (TryParseIPv4(Address, IP)) return true;
-  const uint64_t Tick = TickCount64();
-  {
-    std::lock_guard Guard(FLock);
-    const auto It = FCache.constFind(Address);
-    if (It != FCache.constEnd()) {
-      const uint64_t Age = Tick - It->Tick;
-      if (Age < (It->Ok ? ResolvedFreshMs : FailedFreshMs)) {
-        IP = It->IP;
-        return It->Ok;
-      }
+void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
+  const TOrder& O = FOrders[size_t(Index)];
+  TProbeResult& R = FCycle[size_t(Index)];
+  R.Id = O.Job.Id;
+  R.Gen = O.Job.Gen;
+  R.Time = CycleNow();  // before the look-up: the check began here
+  if (O.Dotted) {
+    StartProbe(Index, O.IP);
+    return;
+  }
+  const QString& Name = O.Job.Address;
+  const auto It = FCache.constFind(Name);
+  const bool Known = It != FCache.constEnd();
+  if (Known) {
+    const uint64_t Age = TickCount64() - It->Tick;
+    if (Age < (It->Ok ? ResolvedFreshMs : FailedFreshMs)) {
+      if (It->Ok)
+        StartProbe(Index, It->IP);
+      else
+        Complete(Index, false, -1, UnresolvableText());
+      return;
     }
   }
-  // A stopping engine starts no further look-ups: with many names queued
-  // behind the resolver lock, stopping would otherwise wait for all of them.
-  bool Skipped = false;
-  TResolveEntry Entry;
-  Entry.Ok = ResolveAddressUnlessCancelled(
-      Address, Entry.IP, [this] { return FTerminated.load(); }, Skipped);
-  Entry.Tick = TickCount64();
-  IP = Entry.IP;
-  if (Skipped) return false;
-  std::lock_guard Guard(FLock);
-  FCache.insert(Address, Entry);
-  return Entry.Ok;
+  if (!FResolving.contains(Name)) {
+    FResolving.insert(Name, true);
+    FResolver->Request(Name);
+  }
+  // The last address serves while the new look-up runs.
+  if (Known && It->Ok) {
+    StartProbe(Index, It->IP);
+    return;
+  }
+  FCycleState[size_t(Index)] = TProbeState::Held;
+  FHeld.push_back({Index, Now + FCycleTimeoutMs * NsPerMs});
+  FHeldByName[Name].push_back(Index);
 }
 
-TProbeResult TMonitorEngine::Probe(const TProbeJob& Job, int32_t Timeout) {
-  TProbeResult R;
-  R.Id = Job.Id;
-  R.Gen = Job.Gen;
-  R.Time = CycleNow();  // before the look-up: the check began here
-  uint32_t IP = 0;
-  if (!Resolve(Job.Address, IP)) {
-    R.Info = QStringLiteral("Name nicht auflösbar");
-    return R;
-  }
-  R.IP = IP;
-  if (Job.Kind == ckTcp)
-    R.Ok = TcpProbe(IP, Job.Port, Timeout, R.RTT, R.Info);
+void TMonitorEngine::StartProbe(int32_t Index, uint32_t IP) {
+  const TOrder& O = FOrders[size_t(Index)];
+  FCycle[size_t(Index)].IP = IP;
+  FCycleState[size_t(Index)] = TProbeState::Probing;
+  if (O.Job.Kind == ckTcp)
+    FLoop->StartTcp(Index, IP, O.Job.Port, FCycleTimeoutMs);
   else
-    R.Ok = PingIcmp(IP, Timeout, R.RTT, R.Info);
-  return R;
+    FLoop->StartIcmp(Index, IP, FCycleTimeoutMs);
+}
+
+void TMonitorEngine::Complete(int32_t Index, bool Ok, double Rtt,
+                              const QString& Info) {
+  if (Index < 0 || size_t(Index) >= FCycle.size() ||
+      FCycleState[size_t(Index)] == TProbeState::Done)
+    return;
+  FCycleState[size_t(Index)] = TProbeState::Done;
+  TProbeResult& R = FCycle[size_t(Index)];
+  R.Ok = Ok;
+  R.RTT = Ok ? Rtt : -1;
+  R.Info = Info;
+  FFinished.append(std::move(R));
+  --FCycleRemaining;
+}
+
+// --- Names -------------------------------------------------------------------
+
+void TMonitorEngine::HandleAnswers() {
+  for (TNameResolver::TAnswer& A : FResolver->TakeAnswers()) {
+    FResolving.remove(A.Name);
+    FCache.insert(A.Name, {A.IP, A.Ok, TickCount64()});
+    const std::vector<int32_t> Waiting = FHeldByName.take(A.Name);
+    for (const int32_t Index : Waiting) {
+      if (FCycleState[size_t(Index)] != TProbeState::Held) continue;
+      if (A.Ok)
+        StartProbe(Index, A.IP);
+      else
+        Complete(Index, false, -1, UnresolvableText());
+    }
+  }
+}
+
+// Probes whose names are still being looked up when their time-out is over.
+void TMonitorEngine::ExpireHeld(int64_t Now) {
+  while (!FHeld.empty() && FHeld.front().Deadline <= Now) {
+    const int32_t Index = FHeld.front().Index;
+    FHeld.pop_front();
+    if (FCycleState[size_t(Index)] != TProbeState::Held) continue;
+    const bool FailedBefore =
+        FCache.contains(FOrders[size_t(Index)].Job.Address);
+    Complete(Index, false, -1,
+             FailedBefore ? UnresolvableText() : LookUpPendingText());
+  }
+}
+
+// --- Descriptors -------------------------------------------------------------
+
+// TCP holds one descriptor per probe in flight: the soft limit goes up to
+// the hard one when the orders need it; what is still missing makes the TCP
+// probes take turns (and the loop lowers its limit further should the
+// system run out anyway).
+void TMonitorEngine::CheckDescriptors() {
+  rlimit Limit{};
+  if (FTcpOrders == 0 || getrlimit(RLIMIT_NOFILE, &Limit) != 0) return;
+  const rlim_t Wanted = rlim_t(FTcpOrders) + DescriptorReserve;
+  if (Limit.rlim_cur != RLIM_INFINITY && Limit.rlim_cur < Wanted + 1024 &&
+      Limit.rlim_cur < Limit.rlim_max) {
+    Limit.rlim_cur = Limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &Limit);
+    getrlimit(RLIMIT_NOFILE, &Limit);
+  }
+  int64_t Free = INT32_MAX;
+  if (Limit.rlim_cur != RLIM_INFINITY && Limit.rlim_cur < Wanted + 1024)
+    Free = int64_t(Limit.rlim_cur) - OpenDescriptorCount() -
+           int64_t(DescriptorReserve);
+  const int32_t TcpLimit = int32_t(std::clamp<int64_t>(Free, 1, INT32_MAX));
+  FLoop->SetTcpLimit(TcpLimit);
+  if (TcpLimit < FTcpOrders) NoticeDescriptors(TcpLimit);
+}
+
+void TMonitorEngine::NoticeDescriptors(int32_t TcpLimit) {
+  if (FDescriptorNoticeGiven) return;
+  FDescriptorNoticeGiven = true;
+  AddNotice(QStringLiteral(
+                "Zu wenige Dateideskriptoren für %1 TCP-Ziele: höchstens %2 "
+                "TCP-Prüfungen laufen gleichzeitig, die übrigen warten, bis "
+                "eine frei wird (ein Durchgang kann länger dauern als das "
+                "Intervall). Abhilfe: die Grenze für offene Dateien erhöhen "
+                "(ulimit -n, LimitNOFILE=).")
+                .arg(FTcpOrders)
+                .arg(TcpLimit));
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Everything that touches the network: IPv4 text, name look-ups under the
-// process-wide resolver lock, the ICMP echo and TCP connect probes, and the
-// bounded parallel loop of the engine. Probes never throw for a network
-// failure: they return false with a short German reason.
+// Everything that touches the network: IPv4 text, name look-ups, the ICMP
+// echo and TCP connect probes as blocking calls (the engine runs the same
+// probes many at a time on its probe loop, ProbeLoop.h), and a bounded
+// parallel loop. Probes never throw for a network failure: they return false
+// with a short German reason.
 
 #include <QString>
 
@@ -22,8 +23,8 @@ bool TryParseIPv4(const QString& Text, uint32_t& IP);
 // least one digit, nothing after the digits, fits in 32 bits.
 bool TryParseIntGrammar(const QString& Text, int64_t& Value);
 
-// First IPv4 address of a host name (getaddrinfo, AF_INET). Call only under
-// the resolver lock; ResolveAddress does that.
+// First IPv4 address of a host name (getaddrinfo, AF_INET). Thread-safe; the
+// engine's look-up threads call it directly.
 bool ResolveName(const QString& Name, uint32_t& IP);
 
 // Dotted text without a look-up; otherwise a look-up of the trimmed name
@@ -35,10 +36,14 @@ bool ResolveAddress(const QString& Text, uint32_t& IP);
 QString IcmpStatusText(int32_t Status);
 
 // One ICMP echo request with the 32-byte payload; true when the target itself
-// answered within TimeoutMs. RttMs is -1 and Info empty on entry.
+// answered within TimeoutMs. RttMs is -1 and Info empty on entry. Goes over a
+// ping socket of its own, or a raw socket of its own when the system refuses
+// ping sockets ("ICMP nicht verfügbar" when it refuses both).
 bool PingIcmp(uint32_t IP, int32_t TimeoutMs, double& RttMs, QString& Info);
 
 // One TCP connection attempt; true when it was established within TimeoutMs.
+// A target that does not answer takes the whole TimeoutMs (the kernel is
+// given enough SYN retries), then "Zeitüberschreitung".
 bool TcpProbe(uint32_t IP, uint16_t Port, int32_t TimeoutMs, double& RttMs,
               QString& Info);
 

@@ -1,9 +1,11 @@
 // The per-target state machine (up, loss, slow, outage), its statistics and
 // the ring of the last samples. Apply runs for every probe result of every
 // target on the user-interface thread, so its success path stays free of
-// allocations: texts are only built when an event arises.
+// allocations: texts are only built when an event arises, and the history
+// takes a block of memory only every 240 results while it fills.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "uMonitor.h"
@@ -32,9 +34,57 @@ double MonitoredGapLimitDays(const TMonSettings& S) {
 
 bool IsBlank(QChar C) { return C.unicode() <= 32; }
 
+// --- The packed history sample
+// ------------------------------------------------ 64 bits: the time since the
+// target's history base in units of 32 us in the upper 40 bits (about 400
+// days), the response time in the lower 24: the bits of the non-negative
+// single-precision value without its sign and its lowest seven mantissa bits
+// (rounded), or all ones for -1.
+
+constexpr int RttBits = 24;
+constexpr uint32_t RttMask = (1u << RttBits) - 1;
+constexpr uint32_t NoAnswer = RttMask;
+constexpr uint32_t LargestFinite = 0xFEFFFF;  // below the exponent of infinity
+constexpr uint64_t MaxTimeUnits = (uint64_t(1) << (64 - RttBits)) - 1;
+constexpr double MicrosPerUnit = 32;
+constexpr double MicrosPerDay = 86400e6;
+constexpr double UnitsPerDay = MicrosPerDay / MicrosPerUnit;
+
+uint32_t PackRtt(float Rtt) {
+  if (!(Rtt >= 0)) return NoAnswer;  // -1 (a failed check) or nonsense
+  if (Rtt == 0) return 0;            // also -0
+  uint32_t Bits;
+  std::memcpy(&Bits, &Rtt, sizeof Bits);
+  return std::min<uint32_t>((Bits + 0x40) >> 7, LargestFinite);
+}
+
+float UnpackRtt(uint32_t Packed) {
+  if (Packed == NoAnswer) return -1.0f;
+  const uint32_t Bits = Packed << 7;
+  float Rtt;
+  std::memcpy(&Rtt, &Bits, sizeof Rtt);
+  return Rtt;
+}
+
+uint64_t TimeUnits(TDateTime Time, TDateTime Base) {
+  const double Units = std::round((Time - Base) * UnitsPerDay);
+  if (!(Units > 0)) return 0;
+  return Units >= double(MaxTimeUnits) ? MaxTimeUnits : uint64_t(Units);
+}
+
+// Whole microseconds divided once: a time a whole number of seconds after
+// the base comes back as the same double as Base + Seconds / 86400.
+TDateTime UnitsToTime(uint64_t Units, TDateTime Base) {
+  return Base + double(Units * uint64_t(MicrosPerUnit)) / MicrosPerDay;
+}
+
+uint64_t PackSample(TDateTime Time, TDateTime Base, float Rtt) {
+  return TimeUnits(Time, Base) << RttBits | PackRtt(Rtt);
+}
+
 }  // namespace
 
-TTarget::TTarget() : FHistory(new THistSample[HistoryCapacity]()) {
+TTarget::TTarget() {
   const TDateTime Created = Now();
   StateSince = Created;
   StatsSince = Created;
@@ -77,6 +127,7 @@ void TTarget::ResetStats() {
   LastInfo.clear();
   FHistStart = 0;
   FHistCount = 0;
+  for (auto& Block : FHistory) Block.reset();
   // An outage in progress goes on, counted from the reset.
   if (Down) {
     DownSince = Moment;
@@ -104,6 +155,11 @@ void TTarget::SetState(TTargetState AState, TDateTime Time) {
 
 void TTarget::Apply(const TProbeResult& R, const TMonSettings& S,
                     QList<TMonEvent>& Events) {
+  // The name is still being looked up: nothing was checked yet.
+  if (IsLookUpPending(R)) {
+    LastInfo = R.Info;
+    return;
+  }
   AccountTime(R, S);
   if (R.IP != 0) IP = R.IP;
   ++Sent;
@@ -123,13 +179,41 @@ void TTarget::AccountTime(const TProbeResult& R, const TMonSettings& S) {
 }
 
 void TTarget::PushHistory(const TProbeResult& R) {
-  THistSample& Sample = FHistory[(FHistStart + FHistCount) % HistoryCapacity];
-  Sample.Time = R.Time;
-  Sample.RTT = R.Ok ? float(R.RTT) : -1.0f;
+  if (FHistCount == 0) FHistBase = R.Time;
+  const double Units = (R.Time - FHistBase) * UnitsPerDay;
+  if (!(Units >= 0) || Units > double(MaxTimeUnits)) RebaseHistory(R.Time);
+  HistorySlot((FHistStart + FHistCount) % HistoryCapacity) =
+      PackSample(R.Time, FHistBase, R.Ok ? float(R.RTT) : -1.0f);
   if (FHistCount < HistoryCapacity)
     ++FHistCount;
   else
     FHistStart = (FHistStart + 1) % HistoryCapacity;  // oldest overwritten
+}
+
+uint64_t& TTarget::HistorySlot(int32_t Position) {
+  std::unique_ptr<uint64_t[]>& Block = FHistory[Position / HistoryBlock];
+  if (!Block) Block.reset(new uint64_t[HistoryBlock]);  // filled as it goes
+  return Block[Position % HistoryBlock];
+}
+
+// A time before the base (the clock was set back) or too far after it: a
+// new base that holds Time and as many of the kept samples as the range
+// allows; samples older than that keep the oldest time there is.
+void TTarget::RebaseHistory(TDateTime Time) {
+  TDateTime Oldest = Time, Newest = Time;
+  for (int32_t I = 0; I < FHistCount; ++I) {
+    const TDateTime T = HistoryItem(I).Time;
+    Oldest = std::min(Oldest, T);
+    Newest = std::max(Newest, T);
+  }
+  const TDateTime Base =
+      std::max(Oldest, Newest - double(MaxTimeUnits) / UnitsPerDay);
+  for (int32_t I = 0; I < FHistCount; ++I) {
+    const THistSample Old = HistoryItem(I);
+    HistorySlot((FHistStart + I) % HistoryCapacity) =
+        PackSample(Old.Time, Base, Old.RTT);
+  }
+  FHistBase = Base;
 }
 
 void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
@@ -242,7 +326,13 @@ double TTarget::Availability() const {
 int32_t TTarget::HistoryCount() const { return FHistCount; }
 
 THistSample TTarget::HistoryItem(int32_t I) const {
-  return FHistory[(I + FHistStart) % HistoryCapacity];
+  const int32_t Position = (I + FHistStart) % HistoryCapacity;
+  if (Position < 0) return {};
+  const uint64_t* Block = FHistory[Position / HistoryBlock].get();
+  if (!Block) return {};  // beyond the samples held
+  const uint64_t Sample = Block[Position % HistoryBlock];
+  return {UnitsToTime(Sample >> RttBits, FHistBase),
+          UnpackRtt(uint32_t(Sample & RttMask))};
 }
 
 void TTarget::AddEvent(QList<TMonEvent>& Events, TEventKind Kind,

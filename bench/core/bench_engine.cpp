@@ -1,17 +1,22 @@
-// The monitor engine at full load: 2000 loopback targets (127.0.x.y), one
-// check each per second, measured over whole cycles. Reports CPU time per
-// 1000 probes, cycle duration, the longest gap between two checks of one
-// target, peak memory and the median round-trip time.
+// The monitor engine at full load: N loopback targets (127.0.x.y), one check
+// each per second, measured over whole cycles. Reports CPU time per probe,
+// cycle length, the longest gap between two checks of one answering target,
+// peak memory and the median round-trip time. Beside it, the reference the
+// TCP figures are compared with: a minimal single-thread epoll connect loop.
 //
-// bench/engine-bench.sh runs this inside a network namespace with ping
-// sockets allowed and puts fping and iputils ping beside it. The number of
-// cycles comes from ZENTROVIA_ENGINE_CYCLES (default 3, so that the whole
-// benchmark suite stays short).
+// bench/engine-bench.sh runs each of these in a network namespace of its own
+// at the same time as fping or the reference loop, and prints the ratios.
+// Environment:
+//   ZENTROVIA_ENGINE_CYCLES  cycles per run (default 3, so that the whole
+//                            benchmark suite stays short)
+//   ZENTROVIA_SILENT_EVERY   every n-th target is known to be silent (the
+//                            script drops it); its gaps are not counted
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -19,20 +24,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
 
-#include "IcmpEcho.h"
 #include "uMonitor.h"
 
 namespace {
 
-constexpr int TargetCount = 2000;
-
-double CpuSeconds() {
+double ProcessCpuSeconds() {
   rusage U{};
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
@@ -45,8 +48,19 @@ double ThreadCpuSeconds() {
   return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
-// Accepts and closes every connection to Port on all loopback addresses;
-// its own CPU time is kept apart so that only the engine is counted.
+int EnvInt(const char* Name, int Default) {
+  const char* Value = std::getenv(Name);
+  return Value ? std::atoi(Value) : Default;
+}
+
+int Cycles() { return std::max(2, EnvInt("ZENTROVIA_ENGINE_CYCLES", 3)); }
+
+uint32_t TargetIp(int I) {
+  return 0x7F000000u | uint32_t(1 + I / 250) << 8 | uint32_t(1 + I % 250);
+}
+
+// Accepts and closes every connection to its port on all loopback
+// addresses; its own CPU time is kept apart so that only the prober counts.
 class TAcceptor {
  public:
   TAcceptor() {
@@ -92,11 +106,11 @@ class TAcceptor {
   std::thread FThread;
 };
 
-QList<TProbeJob> LoopbackJobs(TCheckKind Kind, uint16_t Port) {
+QList<TProbeJob> LoopbackJobs(int Count, TCheckKind Kind, uint16_t Port) {
   QList<TProbeJob> Jobs;
-  for (int I = 0; I < TargetCount; ++I) {
+  for (int I = 0; I < Count; ++I) {
     TProbeJob J;
-    J.Id = I + 1;
+    J.Id = I;
     J.Address = QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
     J.Kind = Kind;
     J.Port = Port;
@@ -117,8 +131,9 @@ struct TFigures {
 };
 
 // Per target, the k-th result belongs to cycle k. A cycle lasts from its
-// first check's start to the end of its last check.
-TFigures Evaluate(const QList<TProbeResult>& All, int Cycles) {
+// first check's start to the end of its last answered check. Gaps count
+// only for the answering targets.
+TFigures Evaluate(const QList<TProbeResult>& All, int Cycles, int SilentEvery) {
   TFigures F;
   std::map<int32_t, std::vector<const TProbeResult*>> ByTarget;
   std::vector<double> Rtts;
@@ -130,11 +145,13 @@ TFigures Evaluate(const QList<TProbeResult>& All, int Cycles) {
     else
       Rtts.push_back(R.RTT);
   }
-  std::vector<double> CycleStart(Cycles, 1e300), CycleEnd(Cycles, 0);
+  std::vector<double> CycleStart(size_t(Cycles), 1e300),
+      CycleEnd(size_t(Cycles), 0);
   for (const auto& [Id, List] : ByTarget) {
+    const bool Silent = SilentEvery > 0 && Id % SilentEvery == 0;
     for (size_t K = 0; K < List.size(); ++K) {
       const double StartMs = List[K]->Time * MSecsPerDay;
-      if (K > 0)
+      if (K > 0 && !Silent)
         F.MaxGapMs =
             std::max(F.MaxGapMs, StartMs - List[K - 1]->Time * MSecsPerDay);
       if (int(K) < Cycles) {
@@ -145,7 +162,7 @@ TFigures Evaluate(const QList<TProbeResult>& All, int Cycles) {
     }
   }
   std::vector<double> Durations;
-  for (int K = 0; K < Cycles; ++K)
+  for (size_t K = 0; K < size_t(Cycles); ++K)
     if (CycleEnd[K] > 0) Durations.push_back(CycleEnd[K] - CycleStart[K]);
   F.MedianCycleMs = Median(Durations);
   F.MaxCycleMs = Durations.empty()
@@ -155,50 +172,124 @@ TFigures Evaluate(const QList<TProbeResult>& All, int Cycles) {
   return F;
 }
 
+void Report(benchmark::State& State, double CpuSeconds, int64_t Probes) {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  State.counters["probes"] = double(Probes);
+  State.counters["cpu_us_per_probe"] =
+      Probes ? CpuSeconds * 1e6 / double(Probes) : -1;
+  State.counters["peak_rss_mb"] = double(U.ru_maxrss) / 1024.0;
+}
+
+// The engine as the window drives it: results taken every 250 ms until the
+// last wanted cycle has begun, then stopped.
 void RunEngine(benchmark::State& State, TCheckKind Kind) {
-  const char* Env = std::getenv("ZENTROVIA_ENGINE_CYCLES");
-  const int Cycles = std::max(2, Env ? std::atoi(Env) : 3);
+  const int Count = int(State.range(0));
+  const int SilentEvery = EnvInt("ZENTROVIA_SILENT_EVERY", 0);
   for (auto _ : State) {
     TAcceptor Acceptor;
-    const double CpuBefore = CpuSeconds();
+    // What a running program has done long before: the orders are built
+    // (by the window) and the local time zone is loaded.
+    const QList<TProbeJob> Jobs = LoopbackJobs(Count, Kind, Acceptor.Port());
+    benchmark::DoNotOptimize(Now());
+    const double CpuBefore = ProcessCpuSeconds();
     QList<TProbeResult> All;
     {
-      TMonitorEngine Engine(LoopbackJobs(Kind, Acceptor.Port()), 1000, 1000);
-      // Take results as the window does, every 250 ms, until the last wanted
-      // cycle has begun; the engine stops after it.
+      TMonitorEngine Engine(Jobs, 1000, 1000);
       const auto End = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(1000 * (Cycles - 1) + 500);
+                       std::chrono::milliseconds(1000 * (Cycles() - 1) + 500);
       while (std::chrono::steady_clock::now() < End) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         All += Engine.TakeResults();
       }
+      // The last cycle's silent probes end with their time-out.
+      if (SilentEvery)
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
       Engine.Shutdown();
       All += Engine.TakeResults();
     }
-    const double AcceptorCpu = Acceptor.Stop();
-    const double Cpu = CpuSeconds() - CpuBefore - AcceptorCpu;
-    const TFigures F = Evaluate(All, Cycles);
-    rusage U{};
-    getrusage(RUSAGE_SELF, &U);
-    State.counters["probes"] = double(F.Results);
+    const double Cpu = ProcessCpuSeconds() - CpuBefore - Acceptor.Stop();
+    const TFigures F = Evaluate(All, Cycles(), SilentEvery);
+    Report(State, Cpu, F.Results);
     State.counters["failed"] = double(F.Failed);
-    State.counters["cpu_ms_per_1000"] =
-        F.Results ? Cpu * 1e3 * 1000.0 / double(F.Results) : -1;
     State.counters["cycle_ms_median"] = F.MedianCycleMs;
     State.counters["cycle_ms_max"] = F.MaxCycleMs;
     State.counters["max_gap_ms"] = F.MaxGapMs;
     State.counters["rtt_ms_median"] = F.MedianRttMs;
-    State.counters["peak_rss_mb"] = double(U.ru_maxrss) / 1024.0;
-    if (Kind == ckIcmp)
-      State.counters["ping_sockets"] =
-          EchoViaPingSocket(0x7F000001, 100).Refused ? 0 : 1;
   }
 }
 
-void BM_Engine2000Icmp(benchmark::State& State) { RunEngine(State, ckIcmp); }
-void BM_Engine2000Tcp(benchmark::State& State) { RunEngine(State, ckTcp); }
+void BM_EngineIcmp(benchmark::State& State) { RunEngine(State, ckIcmp); }
+void BM_EngineTcp(benchmark::State& State) { RunEngine(State, ckTcp); }
+
+// The least a prober must do for a TCP check, on one thread: per target a
+// non-blocking socket with SO_LINGER 0, connect, wait in epoll, SO_ERROR,
+// close; all targets of a cycle at once, one cycle a second.
+void BM_TcpReferenceLoop(benchmark::State& State) {
+  const int Count = int(State.range(0));
+  for (auto _ : State) {
+    TAcceptor Acceptor;
+    const int Epoll = epoll_create1(EPOLL_CLOEXEC);
+    int64_t Probes = 0, Failed = 0;
+    const double CpuBefore = ThreadCpuSeconds();
+    auto Next = std::chrono::steady_clock::now();
+    for (int Cycle = 0; Cycle < Cycles(); ++Cycle) {
+      std::this_thread::sleep_until(Next);
+      Next += std::chrono::seconds(1);
+      int Open = 0;
+      for (int I = 0; I < Count; ++I) {
+        const int Fd =
+            socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const linger Abort{1, 0};
+        setsockopt(Fd, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
+        sockaddr_in To{};
+        To.sin_family = AF_INET;
+        To.sin_port = htons(Acceptor.Port());
+        To.sin_addr.s_addr = htonl(TargetIp(I));
+        if (connect(Fd, reinterpret_cast<sockaddr*>(&To), sizeof To) != 0 &&
+            errno == EINPROGRESS) {
+          epoll_event E{};
+          E.events = EPOLLOUT;
+          E.data.fd = Fd;
+          epoll_ctl(Epoll, EPOLL_CTL_ADD, Fd, &E);
+          ++Open;
+          continue;
+        }
+        ++Probes;
+        close(Fd);
+      }
+      epoll_event Events[256];
+      while (Open > 0) {
+        const int N = epoll_wait(Epoll, Events, 256, 1000);
+        if (N <= 0) break;
+        for (int I = 0; I < N; ++I) {
+          int Error = 0;
+          socklen_t Length = sizeof Error;
+          getsockopt(Events[I].data.fd, SOL_SOCKET, SO_ERROR, &Error, &Length);
+          close(Events[I].data.fd);
+          ++Probes;
+          if (Error) ++Failed;
+          --Open;
+        }
+      }
+    }
+    const double Cpu = ThreadCpuSeconds() - CpuBefore;
+    close(Epoll);
+    Acceptor.Stop();
+    Report(State, Cpu, Probes);
+    State.counters["failed"] = double(Failed);
+  }
+}
 
 }  // namespace
 
-BENCHMARK(BM_Engine2000Icmp)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Engine2000Tcp)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineIcmp)
+    ->Arg(2000)
+    ->Arg(250)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineTcp)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TcpReferenceLoop)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

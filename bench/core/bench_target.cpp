@@ -123,18 +123,28 @@ void BM_Fill2000x3600(benchmark::State& State) {
 }
 BENCHMARK(BM_Fill2000x3600)->Unit(benchmark::kMillisecond);
 
-// Heap held by one target with a name and a host name, ring included.
+// Heap held by one target with a name and a host name: new, and with a full
+// history ring (which takes its memory as it fills).
 void BM_MemoryPerTarget(benchmark::State& State) {
-  uint64_t Bytes = 0;
+  uint64_t Empty = 0, Full = 0;
+  TMonSettings S;
+  QList<TMonEvent> Events;
   for (auto _ : State) {
     const TAllocationCount Before = AllocationCount();
     auto T = std::make_unique<TTarget>();
     T->Address = QStringLiteral("server-17.example");
     T->Name = QStringLiteral("Server 17");
-    Bytes = AllocationCount().Bytes - Before.Bytes;
+    Empty = AllocationCount().Bytes - Before.Bytes;
+    TProbeResult R = Success(Start, 3);
+    for (int I = 0; I < TTarget::HistoryCapacity; ++I) {
+      R.Time += Second;
+      T->Apply(R, S, Events);
+    }
+    Full = AllocationCount().Bytes - Before.Bytes;
     benchmark::DoNotOptimize(T.get());
   }
-  State.counters["bytes/target"] = benchmark::Counter(double(Bytes));
+  State.counters["bytes/target"] = benchmark::Counter(double(Empty));
+  State.counters["bytes/target full"] = benchmark::Counter(double(Full));
   State.counters["sizeof"] = benchmark::Counter(double(sizeof(TTarget)));
 }
 BENCHMARK(BM_MemoryPerTarget);

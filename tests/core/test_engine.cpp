@@ -1,8 +1,9 @@
-// The monitor engine with real probes: TCP to loopback listeners, name
-// look-ups and slow targets inside namespaces of the test's own.
+// The monitor engine with real probes: TCP to loopback listeners, ICMP on
+// both routes, name look-ups and silent targets inside namespaces of the
+// test's own.
 #include <gtest/gtest.h>
 
-#include <QThread>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "IcmpEcho.h"
 #include "NetNs.h"
 #include "QtPrinters.h"
 #include "uMonitor.h"
@@ -38,15 +40,29 @@ double MsSince(Clock::time_point T) {
   return std::chrono::duration<double, std::milli>(Clock::now() - T).count();
 }
 
-// Collects results for a while, taking them as the window does.
-QList<TProbeResult> Collect(TMonitorEngine& E, int Ms) {
-  QList<TProbeResult> All;
+// A result with the moment it was taken from the engine.
+struct TArrived {
+  TProbeResult R;
+  TDateTime At;
+};
+
+// Collects results for a while, taking them as the window does (more often,
+// so that the moment a result arrived is known to about 10 ms).
+std::vector<TArrived> CollectTimed(TMonitorEngine& E, int Ms) {
+  std::vector<TArrived> All;
   const auto End = Clock::now() + milliseconds(Ms);
   while (Clock::now() < End) {
-    std::this_thread::sleep_for(milliseconds(50));
-    All += E.TakeResults();
+    std::this_thread::sleep_for(milliseconds(10));
+    const TDateTime At = Now();
+    for (const TProbeResult& R : E.TakeResults()) All.push_back({R, At});
   }
   return All;
+}
+
+QList<TProbeResult> Collect(TMonitorEngine& E, int Ms) {
+  QList<TProbeResult> Out;
+  for (const TArrived& A : CollectTimed(E, Ms)) Out.append(A.R);
+  return Out;
 }
 
 QList<TProbeResult> Of(const QList<TProbeResult>& All, int32_t Id) {
@@ -56,11 +72,20 @@ QList<TProbeResult> Of(const QList<TProbeResult>& All, int32_t Id) {
   return Out;
 }
 
+std::map<int32_t, std::vector<TArrived>> ById(
+    const std::vector<TArrived>& All) {
+  std::map<int32_t, std::vector<TArrived>> Out;
+  for (const TArrived& A : All) Out[A.R.Id].push_back(A);
+  return Out;
+}
+
+double Ms(TDateTime Days) { return Days * MSecsPerDay; }
+
 // Milliseconds between the starts of consecutive checks.
 std::vector<double> Gaps(const QList<TProbeResult>& Results) {
   std::vector<double> Out;
   for (qsizetype I = 1; I < Results.size(); ++I)
-    Out.push_back((Results[I].Time - Results[I - 1].Time) * MSecsPerDay);
+    Out.push_back(Ms(Results[I].Time - Results[I - 1].Time));
   return Out;
 }
 
@@ -74,7 +99,61 @@ table ip engine {
 }
 )";
 
+// Silent drops and rejects by destination address (as in the probe tests).
+const QByteArray FilterRules = R"(
+table ip engine {
+  chain input {
+    type filter hook input priority 0;
+    ip daddr 127.0.0.2 drop
+    ip daddr 127.0.0.3 reject with icmp type host-unreachable
+    ip daddr 127.0.0.4 reject with icmp type net-unreachable
+    ip daddr 127.0.0.5 reject with icmp type prot-unreachable
+    ip daddr 127.0.0.6 reject with icmp type port-unreachable
+  }
+  chain output {
+    type filter hook output priority 0;
+    ip daddr 127.0.0.11 icmp type echo-request drop
+  }
+  chain pre {
+    type filter hook prerouting priority -300;
+    icmp type echo-reply ip saddr 127.0.0.9 ip saddr set 127.0.0.8
+  }
+}
+)";
+
+// The two ICMP routes: ping sockets allowed in the namespace, or refused,
+// which leaves root the raw socket.
+struct TRoute {
+  const char* Name;
+  bool PingSockets;
+};
+constexpr TRoute Routes[] = {{"ping socket", true}, {"raw socket", false}};
+
+NetNs::TOptions RouteOptions(const TRoute& R, const QByteArray& Rules = {}) {
+  NetNs::TOptions O;
+  O.OpenPingSockets = R.PingSockets;
+  O.NftRules = Rules;
+  return O;
+}
+
+// 127.0.1.1 … 127.0.8.250.
+QString ManyAddress(int I) {
+  return QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
+}
+
+// A namespace whose name server never answers; look-ups last Seconds.
+NetNs::TOptions HungResolver(const QTemporaryDir& Dir, int Seconds) {
+  NetNs::TOptions O;
+  O.FileDir = Dir.path();
+  O.Hosts = "127.0.0.1 localhost\n";
+  O.ResolvConf = QByteArray("nameserver 127.0.0.1\noptions timeout:") +
+                 QByteArray::number(Seconds) + " attempts:1\n";
+  return O;
+}
+
 }  // namespace
+
+// --- RunParallel -------------------------------------------------------------
 
 TEST(RunParallel, EveryIndexOnceAndNeverMoreThreadsThanAllowed) {
   constexpr int32_t Count = 2000;
@@ -128,8 +207,6 @@ TEST(RunParallel, CancelledStopsHandingOutItems) {
   EXPECT_EQ(Single, 3) << "MaxThreads below 1 still runs on one thread";
 }
 
-// Workers are lent from parked threads: calls at the same time, and a call
-// from inside a work item, each get their items done.
 TEST(RunParallel, ConcurrentAndNestedCallsEachFinish) {
   std::atomic<int> Outer{0}, Inner{0};
   std::vector<std::thread> Callers;
@@ -148,6 +225,8 @@ TEST(RunParallel, ConcurrentAndNestedCallsEachFinish) {
   EXPECT_EQ(Outer, 600);
   EXPECT_EQ(Inner, 3 * 4 * 10);
 }
+
+// --- The cycle ---------------------------------------------------------------
 
 TEST(MonitorEngine, EmptyOrderListWaitsAndStopsAtOnce) {
   TMonitorEngine E({}, 10000, 1000);
@@ -175,8 +254,8 @@ TEST(MonitorEngine, ProbesEveryIntervalAndQueuesCompleteResults) {
   // A cycle that began just as Shutdown came may have queued only one.
   EXPECT_LE(std::abs(Refused.size() - Up.size()), 1);
   for (const double Gap : Gaps(Up)) {
-    EXPECT_GT(Gap, 100);
-    EXPECT_LT(Gap, 350);
+    EXPECT_GT(Gap, 150);
+    EXPECT_LT(Gap, 300);
   }
   for (const TProbeResult& R : Up) {
     EXPECT_EQ(R.Gen, 7);
@@ -216,17 +295,18 @@ TEST(MonitorEngine, TimingChangeTakesEffectWithTheNextCycle) {
   TMonitorEngine E({Job(1, "127.0.0.1", ckTcp, Listener.Port())}, 1000, 1000);
   std::this_thread::sleep_for(milliseconds(100));
   E.SetTiming(200, 1000);  // the running wait keeps its 1000 ms
+  EXPECT_EQ(E.Timing(), std::make_pair(200, 1000));
   const QList<TProbeResult> All = Collect(E, 1550);
   E.Shutdown();
   const std::vector<double> G = Gaps(All);
   ASSERT_GE(G.size(), 2u);
-  EXPECT_GT(G[0], 850);
-  EXPECT_LT(G[0], 1300);
-  EXPECT_GT(G[1], 100);
-  EXPECT_LT(G[1], 400);
+  EXPECT_GT(G[0], 950);
+  EXPECT_LT(G[0], 1100);
+  EXPECT_GT(G[1], 150);
+  EXPECT_LT(G[1], 300);
 }
 
-TEST(MonitorEngine, SlowCycleIsFollowedAtOnceAndNewOrdersWaitForIt) {
+TEST(MonitorEngine, CycleLongerThanTheIntervalIsFollowedAtOnce) {
   SKIP_UNLESS_ROOT();
   NetNs::TOptions O;
   O.NftRules = DropRules;
@@ -236,49 +316,313 @@ TEST(MonitorEngine, SlowCycleIsFollowedAtOnceAndNewOrdersWaitForIt) {
     TMonitorEngine E({Job(1, "127.0.0.2", ckTcp, 80),
                       Job(2, "127.0.0.1", ckTcp, Listener.Port())},
                      300, 800);
-    std::this_thread::sleep_for(milliseconds(200));
-    // Mid-cycle: this cycle goes on with its own orders.
-    E.SetJobs({Job(3, "127.0.0.2", ckTcp, 80),
-               Job(4, "127.0.0.1", ckTcp, Listener.Port())});
-    const QList<TProbeResult> All = Collect(E, 2300);
+    const QList<TProbeResult> All = Collect(E, 2500);
     E.Shutdown();
-
-    ASSERT_EQ(Of(All, 1).size(), 1);
-    ASSERT_EQ(Of(All, 2).size(), 1);
-    EXPECT_EQ(Of(All, 1)[0].Info, QString("Zeitüberschreitung"));
-    const QList<TProbeResult> Later = Of(All, 4);
-    ASSERT_GE(Later.size(), 2);
-    // The second cycle starts when the first one's time-out is over, not
-    // one interval after that.
-    const double FirstToSecond =
-        (Later[0].Time - Of(All, 2)[0].Time) * MSecsPerDay;
-    EXPECT_GT(FirstToSecond, 750);
-    EXPECT_LT(FirstToSecond, 1060);
-    for (const double Gap : Gaps(Later)) {
-      EXPECT_GT(Gap, 750);
-      EXPECT_LT(Gap, 1060);
+    const QList<TProbeResult> Silent = Of(All, 1), Up = Of(All, 2);
+    ASSERT_GE(Up.size(), 3);
+    EXPECT_LE(std::abs(Silent.size() - Up.size()), 1);
+    for (const TProbeResult& R : Silent)
+      EXPECT_EQ(R.Info, QString("Zeitüberschreitung"));
+    // Each cycle lasts the time-out and the next one starts right after it.
+    for (const double Gap : Gaps(Up)) {
+      EXPECT_GT(Gap, 790);
+      EXPECT_LT(Gap, 900);
     }
   });
 }
 
-TEST(MonitorEngine, ShutdownDuringProbesDropsTheirResults) {
+// Silent targets hold nobody up: the healthy ones keep their interval, and
+// each silent one times out after the time-out, on both ICMP routes.
+TEST(MonitorEngine, SilentTargetsDoNotSlowDownTheOthers) {
+  SKIP_UNLESS_ROOT();
+  constexpr int Targets = 2000;
+  constexpr int IntervalMs = 500, TimeoutMs = 400, RunMs = 2300;
+  const int SilentCounts[] = {0, 1, 200, Targets};
+  std::vector<NetNs::TOptions> Options;
+  std::vector<std::pair<int, int>> Runs;  // silent count, route
+  for (const int Silent : SilentCounts) {
+    QByteArray Rules;
+    if (Silent > 0) {
+      QStringList Set;
+      for (int I = 0; I < Silent; ++I)
+        Set.append(ManyAddress(I * Targets / Silent));
+      Rules =
+          "table ip silent {\n chain input {\n  type filter hook input "
+          "priority 0;\n  ip daddr { " +
+          Set.join(", ").toLatin1() + " } drop\n }\n}\n";
+    }
+    for (int R = 0; R < 2; ++R) {
+      Options.push_back(RouteOptions(Routes[R], Rules));
+      Runs.push_back({Silent, R});
+    }
+  }
+  const std::string Failure = NetNs::RunEach(Options, [&](size_t Run) {
+    const int Silent = Runs[Run].first;
+    SCOPED_TRACE(std::string(Routes[Runs[Run].second].Name) + ", silent " +
+                 std::to_string(Silent));
+    std::vector<bool> IsSilent(Targets);
+    for (int I = 0; I < Silent; ++I)
+      IsSilent[size_t(I * Targets / Silent)] = true;
+    QList<TProbeJob> Jobs;
+    for (int I = 0; I < Targets; ++I)
+      Jobs.append(Job(I, ManyAddress(I), ckIcmp));
+    TMonitorEngine E(Jobs, IntervalMs, TimeoutMs);
+    const std::vector<TArrived> All = CollectTimed(E, RunMs);
+    E.Shutdown();
+
+    const auto Results = ById(All);
+    ASSERT_EQ(Results.size(), size_t(Targets));
+    int Checked = 0;
+    for (const auto& [Id, List] : Results) {
+      ASSERT_GE(List.size(), 4u) << Id;
+      EXPECT_LE(List.size(), 5u) << Id;
+      for (size_t K = 0; K < List.size(); ++K) {
+        const TProbeResult& R = List[K].R;
+        if (K > 0) {
+          // One result per order and cycle, one cycle per interval.
+          const double Gap = Ms(R.Time - List[K - 1].R.Time);
+          EXPECT_GT(Gap, IntervalMs - 30) << Id;
+          EXPECT_LT(Gap, IntervalMs + 60) << Id;
+        }
+        if (!IsSilent[size_t(Id)]) {
+          EXPECT_TRUE(R.Ok) << Id << " " << R.Info.toStdString();
+          continue;
+        }
+        EXPECT_EQ(R.Info, QString("Zeitüberschreitung")) << Id;
+        const double Waited = Ms(List[K].At - R.Time);
+        EXPECT_GT(Waited, TimeoutMs * 0.95) << Id;
+        EXPECT_LT(Waited, TimeoutMs + 150) << Id;
+        ++Checked;
+      }
+    }
+    EXPECT_GE(Checked, 4 * Silent);
+  });
+  ASSERT_TRUE(Failure.empty()) << Failure;
+}
+
+// Errors of many echoes on the one socket reach their own orders.
+TEST(MonitorEngine, IcmpErrorsReachTheirOrdersOnBothRoutes) {
+  SKIP_UNLESS_ROOT();
+  const std::map<QString, QString> Expected = {
+      {"127.0.0.2", "Zeitüberschreitung"},
+      {"127.0.0.3", "Zielhost nicht erreichbar"},
+      {"127.0.0.4", "Zielnetz nicht erreichbar"},
+      {"127.0.0.5", "Protokoll nicht erreichbar"},
+      {"127.0.0.6", "Port nicht erreichbar"},
+      {"127.0.0.9", "Antwort von fremder Adresse 127.0.0.8"},
+      {"127.0.0.11", "allgemeiner Fehler (keine Route?)"},
+  };
+  const std::string Failure =
+      NetNs::RunEach({RouteOptions(Routes[0], FilterRules),
+                      RouteOptions(Routes[1], FilterRules)},
+                     [&](size_t R) {
+                       SCOPED_TRACE(Routes[R].Name);
+                       QList<TProbeJob> Jobs;
+                       std::map<int32_t, QString> Want;
+                       int32_t Id = 0;
+                       // The failing targets between many healthy ones, each
+                       // three times.
+                       for (int Round = 0; Round < 3; ++Round)
+                         for (const auto& [Address, Info] : Expected) {
+                           for (int I = 0; I < 50; ++I) {
+                             ++Id;
+                             Jobs.append(Job(Id, ManyAddress(Id), ckIcmp));
+                             Want[Id] = QString();
+                           }
+                           ++Id;
+                           Jobs.append(Job(Id, Address, ckIcmp));
+                           Want[Id] = Info;
+                         }
+                       // Cycles at 0 and 800 ms, each over after 400 ms.
+                       TMonitorEngine E(Jobs, 800, 400);
+                       const QList<TProbeResult> All = Collect(E, 1300);
+                       E.Shutdown();
+                       std::map<int32_t, int> Count;
+                       for (const TProbeResult& Res : All) {
+                         ++Count[Res.Id];
+                         EXPECT_EQ(Res.Info, Want[Res.Id]) << Res.Id;
+                         EXPECT_EQ(Res.Ok, Want[Res.Id].isEmpty()) << Res.Id;
+                       }
+                       for (const auto& [JobId, Info] : Want)
+                         EXPECT_EQ(Count[JobId], 2) << JobId;
+                     });
+  ASSERT_TRUE(Failure.empty()) << Failure;
+}
+
+// TCP to an open, a closed and a silent port with time-outs from 500 ms to
+// 10 s, all four engines at once: the silent port takes the whole time-out.
+TEST(MonitorEngine, TcpOpenClosedAndSilentWithTimeOutsUpToTenSeconds) {
   SKIP_UNLESS_ROOT();
   NetNs::TOptions O;
   O.NftRules = DropRules;
   IN_NETNS(O, [] {
-    QList<TProbeJob> Jobs;
-    for (int32_t I = 1; I <= 100; ++I)  // more than one round of workers
-      Jobs.append(Job(I, "127.0.0.2", I % 2 ? ckTcp : ckIcmp, 80));
-    TMonitorEngine E(Jobs, 1000, 1500);
-    std::this_thread::sleep_for(milliseconds(300));
-    const auto Start = Clock::now();
-    E.Shutdown();
-    const double Took = MsSince(Start);
-    EXPECT_GT(Took, 900) << "returned before the probes in flight ended";
-    EXPECT_LT(Took, 2400) << "queued orders were still probed";
-    EXPECT_TRUE(E.TakeResults().isEmpty());
+    TLoopbackListener Listener;
+    const uint16_t Closed = ClosedLoopbackPort();
+    const int32_t TimeoutsMs[] = {500, 2500, 5000, 10000};
+    std::vector<std::thread> Threads;
+    for (const int32_t TimeoutMs : TimeoutsMs)
+      Threads.emplace_back([&, TimeoutMs] {
+        SCOPED_TRACE(TimeoutMs);
+        TMonitorEngine E({Job(1, "127.0.0.1", ckTcp, Listener.Port()),
+                          Job(2, "127.0.0.1", ckTcp, Closed),
+                          Job(3, "127.0.0.2", ckTcp, 80)},
+                         60000, TimeoutMs);
+        std::vector<TArrived> All;
+        const auto End = Clock::now() + milliseconds(TimeoutMs * 12 / 10 + 200);
+        while (All.size() < 3 && Clock::now() < End) {
+          std::vector<TArrived> More = CollectTimed(E, 10);
+          All.insert(All.end(), More.begin(), More.end());
+        }
+        E.Shutdown();
+        auto Results = ById(All);
+        ASSERT_EQ(Results[1].size(), 1u);
+        ASSERT_EQ(Results[2].size(), 1u);
+        ASSERT_EQ(Results[3].size(), 1u);
+        EXPECT_TRUE(Results[1][0].R.Ok);
+        EXPECT_EQ(Results[2][0].R.Info,
+                  QString("Port %1 geschlossen").arg(Closed));
+        const TArrived& Silent = Results[3][0];
+        EXPECT_EQ(Silent.R.Info, QString("Zeitüberschreitung"));
+        EXPECT_EQ(Silent.R.IP, 0x7F000002u);
+        const double Took = Ms(Silent.At - Silent.R.Time);
+        EXPECT_GE(Took, TimeoutMs * 0.95);
+        EXPECT_LE(Took, TimeoutMs * 1.1);
+      });
+    for (std::thread& T : Threads) T.join();
   });
 }
+
+// A process whose descriptors do not suffice for its TCP orders: the soft
+// limit goes up to the hard one, the probes take turns, and the user is
+// told once.
+TEST(MonitorEngine, TooFewDescriptorsSpreadTheTcpProbesAndSaySoOnce) {
+  const QByteArray Out = NetNs::RunInChild([]() -> QByteArray {
+    rlimit L{150, 200};
+    if (setrlimit(RLIMIT_NOFILE, &L) != 0) return "!setrlimit";
+    TLoopbackListener Listener;
+    QList<TProbeJob> Jobs;
+    for (int32_t I = 1; I <= 300; ++I)
+      Jobs.append(Job(I, ManyAddress(I), ckTcp, Listener.Port()));
+    TMonitorEngine E(Jobs, 400, 1000);
+    const QList<TProbeResult> All = Collect(E, 1000);
+    const QStringList First = E.TakeNotices(), Second = E.TakeNotices();
+    E.Shutdown();
+    getrlimit(RLIMIT_NOFILE, &L);
+    std::map<int32_t, int> Ok;
+    QByteArray Failed;
+    for (const TProbeResult& R : All) {
+      if (R.Ok)
+        ++Ok[R.Id];
+      else
+        Failed += R.Info.toUtf8() + ";";
+    }
+    int Complete = 0;
+    for (const auto& [Id, N] : Ok)
+      if (N >= 2) ++Complete;
+    const bool Told = First.value(0).startsWith(
+        QString::fromUtf8("Zu wenige Dateideskriptoren für 300 TCP-Ziele"));
+    return "soft " + QByteArray::number(qulonglong(L.rlim_cur)) + ", " +
+           QByteArray::number(Complete) + " complete, failed [" + Failed +
+           "], notices " + QByteArray::number(First.size()) + "+" +
+           QByteArray::number(Second.size()) + (Told ? " told" : " silent");
+  });
+  EXPECT_EQ(Out, "soft 200, 300 complete, failed [], notices 1+0 told");
+}
+
+// --- SetJobs and Shutdown at every phase of a cycle --------------------------
+
+// Orders of every kind: an answering echo, a silent echo (in flight until
+// the time-out), an open TCP port and a name whose look-up hangs (held).
+QList<TProbeJob> PhaseJobs(int32_t FirstId, uint16_t Port) {
+  return {Job(FirstId, "127.0.0.1", ckIcmp),
+          Job(FirstId + 1, "127.0.0.2", ckIcmp),
+          Job(FirstId + 2, "127.0.0.1", ckTcp, Port),
+          Job(FirstId + 3, "haengt.test", ckIcmp)};
+}
+
+// Interval 1000 ms, time-out 600 ms: 0 is the first cycle's start, 2 ms its
+// probes going out, 300 ms probes in flight and the name held, 700 ms the
+// wait between cycles, 1000 and 1003 ms the second cycle's start.
+constexpr int PhaseDelaysMs[] = {0, 2, 300, 700, 1000, 1003};
+
+TEST(MonitorEngine, ShutdownAtEveryPhaseReturnsAtOnceAndQueuesNothingMore) {
+  SKIP_UNLESS_ROOT();
+  QTemporaryDir Dir;
+  NetNs::TOptions O = HungResolver(Dir, 5);
+  O.NftRules = DropRules;
+  IN_NETNS(O, [&] {
+    TSilentNameServer Dns;
+    ASSERT_TRUE(Dns.Bound());
+    TLoopbackListener Listener;
+    std::vector<std::thread> Threads;
+    for (const int DelayMs : PhaseDelaysMs)
+      Threads.emplace_back([&, DelayMs] {
+        SCOPED_TRACE(DelayMs);
+        TMonitorEngine E(PhaseJobs(1, Listener.Port()), 1000, 600);
+        std::this_thread::sleep_for(milliseconds(DelayMs));
+        const auto Start = Clock::now();
+        E.Shutdown();
+        EXPECT_LT(MsSince(Start), 300);
+        const TDateTime Stopped = Now();
+        for (const TProbeResult& R : E.TakeResults())
+          EXPECT_LE(R.Time, Stopped) << R.Id;
+        std::this_thread::sleep_for(milliseconds(700));
+        EXPECT_TRUE(E.TakeResults().isEmpty());
+      });
+    for (std::thread& T : Threads) T.join();
+  });
+}
+
+TEST(MonitorEngine, SetJobsAtEveryPhaseTakesEffectWithTheNextCycle) {
+  SKIP_UNLESS_ROOT();
+  QTemporaryDir Dir;
+  NetNs::TOptions O = HungResolver(Dir, 5);
+  O.NftRules = DropRules;
+  IN_NETNS(O, [&] {
+    TSilentNameServer Dns;
+    ASSERT_TRUE(Dns.Bound());
+    TLoopbackListener Listener;
+    std::vector<std::thread> Threads;
+    for (const int DelayMs : PhaseDelaysMs)
+      Threads.emplace_back([&, DelayMs] {
+        SCOPED_TRACE(DelayMs);
+        TMonitorEngine E(PhaseJobs(1, Listener.Port()), 1000, 600);
+        std::this_thread::sleep_for(milliseconds(DelayMs));
+        const TDateTime Before = Now();
+        E.SetJobs(PhaseJobs(11, Listener.Port()));
+        const TDateTime After = Now();
+        // Cycles at 0, 1000 and 2000 ms, the last one over at 2600 ms.
+        const QList<TProbeResult> All = Collect(E, 2800 - DelayMs);
+        E.Shutdown();
+        // A cycle that took its orders just before the change may start
+        // its probes a moment after it; no cycle mixes the two lists.
+        std::map<int32_t, std::vector<TDateTime>> Starts;
+        TDateTime LastOld = 0, FirstNew = 1e9;
+        for (const TProbeResult& R : All) {
+          Starts[R.Id].push_back(R.Time);
+          if (R.Id < 11) {
+            LastOld = std::max(LastOld, R.Time);
+            EXPECT_LE(Ms(R.Time - After), 50)
+                << "an old order in a later cycle";
+          } else {
+            FirstNew = std::min(FirstNew, R.Time);
+            EXPECT_GE(R.Time, Before) << "a new order in an earlier cycle";
+          }
+        }
+        EXPECT_LT(LastOld, FirstNew);
+        // Every order of a cycle gives one result in it.
+        for (int32_t Id = 2; Id <= 4; ++Id)
+          EXPECT_EQ(Starts[Id].size(), Starts[1].size()) << Id;
+        for (int32_t Id = 12; Id <= 14; ++Id)
+          EXPECT_EQ(Starts[Id].size(), Starts[11].size()) << Id;
+        EXPECT_GE(Starts[11].size(), 1u);
+        EXPECT_EQ(Starts[1].size() + Starts[11].size(), 3u);
+      });
+    for (std::thread& T : Threads) T.join();
+  });
+}
+
+// --- Names -------------------------------------------------------------------
 
 TEST(MonitorEngine, NameCacheKeepsResolvedNamesPerExactText) {
   SKIP_UNLESS_ROOT();
@@ -307,7 +651,10 @@ TEST(MonitorEngine, NameCacheKeepsResolvedNamesPerExactText) {
     ASSERT_FALSE(Of(All, 3).isEmpty());
     for (const TProbeResult& R : Of(All, 1)) EXPECT_EQ(R.IP, 0x7F000005u);
     for (const TProbeResult& R : Of(All, 3)) EXPECT_EQ(R.IP, 0x7F000005u);
-    for (const TProbeResult& R : Of(All, 2)) EXPECT_EQ(R.IP, 0x7F000006u);
+    for (const TProbeResult& R : Of(All, 2)) {
+      EXPECT_EQ(R.IP, 0x7F000006u);
+      EXPECT_TRUE(R.Ok) << R.Info.toStdString();
+    }
   });
 }
 
@@ -317,6 +664,7 @@ TEST(MonitorEngine, FailedNameIsLookedUpAgainAfterTenSeconds) {
   NetNs::TOptions O;
   O.FileDir = Dir.path();
   O.Hosts = "127.0.0.5 anderer.test\n";
+  // Nothing listens there: every query is refused at once.
   O.ResolvConf = "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
   IN_NETNS(O, [&] {
     TMonitorEngine E({Job(1, "spaeter.test", ckIcmp)}, 500, 500);
@@ -334,44 +682,99 @@ TEST(MonitorEngine, FailedNameIsLookedUpAgainAfterTenSeconds) {
     E.Shutdown();
     double FirstOk = -1;
     for (const TProbeResult& R : All) {
-      const double Since = (R.Time - Failed.Time) * MSecsPerDay;
+      const double Since = Ms(R.Time - Failed.Time);
       if (Since < 9800) {
         EXPECT_EQ(R.Info, QString("Name nicht auflösbar")) << Since;
       }
       if (R.Ok && FirstOk < 0) FirstOk = Since;
     }
     EXPECT_GE(FirstOk, 9800) << "the failure was not kept for 10 s";
-    EXPECT_LT(FirstOk, 11500) << "the name was not looked up again";
+    EXPECT_LT(FirstOk, 10600) << "the name was not looked up again";
   });
 }
 
-// A name server that takes every query and never answers: each look-up lasts
-// the resolver's full time-out.
-TEST(MonitorEngine, ShutdownSkipsLookUpsStillWaitingForTheResolver) {
+// A name server that never answers beside 100 dotted addresses: the
+// addresses keep their rate, the names say that their look-up is running
+// (which no target counts) until it has failed, and stopping does not wait.
+TEST(MonitorEngine, HungNameServerHoldsUpNeitherAddressesNorStopping) {
   SKIP_UNLESS_ROOT();
   QTemporaryDir Dir;
-  NetNs::TOptions O;
-  O.FileDir = Dir.path();
-  O.Hosts = "127.0.0.1 localhost\n";
-  O.ResolvConf = "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n";
-  IN_NETNS(O, [&] {
-    const int Dns = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_port = htons(53);
-    A.sin_addr.s_addr = htonl(Loopback);
-    ASSERT_EQ(bind(Dns, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
-
+  IN_NETNS(HungResolver(Dir, 2), [&] {
+    TSilentNameServer Dns;
+    ASSERT_TRUE(Dns.Bound());
+    constexpr int Names = 20, Dotted = 100, IntervalMs = 500, TimeoutMs = 400;
     QList<TProbeJob> Jobs;
-    for (int32_t I = 1; I <= 20; ++I)
+    for (int32_t I = 1; I <= Names; ++I)
       Jobs.append(Job(I, QString("still%1.test").arg(I), ckIcmp));
-    TMonitorEngine E(Jobs, 1000, 500);
-    std::this_thread::sleep_for(milliseconds(300));
+    for (int32_t I = 1; I <= Dotted; ++I)
+      Jobs.append(Job(100 + I, ManyAddress(I), ckIcmp));
+    std::map<int32_t, std::unique_ptr<TTarget>> Targets;
+    for (const TProbeJob& J : Jobs) {
+      auto T = std::make_unique<TTarget>();
+      T->Id = J.Id;
+      T->Address = J.Address;
+      T->SetState(tsUnknown, Now());
+      Targets[J.Id] = std::move(T);
+    }
+    TMonSettings S;
+    S.FailCount = 1;
+    QList<TMonEvent> Events;
+
+    TMonitorEngine E(Jobs, IntervalMs, TimeoutMs);
+    const std::vector<TArrived> All = CollectTimed(E, 3300);
     const auto Start = Clock::now();
     E.Shutdown();
-    // One look-up in flight may finish; the 19 behind it must not start.
-    EXPECT_LT(MsSince(Start), 5000);
-    EXPECT_TRUE(E.TakeResults().isEmpty());
-    close(Dns);
+    EXPECT_LT(MsSince(Start), 300) << "Shutdown waited for a look-up";
+
+    const QString Pending = QString::fromUtf8("Namensauflösung läuft …");
+    const auto Results = ById(All);
+    for (const auto& [Id, List] : Results) {
+      SCOPED_TRACE(Id);
+      ASSERT_GE(List.size(), 6u);
+      EXPECT_LE(List.size(), 7u);
+      bool Failed = false;
+      for (size_t K = 0; K < List.size(); ++K) {
+        const TProbeResult& R = List[K].R;
+        if (K > 0) {
+          EXPECT_LT(Ms(R.Time - List[K - 1].R.Time), IntervalMs + 60);
+        }
+        Targets[Id]->Apply(R, S, Events);
+        if (Id > 100) {
+          EXPECT_TRUE(R.Ok) << R.Info.toStdString();
+          continue;
+        }
+        EXPECT_EQ(R.IP, 0u);
+        if (R.Info == Pending) {
+          EXPECT_FALSE(Failed) << "pending again after the look-up failed";
+          EXPECT_TRUE(IsLookUpPending(R));
+          EXPECT_GT(Ms(List[K].At - R.Time), TimeoutMs * 0.95);
+        } else {
+          EXPECT_EQ(R.Info, QString("Name nicht auflösbar"));
+          Failed = true;
+        }
+      }
+      const TTarget& T = *Targets[Id];
+      if (Id > 100) {
+        EXPECT_EQ(T.Sent, int64_t(List.size()));
+        EXPECT_EQ(T.State, tsUp);
+        continue;
+      }
+      // Pending results count nothing; only the failed look-ups do.
+      int64_t Counted = 0;
+      for (const TArrived& A : List) Counted += IsLookUpPending(A.R) ? 0 : 1;
+      EXPECT_EQ(T.Sent, Counted);
+      EXPECT_EQ(T.Lost, Counted);
+      EXPECT_EQ(T.HistoryCount(), Counted);
+      EXPECT_EQ(T.State, Counted ? tsDown : tsUnknown);
+      EXPECT_EQ(T.LastInfo,
+                Counted ? QString("Name nicht auflösbar") : Pending);
+    }
+    // Eight look-ups run at once, two seconds each: the first eight names
+    // have failed by now, the last four are still waiting for their turn.
+    int FailedNames = 0;
+    for (int32_t Id = 1; Id <= Names; ++Id)
+      FailedNames += Targets[Id]->Sent > 0 ? 1 : 0;
+    EXPECT_GE(FailedNames, 8);
+    EXPECT_LE(FailedNames, 16);
   });
 }

@@ -10,6 +10,7 @@
 
 #include "IcmpEcho.h"
 #include "NetNs.h"
+#include "ProbeLoop.h"
 #include "QtPrinters.h"
 #include "uPingTools.h"
 
@@ -100,77 +101,150 @@ TEST(IcmpEcho, PayloadIsTheProgramsText) {
   EXPECT_EQ(QByteArray(IcmpPayload, 32), "KP-Zentrovia-KP-Zentrovia-KPzent");
 }
 
-// --- ICMP through the shared raw socket (root's way on a default system) ---
+// --- ICMP over the loop's one socket, both routes -------------------------
 
-TEST(IcmpRaw, SixtyFourConcurrentProbesEachGetTheirOwnReply) {
+// The two ways to a namespace of the test's own: ping sockets allowed, or
+// refused, which leaves root the raw socket.
+struct TRoute {
+  const char* Name;
+  bool PingSockets;
+  TIcmpRoute Expected;
+};
+constexpr TRoute Routes[] = {
+    {"ping socket", true, TIcmpRoute::PingSocket},
+    {"raw socket", false, TIcmpRoute::RawSocket},
+};
+
+NetNs::TOptions RouteOptions(const TRoute& R, const QByteArray& Rules = {}) {
+  NetNs::TOptions O;
+  O.OpenPingSockets = R.PingSockets;
+  O.NftRules = Rules;
+  return O;
+}
+
+std::vector<NetNs::TOptions> BothRoutes(const QByteArray& Rules = {}) {
+  return {RouteOptions(Routes[0], Rules), RouteOptions(Routes[1], Rules)};
+}
+
+// Runs the loop until every started probe has its outcome.
+std::vector<TProbeOutcome> RunLoop(TProbeLoop& Loop, size_t Count) {
+  std::vector<TProbeOutcome> Done;
+  const TSteadyNs Limit = SteadyNowNs() + TSteadyNs(10000) * 1000000;
+  while (Done.size() < Count && SteadyNowNs() < Limit) Loop.Poll(Limit, Done);
+  return Done;
+}
+
+TEST(ProbeLoopIcmp, ManyEchoesOnOneSocketEachGetTheirOwnReply) {
   SKIP_UNLESS_ROOT();
-  constexpr int Probes = 64, Rounds = 5;
-  std::vector<TEchoOutcome> Out(Probes * Rounds);
-  std::vector<std::thread> Threads;
-  for (int T = 0; T < Probes; ++T)
-    Threads.emplace_back([&, T] {
-      for (int R = 0; R < Rounds; ++R)
-        Out[T * Rounds + R] =
-            EchoViaSharedRawSocket(0x7F000100 + uint32_t(T) + 1, 2000);
-    });
-  for (auto& T : Threads) T.join();
-  for (int T = 0; T < Probes; ++T)
-    for (int R = 0; R < Rounds; ++R) {
-      const TEchoOutcome& O = Out[T * Rounds + R];
-      ASSERT_FALSE(O.Refused) << "raw ICMP refused although root";
-      EXPECT_EQ(O.Status, 0) << "probe " << T << " round " << R;
-      EXPECT_EQ(O.From, 0x7F000100 + uint32_t(T) + 1) << "probe " << T;
+  // Many batches: replies come in while the loop is still sending.
+  constexpr int Count = 1500;
+  const std::string Failure = NetNs::RunEach(BothRoutes(), [&](size_t R) {
+    SCOPED_TRACE(Routes[R].Name);
+    TProbeLoop Loop;
+    for (int I = 0; I < Count; ++I)
+      Loop.StartIcmp(I, 0x7F000100 + uint32_t(I), 2000);
+    ASSERT_EQ(Loop.IcmpRoute(), Routes[R].Expected);
+    const std::vector<TProbeOutcome> Done = RunLoop(Loop, Count);
+    ASSERT_EQ(Done.size(), size_t(Count));
+    std::vector<int> Seen(Count);
+    bool Fraction = false;
+    for (const TProbeOutcome& O : Done) {
+      ASSERT_GE(O.Tag, 0);
+      ASSERT_LT(O.Tag, Count);
+      ++Seen[size_t(O.Tag)];
+      EXPECT_TRUE(O.Ok) << O.Tag << " " << O.Info.toStdString();
       EXPECT_GE(O.RttMs, 0);
       EXPECT_LT(O.RttMs, 2000);
+      Fraction = Fraction || O.RttMs != double(int64_t(O.RttMs));
     }
-}
-
-TEST(IcmpRaw, PingIcmpAnswersForLoopback) {
-  SKIP_UNLESS_ROOT();
-  double Rtt = 5;
-  QString Info = "x";
-  EXPECT_TRUE(PingIcmp(Ip("127.0.0.1"), 1000, Rtt, Info));
-  EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
-  EXPECT_GE(Rtt, 0);
-  EXPECT_LT(Rtt, 1000);
-}
-
-// --- ICMP through ping sockets, in a namespace that allows them --------------
-
-TEST(IcmpPingSocket, ConcurrentProbesAnswerWithFractionalRtt) {
-  SKIP_UNLESS_ROOT();
-  IN_NETNS(NetNs::TOptions{}, [] {
-    constexpr int Probes = 64;
-    std::vector<TEchoOutcome> Out(Probes);
-    std::vector<std::thread> Threads;
-    for (int T = 0; T < Probes; ++T)
-      Threads.emplace_back([&, T] {
-        Out[T] = EchoViaPingSocket(0x7F000200 + uint32_t(T) + 1, 2000);
-      });
-    for (auto& T : Threads) T.join();
-    bool Fraction = false;
-    for (int T = 0; T < Probes; ++T) {
-      ASSERT_FALSE(Out[T].Refused) << "ping socket refused in the namespace";
-      EXPECT_EQ(Out[T].Status, 0) << T;
-      EXPECT_EQ(Out[T].From, 0x7F000200 + uint32_t(T) + 1);
-      EXPECT_GE(Out[T].RttMs, 0);
-      EXPECT_LT(Out[T].RttMs, 2000);
-      Fraction = Fraction || Out[T].RttMs != double(int64_t(Out[T].RttMs));
-    }
+    for (int I = 0; I < Count; ++I) EXPECT_EQ(Seen[size_t(I)], 1) << I;
     EXPECT_TRUE(Fraction) << "round-trip times are whole milliseconds";
+    EXPECT_EQ(Loop.Unfinished(), 0u);
   });
+  ASSERT_TRUE(Failure.empty()) << Failure;
+}
+
+// Two loops in one namespace: on the raw route each socket sees the other's
+// replies too and must leave them alone.
+TEST(ProbeLoopIcmp, TwoLoopsAtOnceDoNotTakeEachOthersReplies) {
+  SKIP_UNLESS_ROOT();
+  const std::string Failure = NetNs::RunEach(BothRoutes(), [&](size_t R) {
+    SCOPED_TRACE(Routes[R].Name);
+    TProbeLoop A, B;
+    for (int I = 0; I < 200; ++I) {
+      A.StartIcmp(I, 0x7F000001 + uint32_t(I), 2000);
+      B.StartIcmp(1000 + I, 0x7F000001 + uint32_t(I), 2000);
+    }
+    std::vector<TProbeOutcome> FromA, FromB;
+    const TSteadyNs Limit = SteadyNowNs() + TSteadyNs(5000) * 1000000;
+    while ((FromA.size() < 200 || FromB.size() < 200) &&
+           SteadyNowNs() < Limit) {
+      A.Poll(SteadyNowNs() + 1000000, FromA);
+      B.Poll(SteadyNowNs() + 1000000, FromB);
+    }
+    ASSERT_EQ(FromA.size(), 200u);
+    ASSERT_EQ(FromB.size(), 200u);
+    for (const TProbeOutcome& O : FromA) {
+      EXPECT_LT(O.Tag, 1000);
+      EXPECT_TRUE(O.Ok) << O.Info.toStdString();
+    }
+    for (const TProbeOutcome& O : FromB) {
+      EXPECT_GE(O.Tag, 1000);
+      EXPECT_TRUE(O.Ok) << O.Info.toStdString();
+    }
+  });
+  ASSERT_TRUE(Failure.empty()) << Failure;
+}
+
+// A refused ping socket is remembered (the echoes take the raw socket) and
+// asked for again once the retry time is over.
+TEST(ProbeLoopIcmp, RefusedPingSocketIsTriedAgainAfterTheRetryTime) {
+  SKIP_UNLESS_ROOT();
+  IN_NETNS(RouteOptions(Routes[1]), [] {
+    TProbeLoop Loop(300);
+    Loop.StartIcmp(1, Loopback, 1000);
+    EXPECT_EQ(Loop.IcmpRoute(), TIcmpRoute::RawSocket);
+    ASSERT_TRUE(RunLoop(Loop, 1).at(0).Ok);
+
+    ASSERT_TRUE(NetNs::AllowPingSockets(true));
+    Loop.StartIcmp(2, Loopback, 1000);
+    EXPECT_EQ(Loop.IcmpRoute(), TIcmpRoute::RawSocket) << "asked again at once";
+    ASSERT_TRUE(RunLoop(Loop, 1).at(0).Ok);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    Loop.StartIcmp(3, Loopback, 1000);
+    EXPECT_EQ(Loop.IcmpRoute(), TIcmpRoute::PingSocket);
+    const std::vector<TProbeOutcome> Done = RunLoop(Loop, 1);
+    ASSERT_EQ(Done.size(), 1u);
+    EXPECT_TRUE(Done[0].Ok) << Done[0].Info.toStdString();
+  });
+}
+
+TEST(IcmpEcho, PingIcmpAnswersForLoopbackOnBothRoutes) {
+  SKIP_UNLESS_ROOT();
+  const std::string Failure = NetNs::RunEach(BothRoutes(), [&](size_t R) {
+    SCOPED_TRACE(Routes[R].Name);
+    double Rtt = 5;
+    QString Info = "x";
+    EXPECT_TRUE(PingIcmp(Ip("127.0.0.1"), 1000, Rtt, Info));
+    EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
+    EXPECT_GE(Rtt, 0);
+    EXPECT_LT(Rtt, 1000);
+  });
+  ASSERT_TRUE(Failure.empty()) << Failure;
 }
 
 TEST(IcmpPingSocket, RefusedWhenTheGroupRangeExcludesUs) {
   SKIP_UNLESS_ROOT();
-  NetNs::TOptions Closed;
-  Closed.OpenPingSockets = false;  // a new namespace starts with "1 0"
-  IN_NETNS(Closed,
-           [] { EXPECT_TRUE(EchoViaPingSocket(Loopback, 500).Refused); });
+  IN_NETNS(RouteOptions(Routes[1]), [] {
+    int Errno = 0;
+    EXPECT_EQ(TIcmpSocket::Open(TIcmpRoute::PingSocket, Errno), nullptr);
+    EXPECT_TRUE(IsSocketRefusal(Errno)) << Errno;
+  });
 }
 
-// Both routes see the same answers; the raw route runs in a forked child,
-// whose shared socket then lives inside the namespace.
+// The answers of the filter rules, through PingIcmp on both routes; in the
+// engine's tests the same answers among many echoes in flight.
 TEST(IcmpErrors, TimeOutUnreachableAndForeignReplyOnBothRoutes) {
   SKIP_UNLESS_ROOT();
   const struct {
@@ -186,42 +260,29 @@ TEST(IcmpErrors, TimeOutUnreachableAndForeignReplyOnBothRoutes) {
       {"127.0.0.11", "allgemeiner Fehler (keine Route?)"},  // send refused
       {"127.0.0.10", ""},
   };
-  const auto RunCases = [&] {
-    QByteArray Report;
-    for (const auto& C : Cases) {
-      double Rtt = 0;
-      QString Info;
-      const auto Start = std::chrono::steady_clock::now();
-      const bool Ok = PingIcmp(Ip(C.Target), 400, Rtt, Info);
-      const double Took = MsSince(Start);
-      Report += QByteArray(C.Target) + "|" + Info.toUtf8() + "|" +
-                (Ok == Info.isEmpty() && (Rtt >= 0) == Ok ? "ok" : "bad") +
-                "|" + (Took < 1400 ? "bounded" : "slow") + "\n";
-      if (QByteArray(C.Target) == "127.0.0.2" && Took < 350)
-        Report += "time-out too early\n";
-    }
-    return Report;
-  };
   QByteArray Expected;
   for (const auto& C : Cases)
     Expected += QByteArray(C.Target) + "|" + C.Info + "|ok|bounded\n";
-
-  NetNs::TOptions Ping;
-  Ping.NftRules = FilterRules;
-  QByteArray ViaPing;
-  IN_NETNS(Ping, [&] { ViaPing = RunCases(); });
-  EXPECT_EQ(ViaPing, Expected) << "ping sockets";
-
-  const QByteArray ViaRaw = NetNs::RunInChild([&]() -> QByteArray {
-    NetNs::TOptions Raw;
-    Raw.OpenPingSockets = false;
-    Raw.NftRules = FilterRules;
-    const std::string Failure = NetNs::Enter(Raw);
-    if (!Failure.empty()) return QByteArray("!") + Failure.c_str();
-    if (!EchoViaPingSocket(Loopback, 100).Refused) return "!ping not refused";
-    return RunCases();
-  });
-  EXPECT_EQ(ViaRaw, Expected) << "shared raw socket";
+  QByteArray Report[2];
+  const std::string Failure =
+      NetNs::RunEach(BothRoutes(FilterRules), [&](size_t R) {
+        for (const auto& C : Cases) {
+          double Rtt = 0;
+          QString Info;
+          const auto Start = std::chrono::steady_clock::now();
+          const bool Ok = PingIcmp(Ip(C.Target), 400, Rtt, Info);
+          const double Took = MsSince(Start);
+          Report[R] +=
+              QByteArray(C.Target) + "|" + Info.toUtf8() + "|" +
+              (Ok == Info.isEmpty() && (Rtt >= 0) == Ok ? "ok" : "bad") + "|" +
+              (Took < 1400 ? "bounded" : "slow") + "\n";
+          if (QByteArray(C.Target) == "127.0.0.2" && Took < 360)
+            Report[R] += "time-out too early\n";
+        }
+      });
+  ASSERT_TRUE(Failure.empty()) << Failure;
+  EXPECT_EQ(Report[0], Expected) << "ping sockets";
+  EXPECT_EQ(Report[1], Expected) << "raw socket";
 }
 
 TEST(IcmpUnavailable, NeitherPingNorRawSocketAllowed) {
@@ -324,8 +385,37 @@ TEST(TcpProbe, TimeOutAndUnreachableFromFirewallRules) {
   });
 }
 
-// --- Name look-ups
-// ------------------------------------------------------------
+// A silent port takes the whole time-out, whatever the kernel's SYN retries
+// would allow; all four run at once.
+TEST(TcpProbe, SilentPortTakesTheWholeTimeOut) {
+  SKIP_UNLESS_ROOT();
+  NetNs::TOptions O;
+  O.NftRules = FilterRules;
+  IN_NETNS(O, [] {
+    const int32_t TimeoutsMs[] = {500, 2500, 5000, 10000};
+    double Took[4] = {};
+    QString Info[4];
+    std::vector<std::thread> Threads;
+    for (int I = 0; I < 4; ++I)
+      Threads.emplace_back([&, I] {
+        double Rtt = 0;
+        const auto Start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(
+            TcpProbe(Ip("127.0.0.2"), 80, TimeoutsMs[I], Rtt, Info[I]));
+        Took[I] = MsSince(Start);
+        EXPECT_EQ(Rtt, -1);
+      });
+    for (std::thread& T : Threads) T.join();
+    for (int I = 0; I < 4; ++I) {
+      SCOPED_TRACE(TimeoutsMs[I]);
+      EXPECT_EQ(Info[I], QString("Zeitüberschreitung"));
+      EXPECT_GE(Took[I], TimeoutsMs[I] * 0.95);
+      EXPECT_LE(Took[I], TimeoutsMs[I] * 1.1);
+    }
+  });
+}
+
+// --- Name look-ups -----------------------------------------------------------
 
 TEST(ResolveAddress, DottedTextAndBlanksNeedNoLookUp) {
   uint32_t IP = 1;

@@ -30,6 +30,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -161,6 +162,30 @@ inline QByteArray RunInChild(const std::function<QByteArray()>& Body) {
   return Out;
 }
 
+// Runs Bodies[i] on a thread of its own inside a fresh namespace set up
+// with Options[i], all at the same time. Returns the first reason a
+// namespace could not be set up (its body then did not run), or "".
+inline std::string RunEach(const std::vector<TOptions>& Options,
+                           const std::function<void(size_t)>& Body) {
+  std::vector<std::string> Failures(Options.size());
+  std::vector<std::thread> Threads;
+  for (size_t I = 0; I < Options.size(); ++I)
+    Threads.emplace_back([&, I] {
+      Failures[I] = Enter(Options[I]);
+      if (Failures[I].empty()) Body(I);
+    });
+  for (std::thread& T : Threads) T.join();
+  for (const std::string& F : Failures)
+    if (!F.empty()) return F;
+  return {};
+}
+
+// Allows or refuses ping sockets in the calling thread's namespace.
+inline bool AllowPingSockets(bool Allow) {
+  return WriteFile("/proc/sys/net/ipv4/ping_group_range",
+                   Allow ? "0 2147483647" : "1 0");
+}
+
 }  // namespace NetNs
 
 // Skips the test unless it runs as root (CI does).
@@ -216,6 +241,26 @@ class TLoopbackListener {
   uint16_t FPort = 0;
   std::atomic<bool> FStop{false};
   std::thread FThread;
+};
+
+// A name server on 127.0.0.1:53 of the current namespace that takes every
+// query and never answers: each look-up lasts the resolver's full time-out.
+class TSilentNameServer {
+ public:
+  TSilentNameServer() {
+    FFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in A{};
+    A.sin_family = AF_INET;
+    A.sin_port = htons(53);
+    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FBound = bind(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A) == 0;
+  }
+  ~TSilentNameServer() { close(FFd); }
+  bool Bound() const { return FBound; }
+
+ private:
+  int FFd = -1;
+  bool FBound = false;
 };
 
 // A port of the current namespace on which nothing listens.

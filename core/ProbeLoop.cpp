@@ -1,0 +1,606 @@
+// Probes in flight over one epoll set: ICMP echoes through one kept-open
+// socket, sent in batches; TCP connects as non-blocking sockets; a deadline
+// per probe in one heap.
+#include "ProbeLoop.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+#include "uPingTools.h"
+
+namespace {
+
+constexpr TSteadyNs NsPerMs = 1000000;
+
+// What an epoll event is about: the kind in the top byte, the slot's serial
+// (low 24 bits) and the slot for TCP.
+enum TEventKind : uint64_t { evWake = 1, evIcmp = 2, evTcp = 3 };
+uint64_t EventData(TEventKind Kind, uint32_t Serial = 0, int32_t Slot = 0) {
+  return uint64_t(Kind) << 56 | uint64_t(Serial & 0xFFFFFF) << 32 |
+         uint32_t(Slot);
+}
+TEventKind KindOf(uint64_t Data) { return TEventKind(Data >> 56); }
+uint32_t SerialOf(uint64_t Data) { return uint32_t(Data >> 32) & 0xFFFFFF; }
+int32_t SlotOf(uint64_t Data) { return int32_t(uint32_t(Data)); }
+
+int64_t RealNowNs() {
+  timespec T{};
+  clock_gettime(CLOCK_REALTIME, &T);
+  return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec;
+}
+
+double NsToMs(int64_t Ns) { return double(Ns) / 1e6; }
+
+// Errors that an ICMP error about an earlier echo leaves on a ping socket:
+// the kernel hands them to the next send, which then did not go out.
+bool MayBeLeftOverError(int Errno) {
+  return Errno == EHOSTUNREACH || Errno == ENETUNREACH ||
+         Errno == ECONNREFUSED || Errno == ENOPROTOOPT || Errno == EHOSTDOWN ||
+         Errno == ENONET || Errno == EPROTO || Errno == EOPNOTSUPP;
+}
+
+QString TcpFailureText(int Errno, uint16_t Port) {
+  switch (Errno) {
+    case ECONNREFUSED:
+      return QStringLiteral("Port %1 geschlossen").arg(Port);
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+      return QStringLiteral("Ziel nicht erreichbar");
+    case ETIMEDOUT:  // the kernel gave up on its SYN before our time-out
+      return QStringLiteral("Zeitüberschreitung");
+    default:
+      return QStringLiteral("Verbindungsfehler %1").arg(Errno);
+  }
+}
+
+const QString& TimedOutText() {
+  static const QString Text = IcmpStatusText(IcmpStatus::TimedOut);
+  return Text;
+}
+
+int ReadSysctl(const char* Path, int Default) {
+  int Value = Default;
+  if (FILE* F = std::fopen(Path, "re")) {
+    if (std::fscanf(F, "%d", &Value) != 1) Value = Default;
+    std::fclose(F);
+  }
+  return Value;
+}
+
+}  // namespace
+
+TSteadyNs SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+TProbeLoop::TProbeLoop(int32_t PingRetryMs) : FPingRetryMs(PingRetryMs) {
+  FEpoll = epoll_create1(EPOLL_CLOEXEC);
+  FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (FEpoll >= 0 && FWakeFd >= 0) {
+    epoll_event E{};
+    E.events = EPOLLIN;
+    E.data.u64 = EventData(evWake);
+    epoll_ctl(FEpoll, EPOLL_CTL_ADD, FWakeFd, &E);
+  }
+}
+
+TProbeLoop::~TProbeLoop() {
+  AbandonAll();
+  FIcmp.reset();
+  if (FWakeFd >= 0) close(FWakeFd);
+  if (FEpoll >= 0) close(FEpoll);
+}
+
+void TProbeLoop::Wake() {
+  const uint64_t One = 1;
+  if (write(FWakeFd, &One, sizeof One) < 0) {
+    // Full counter: a wake-up is pending anyway.
+  }
+}
+
+void TProbeLoop::AbandonAll() {
+  for (TProbe& P : FProbes) {
+    if (P.State == TState::Free) continue;
+    if (P.Fd >= 0) close(P.Fd);
+    P = TProbe{P.Tag, TState::Free, P.Serial + 1};
+  }
+  FFreeSlots.clear();
+  for (int32_t I = int32_t(FProbes.size()) - 1; I >= 0; --I)
+    FFreeSlots.push_back(I);
+  FDeadlines = {};
+  FReady.clear();
+  FUnfinished = 0;
+  std::fill(FSequenceSlot.begin(), FSequenceSlot.end(), -1);
+  FEchoQueue.clear();
+  FEchoQueueNext = 0;
+  FIcmpSent = 0;
+  FTcpWaiting.clear();
+  FTcpConnecting = 0;
+}
+
+void TProbeLoop::SetTcpLimit(int32_t Limit) { FTcpLimit = std::max(1, Limit); }
+
+bool TProbeLoop::TakeDescriptorShortage() {
+  return std::exchange(FDescriptorShortage, false);
+}
+
+std::optional<TIcmpRoute> TProbeLoop::IcmpRoute() const {
+  if (!FIcmp) return std::nullopt;
+  return FIcmp->Route();
+}
+
+// --- Slots and deadlines -----------------------------------------------------
+
+int32_t TProbeLoop::NewSlot(int32_t Tag, TState State, uint32_t IP,
+                            int32_t TimeoutMs) {
+  int32_t Slot;
+  if (FFreeSlots.empty()) {
+    Slot = int32_t(FProbes.size());
+    FProbes.emplace_back();
+  } else {
+    Slot = FFreeSlots.back();
+    FFreeSlots.pop_back();
+  }
+  TProbe& P = FProbes[size_t(Slot)];
+  P.Tag = Tag;
+  P.State = State;
+  P.IP = IP;
+  P.TimeoutMs = std::max(0, TimeoutMs);
+  P.Fd = -1;
+  ++FUnfinished;
+  return Slot;
+}
+
+void TProbeLoop::Finish(int32_t Slot, bool Ok, double RttMs, QString Info) {
+  TProbe& P = FProbes[size_t(Slot)];
+  FReady.push_back({P.Tag, Ok, Ok ? RttMs : -1, std::move(Info)});
+  P.State = TState::Free;
+  ++P.Serial;
+  FFreeSlots.push_back(Slot);
+  --FUnfinished;
+}
+
+void TProbeLoop::AddDeadline(int32_t Slot, TSteadyNs At) {
+  FDeadlines.push({At, Slot, FProbes[size_t(Slot)].Serial});
+}
+
+void TProbeLoop::ExpireDeadlines(TSteadyNs Now) {
+  while (!FDeadlines.empty() && FDeadlines.top().At <= Now) {
+    const TDeadline D = FDeadlines.top();
+    FDeadlines.pop();
+    TProbe& P = FProbes[size_t(D.Slot)];
+    if (P.Serial != D.Serial) continue;  // finished before
+    switch (P.State) {
+      case TState::IcmpSent:
+        FSequenceSlot[P.Sequence] = -1;
+        --FIcmpSent;
+        break;
+      case TState::IcmpQueued:  // never went out; the queue skips it
+        break;
+      case TState::TcpConnecting:
+        close(P.Fd);  // abortive (SO_LINGER 0): no further SYN
+        P.Fd = -1;
+        --FTcpConnecting;
+        break;
+      case TState::TcpWaiting:  // has no deadline yet
+      case TState::Free:
+        continue;
+    }
+    Finish(D.Slot, false, -1, TimedOutText());
+  }
+}
+
+int TProbeLoop::WaitMs(TSteadyNs Until, TSteadyNs Now) const {
+  TSteadyNs Wake = Until;
+  if (!FDeadlines.empty()) Wake = std::min(Wake, FDeadlines.top().At);
+  if (Wake == SteadyNever) return -1;
+  if (Wake <= Now) return 0;
+  // Rounded up: epoll must not wake before the deadline.
+  const TSteadyNs Ms = (Wake - Now + NsPerMs - 1) / NsPerMs;
+  return int(std::min<TSteadyNs>(Ms, INT_MAX));
+}
+
+// --- The loop ----------------------------------------------------------------
+
+void TProbeLoop::Poll(TSteadyNs Until, std::vector<TProbeOutcome>& Done) {
+  SendQueuedEchoes();
+  ConnectWaitingTcp();
+  bool Woken = false;
+  while (FReady.empty() && !Woken) {
+    TSteadyNs Now = SteadyNowNs();
+    ExpireDeadlines(Now);
+    if (!FReady.empty() || Now >= Until) break;
+    epoll_event Events[256];
+    const int N = epoll_wait(FEpoll, Events, 256, WaitMs(Until, Now));
+    Now = SteadyNowNs();
+    if (N > 0) HandleEvents(Events, N, Now, Woken);
+    ExpireDeadlines(Now);
+    ConnectWaitingTcp();
+    SendQueuedEchoes();
+    if (Now >= Until) break;
+  }
+  for (TProbeOutcome& O : FReady) Done.push_back(std::move(O));
+  FReady.clear();
+}
+
+void TProbeLoop::HandleEvents(const epoll_event* Events, int Count,
+                              TSteadyNs Now, bool& Woken) {
+  bool IcmpReadable = false, IcmpErrors = false;
+  for (int I = 0; I < Count; ++I) {
+    const uint64_t Data = Events[I].data.u64;
+    switch (KindOf(Data)) {
+      case evWake: {
+        uint64_t Value;
+        while (read(FWakeFd, &Value, sizeof Value) > 0) {
+        }
+        Woken = true;
+        break;
+      }
+      case evIcmp:
+        if (Events[I].events & EPOLLIN) IcmpReadable = true;
+        if (Events[I].events & EPOLLERR) IcmpErrors = true;
+        if (Events[I].events & EPOLLOUT) WatchIcmpWritable(false);
+        break;
+      case evTcp: {
+        const int32_t Slot = SlotOf(Data);
+        if (Slot < 0 || size_t(Slot) >= FProbes.size()) break;
+        const TProbe& P = FProbes[size_t(Slot)];
+        if (P.State == TState::TcpConnecting &&
+            (P.Serial & 0xFFFFFF) == SerialOf(Data))
+          FinishTcp(Slot, Now);
+        break;
+      }
+    }
+  }
+  if (IcmpErrors) DrainIcmp(true);
+  if (IcmpReadable) DrainIcmp(false);
+  HandleIcmpEvents(Now);
+}
+
+// --- ICMP --------------------------------------------------------------------
+
+bool TProbeLoop::PingRetryDue(TSteadyNs Now) const {
+  return FPingRefusedAt == 0 ||
+         Now - FPingRefusedAt >= TSteadyNs(FPingRetryMs) * NsPerMs;
+}
+
+// The socket for the next echoes: the ping socket when the system allows
+// it, else the raw socket. A refused ping socket is asked for again once
+// the retry time is over, but only while no echo is out on the raw one, so
+// that no reply is lost in the change.
+bool TProbeLoop::EnsureIcmpSocket(int& Errno) {
+  const TSteadyNs Now = SteadyNowNs();
+  if (FIcmp && (FIcmp->Route() == TIcmpRoute::PingSocket || FIcmpSent > 0 ||
+                !PingRetryDue(Now)))
+    return true;
+  if (!FIcmp && FIcmpRefusedAt != 0 && Now - FIcmpRefusedAt < 1000 * NsPerMs) {
+    Errno = FIcmpRefusedErrno;  // both were refused a moment ago
+    return false;
+  }
+  std::unique_ptr<TIcmpSocket> Socket;
+  if (PingRetryDue(Now)) {
+    Socket = TIcmpSocket::Open(TIcmpRoute::PingSocket, Errno);
+    if (!Socket && IsSocketRefusal(Errno)) FPingRefusedAt = Now;
+    if (Socket) FPingRefusedAt = 0;
+  }
+  if (!Socket && FIcmp) return true;  // stay on the raw socket
+  if (!Socket && (Errno == 0 || IsSocketRefusal(Errno)))
+    Socket = TIcmpSocket::Open(TIcmpRoute::RawSocket, Errno);
+  if (!Socket) {
+    FIcmpRefusedAt = Now;
+    FIcmpRefusedErrno = Errno;
+    return false;
+  }
+  FIcmpRefusedAt = 0;
+  epoll_event E{};
+  E.events = EPOLLIN;
+  E.data.u64 = EventData(evIcmp);
+  if (epoll_ctl(FEpoll, EPOLL_CTL_ADD, Socket->Fd(), &E) != 0) {
+    Errno = errno;
+    return false;
+  }
+  FIcmp = std::move(Socket);  // the old one leaves the epoll set as it closes
+  FIcmpBlocked = false;
+  FIcmpWatched = true;
+  if (FSequenceSlot.empty()) FSequenceSlot.assign(65536, -1);
+  return true;
+}
+
+void TProbeLoop::StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs) {
+  const int32_t Slot = NewSlot(Tag, TState::IcmpQueued, IP, TimeoutMs);
+  int Errno = 0;
+  if (!EnsureIcmpSocket(Errno)) {
+    Finish(Slot, false, -1,
+           IsSocketRefusal(Errno) ? QStringLiteral("ICMP nicht verfügbar")
+                                  : IcmpStatusText(SendErrnoStatus(Errno)));
+    return;
+  }
+  AddDeadline(Slot, SteadyNowNs() +
+                        TSteadyNs(FProbes[size_t(Slot)].TimeoutMs) * NsPerMs);
+  FEchoQueue.push_back(Slot);
+}
+
+void TProbeLoop::WatchIcmpWritable(bool On) {
+  if (!FIcmp || FIcmpBlocked == On) return;
+  FIcmpBlocked = On;
+  if (FIcmpWatched) UpdateIcmpWatch(EPOLL_CTL_MOD);
+}
+
+void TProbeLoop::WatchIcmp(bool On) {
+  if (!FIcmp || FIcmpWatched == On) return;
+  FIcmpWatched = On;
+  UpdateIcmpWatch(On ? EPOLL_CTL_ADD : EPOLL_CTL_DEL);
+}
+
+void TProbeLoop::UpdateIcmpWatch(int Operation) {
+  epoll_event E{};
+  E.events = EPOLLIN | (FIcmpBlocked ? uint32_t(EPOLLOUT) : 0u);
+  E.data.u64 = EventData(evIcmp);
+  epoll_ctl(FEpoll, Operation, FIcmp->Fd(), &E);
+}
+
+// Sends the queued echoes in batches; after each batch the replies that
+// already came (on loopback: all of them) are read, so that the receive
+// queue never holds a whole cycle. While it sends, the socket is out of the
+// epoll set: every reply queued would otherwise run epoll's wake-up (a
+// spin lock with interrupts off) for nothing.
+void TProbeLoop::SendQueuedEchoes() {
+  if (FIcmp && !FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
+    WatchIcmp(false);
+    while (!FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
+      if (!SendOneBatch(FEchoQueueNext)) break;
+      DrainIcmp(false);
+      HandleIcmpEvents(SteadyNowNs());
+    }
+    WatchIcmp(true);
+  }
+  if (FEchoQueueNext >= FEchoQueue.size()) {
+    FEchoQueue.clear();
+    FEchoQueueNext = 0;
+  }
+}
+
+// One sendmmsg call from Next on; false when sending has to wait for the
+// socket to become writable.
+bool TProbeLoop::SendOneBatch(size_t& Next) {
+  TEchoRequest Requests[TIcmpSocket::BatchSize];
+  int32_t Slots[TIcmpSocket::BatchSize];
+  int Count = 0;
+  for (size_t I = Next; I < FEchoQueue.size() && Count < TIcmpSocket::BatchSize;
+       ++I) {
+    const int32_t Slot = FEchoQueue[I];
+    if (FProbes[size_t(Slot)].State != TState::IcmpQueued) {
+      if (Count == 0)
+        ++Next;  // timed out while queued
+      else
+        break;
+      continue;
+    }
+    // Every sequence number in use: the rest waits until echoes end.
+    if (FIcmpSent + size_t(Count) >= FSequenceSlot.size() - 1) break;
+    while (FSequenceSlot[FNextSequence] >= 0) ++FNextSequence;
+    Requests[Count] = {FProbes[size_t(Slot)].IP, FNextSequence++};
+    Slots[Count++] = Slot;
+  }
+  if (Count == 0) return Next >= FEchoQueue.size() || FIcmpSent == 0;
+
+  int Errno = 0;
+  int Sent = 0;
+  const int64_t Real0 = RealNowNs();
+  const TSteadyNs Steady0 = SteadyNowNs();
+  for (int Retry = 0;; ++Retry) {
+    Sent = FIcmp->Send(Requests, Count, Errno);
+    // A ping socket hands a pending ICMP error about an earlier echo to
+    // this send instead: read the error queue and send again.
+    if (Sent == 0 && Retry < 2 && MayBeLeftOverError(Errno) &&
+        FIcmp->Route() == TIcmpRoute::PingSocket) {
+      DrainIcmp(true);
+      continue;
+    }
+    break;
+  }
+  const int64_t Real1 = RealNowNs();
+  const TSteadyNs Steady1 = SteadyNowNs();
+  // The messages left one after the other between the two clock readings.
+  for (int I = 0; I < Sent; ++I) {
+    TProbe& P = FProbes[size_t(Slots[I])];
+    P.State = TState::IcmpSent;
+    P.Sequence = Requests[I].Sequence;
+    P.SentRealNs = Real0 + (Real1 - Real0) * I / Sent;
+    P.SentSteady = Steady0 + (Steady1 - Steady0) * I / Sent;
+    FSequenceSlot[P.Sequence] = Slots[I];
+    ++FIcmpSent;
+  }
+  Next += size_t(Sent);
+  if (Sent == Count || Errno == 0) return true;
+  if (Errno == EAGAIN || Errno == EWOULDBLOCK) {
+    WatchIcmpWritable(true);
+    return false;
+  }
+  // This echo cannot go out (no route, a firewall, no buffer space).
+  const int32_t Failed = Slots[Sent];
+  ++Next;
+  Finish(Failed, false, -1, IcmpStatusText(SendErrnoStatus(Errno)));
+  return true;
+}
+
+void TProbeLoop::DrainIcmp(bool Errors) {
+  if (!FIcmp) return;
+  // Bounded, so that a flood cannot hold the loop.
+  for (int Batch = 0; Batch < 256; ++Batch) {
+    const bool More = Errors ? FIcmp->ReceiveErrors(FIcmpEvents)
+                             : FIcmp->Receive(FIcmpEvents);
+    if (!More) break;
+  }
+}
+
+void TProbeLoop::HandleIcmpEvents(TSteadyNs Now) {
+  for (const TIcmpEvent& E : FIcmpEvents) HandleIcmpEvent(E, Now);
+  FIcmpEvents.clear();
+}
+
+void TProbeLoop::HandleIcmpEvent(const TIcmpEvent& E, TSteadyNs Now) {
+  int32_t Slot = -1;
+  if (E.HasSequence) {
+    if (FSequenceSlot.empty()) return;
+    Slot = FSequenceSlot[E.Sequence];
+  } else {
+    Slot = FindSentEchoTo(E.Destination);
+  }
+  if (Slot < 0) return;  // late, or not ours
+  TProbe& P = FProbes[size_t(Slot)];
+  if (P.State != TState::IcmpSent) return;
+  // An error is about the request it quotes; one that names another
+  // destination is about an older echo that had this sequence number.
+  if (E.Status != IcmpStatus::Success && E.Destination != 0 &&
+      E.Destination != P.IP)
+    return;
+  FSequenceSlot[P.Sequence] = -1;
+  --FIcmpSent;
+  if (E.Status != IcmpStatus::Success) {
+    Finish(Slot, false, -1, IcmpStatusText(E.Status));
+    return;
+  }
+  if (E.From != P.IP) {
+    Finish(Slot, false, -1,
+           QStringLiteral("Antwort von fremder Adresse ") + IpToStr(E.From));
+    return;
+  }
+  // The kernel stamps a reply when it arrives, which keeps the loop's own
+  // delays out of the time. The stamp is a wall-clock time, so the steady
+  // clock bounds it: a step of the system time must not show.
+  const double Steady = NsToMs(Now - P.SentSteady);
+  double Rtt = Steady;
+  if (E.Stamp.tv_sec != 0) {
+    const double Kernel = NsToMs(int64_t(E.Stamp.tv_sec) * 1000000000 +
+                                 E.Stamp.tv_nsec - P.SentRealNs);
+    if (Kernel >= 0 && Kernel <= Steady) Rtt = Kernel;
+  }
+  Finish(Slot, true, std::max(0.0, Rtt), QString());
+}
+
+// A local error names only the destination: the oldest echo to it.
+int32_t TProbeLoop::FindSentEchoTo(uint32_t IP) const {
+  int32_t Best = -1;
+  for (size_t I = 0; I < FProbes.size(); ++I) {
+    const TProbe& P = FProbes[I];
+    if (P.State == TState::IcmpSent && P.IP == IP &&
+        (Best < 0 || P.SentSteady < FProbes[size_t(Best)].SentSteady))
+      Best = int32_t(I);
+  }
+  return Best;
+}
+
+// --- TCP ---------------------------------------------------------------------
+
+void TProbeLoop::StartTcp(int32_t Tag, uint32_t IP, uint16_t Port,
+                          int32_t TimeoutMs) {
+  const int32_t Slot = NewSlot(Tag, TState::TcpWaiting, IP, TimeoutMs);
+  FProbes[size_t(Slot)].Port = Port;
+  FTcpWaiting.push_back(Slot);
+}
+
+void TProbeLoop::ConnectWaitingTcp() {
+  while (!FTcpWaiting.empty() && FTcpConnecting < FTcpLimit) {
+    const int32_t Slot = FTcpWaiting.front();
+    if (!ConnectTcp(Slot)) break;  // waits for a descriptor
+    FTcpWaiting.pop_front();
+  }
+}
+
+// The kernel gives up on a connection after its SYN retries: with n retries
+// after 2^(n+1) - 1 seconds. Enough of them, so that a silent port takes the
+// whole time-out; the system's own number counts when it is enough.
+int TProbeLoop::SynRetriesFor(int32_t TimeoutMs) {
+  if (FSystemSynRetries < 0)
+    FSystemSynRetries = ReadSysctl("/proc/sys/net/ipv4/tcp_syn_retries", 6);
+  int Needed = 1;
+  while (Needed < 10 && ((1 << (Needed + 1)) - 1) * 1000 < TimeoutMs + 1000)
+    ++Needed;
+  return Needed > FSystemSynRetries ? Needed : 0;
+}
+
+// False when the system has no descriptor for it now; the probe then waits
+// until one of ours is free again.
+bool TProbeLoop::ConnectTcp(int32_t Slot) {
+  TProbe& P = FProbes[size_t(Slot)];
+  const int Fd =
+      socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (Fd < 0) {
+    if ((errno == EMFILE || errno == ENFILE) && FTcpConnecting > 0) {
+      FTcpLimit = FTcpConnecting;
+      FDescriptorShortage = true;
+      return false;
+    }
+    Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));
+    return true;
+  }
+  // Closed abortively: a probe's connection ends with a reset instead of
+  // leaving a TIME_WAIT entry behind for each of thousands of targets.
+  const linger Abort{1, 0};
+  setsockopt(Fd, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
+  if (const int Retries = SynRetriesFor(P.TimeoutMs))
+    setsockopt(Fd, IPPROTO_TCP, TCP_SYNCNT, &Retries, sizeof Retries);
+  sockaddr_in To{};
+  To.sin_family = AF_INET;
+  To.sin_port = htons(P.Port);
+  To.sin_addr.s_addr = htonl(P.IP);
+
+  P.SentSteady = SteadyNowNs();
+  if (connect(Fd, reinterpret_cast<const sockaddr*>(&To), sizeof To) == 0) {
+    const double Rtt = NsToMs(SteadyNowNs() - P.SentSteady);
+    close(Fd);
+    Finish(Slot, true, Rtt, QString());
+    return true;
+  }
+  if (errno != EINPROGRESS) {
+    const int Errno = errno;
+    close(Fd);
+    Finish(Slot, false, -1, TcpFailureText(Errno, P.Port));
+    return true;
+  }
+  epoll_event E{};
+  E.events = EPOLLOUT;
+  E.data.u64 = EventData(evTcp, P.Serial, Slot);
+  if (epoll_ctl(FEpoll, EPOLL_CTL_ADD, Fd, &E) != 0) {
+    close(Fd);
+    Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));
+    return true;
+  }
+  P.Fd = Fd;
+  P.State = TState::TcpConnecting;
+  ++FTcpConnecting;
+  AddDeadline(Slot, P.SentSteady + TSteadyNs(P.TimeoutMs) * NsPerMs);
+  return true;
+}
+
+void TProbeLoop::FinishTcp(int32_t Slot, TSteadyNs Now) {
+  TProbe& P = FProbes[size_t(Slot)];
+  // On Linux a failed attempt is "writable" too: only SO_ERROR tells.
+  int Error = 0;
+  socklen_t Length = sizeof Error;
+  if (getsockopt(P.Fd, SOL_SOCKET, SO_ERROR, &Error, &Length) < 0)
+    Error = errno;
+  close(P.Fd);
+  P.Fd = -1;
+  --FTcpConnecting;
+  if (Error != 0) {
+    Finish(Slot, false, -1, TcpFailureText(Error, P.Port));
+    return;
+  }
+  Finish(Slot, true, NsToMs(Now - P.SentSteady), QString());
+}

@@ -1,0 +1,158 @@
+#pragma once
+// One thread's probing: every probe in flight at once, each with a deadline
+// of its own, driven by one epoll set. ICMP echoes share one kept-open socket
+// per address family (IPv4 so far; see IcmpEcho.h); each TCP connect has its
+// own non-blocking socket. The engine runs one loop per monitoring run on its
+// thread; the blocking probes PingIcmp and TcpProbe run a loop for a single
+// probe.
+//
+// Every started probe yields exactly one outcome (unless the loop abandons
+// it): Ok with the round-trip time in fractional milliseconds, or the German
+// reason. A probe never takes longer than its time-out, however many others
+// are silent; an ICMP probe's time-out runs from its start, a TCP probe's
+// from its connect (which may wait for a free descriptor).
+//
+// Not thread-safe, except Wake: one thread starts, polls and abandons.
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <vector>
+
+#include "IcmpEcho.h"
+
+// The steady clock in nanoseconds.
+using TSteadyNs = int64_t;
+TSteadyNs SteadyNowNs();
+constexpr TSteadyNs SteadyNever = INT64_MAX;
+
+struct TProbeOutcome {
+  int32_t Tag = 0;  // the caller's, from the start
+  bool Ok = false;
+  double RttMs = -1;
+  QString Info;  // empty when Ok
+};
+
+class TProbeLoop {
+ public:
+  // A refused ping socket is not asked for again within PingRetryMs; until
+  // then the echoes take the raw socket.
+  explicit TProbeLoop(int32_t PingRetryMs = 60000);
+  ~TProbeLoop();
+  TProbeLoop(const TProbeLoop&) = delete;
+  TProbeLoop& operator=(const TProbeLoop&) = delete;
+
+  void StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs);
+  void StartTcp(int32_t Tag, uint32_t IP, uint16_t Port, int32_t TimeoutMs);
+
+  // Sends what was started, then handles what happens until at least one
+  // probe has finished, Wake was called or Until (steady clock) has come.
+  // Appends the finished probes to Done in the order they finished.
+  void Poll(TSteadyNs Until, std::vector<TProbeOutcome>& Done);
+  // Makes the current or the next Poll return; from any thread.
+  void Wake();
+  // Forgets every probe without an outcome and closes its socket.
+  void AbandonAll();
+  // Probes started and not yet finished.
+  size_t Unfinished() const { return FUnfinished; }
+
+  // At most this many TCP probes hold a descriptor at once; the others wait
+  // their turn in the order they were started.
+  void SetTcpLimit(int32_t Limit);
+  int32_t TcpLimit() const { return FTcpLimit; }
+  // True once after the system had no descriptor left for a TCP probe; the
+  // limit was then lowered to what was in use.
+  bool TakeDescriptorShortage();
+  // The route of the ICMP socket open now, if any.
+  std::optional<TIcmpRoute> IcmpRoute() const;
+
+ private:
+  enum class TState : uint8_t {
+    Free,
+    IcmpQueued,
+    IcmpSent,
+    TcpWaiting,
+    TcpConnecting
+  };
+  struct TProbe {
+    int32_t Tag = 0;
+    TState State = TState::Free;
+    uint32_t Serial = 0;  // raised at every reuse of the slot
+    uint32_t IP = 0;
+    uint16_t Port = 0;
+    uint16_t Sequence = 0;
+    int32_t TimeoutMs = 0;
+    int Fd = -1;
+    TSteadyNs SentSteady = 0;
+    int64_t SentRealNs = 0;  // CLOCK_REALTIME, for the kernel's stamps
+  };
+  struct TDeadline {
+    TSteadyNs At;
+    int32_t Slot;
+    uint32_t Serial;
+    bool operator>(const TDeadline& O) const { return At > O.At; }
+  };
+
+  int32_t NewSlot(int32_t Tag, TState State, uint32_t IP, int32_t TimeoutMs);
+  void Finish(int32_t Slot, bool Ok, double RttMs, QString Info);
+  void AddDeadline(int32_t Slot, TSteadyNs At);
+
+  bool EnsureIcmpSocket(int& Errno);
+  bool PingRetryDue(TSteadyNs Now) const;
+  void SendQueuedEchoes();
+  bool SendOneBatch(size_t& Next);
+  void DrainIcmp(bool Errors);
+  void HandleIcmpEvents(TSteadyNs Now);
+  void HandleIcmpEvent(const TIcmpEvent& E, TSteadyNs Now);
+  int32_t FindSentEchoTo(uint32_t IP) const;
+  void WatchIcmpWritable(bool On);
+  void WatchIcmp(bool On);
+  void UpdateIcmpWatch(int Operation);
+
+  void ConnectWaitingTcp();
+  bool ConnectTcp(int32_t Slot);
+  void FinishTcp(int32_t Slot, TSteadyNs Now);
+  int SynRetriesFor(int32_t TimeoutMs);
+
+  void HandleEvents(const struct epoll_event* Events, int Count, TSteadyNs Now,
+                    bool& Woken);
+  void ExpireDeadlines(TSteadyNs Now);
+  int WaitMs(TSteadyNs Until, TSteadyNs Now) const;
+
+  const int32_t FPingRetryMs;
+  int FEpoll = -1;
+  int FWakeFd = -1;
+
+  std::vector<TProbe> FProbes;
+  std::vector<int32_t> FFreeSlots;
+  std::priority_queue<TDeadline, std::vector<TDeadline>, std::greater<>>
+      FDeadlines;
+  std::vector<TProbeOutcome> FReady;
+  size_t FUnfinished = 0;
+
+  // ICMP over IPv4. IPv6 gets a socket, a route and a sequence table of its
+  // own beside these.
+  std::unique_ptr<TIcmpSocket> FIcmp;
+  TSteadyNs FPingRefusedAt = 0;  // 0 = not refused
+  TSteadyNs FIcmpRefusedAt = 0;  // both routes refused; 0 = not
+  int FIcmpRefusedErrno = 0;
+  std::vector<int32_t> FSequenceSlot;  // sequence number → slot, -1 = none
+  uint16_t FNextSequence = 0;
+  std::vector<int32_t> FEchoQueue;  // slots to send, in order
+  size_t FEchoQueueNext = 0;
+  bool FIcmpBlocked = false;  // the send buffer was full
+  bool FIcmpWatched = false;  // in the epoll set
+  size_t FIcmpSent = 0;       // echoes sent and unanswered
+  std::vector<TIcmpEvent> FIcmpEvents;
+
+  // TCP.
+  std::deque<int32_t> FTcpWaiting;
+  int32_t FTcpConnecting = 0;
+  int32_t FTcpLimit = INT32_MAX;
+  bool FDescriptorShortage = false;
+  int FSystemSynRetries = -1;  // of this network namespace; -1 = not read
+};
