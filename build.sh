@@ -58,24 +58,29 @@ fuzz() {
 }
 
 # Reports of a sanitizer end the test with a failure; the suppression files
-# name only faults inside system libraries, each with its reason.
+# name only faults inside system libraries, each with its reason. The
+# engine's throughput test is left out of both runs: 2000 probes sent within
+# each 500 ms cycle is a bound for the real program, not for one built two
+# (ASan) or ten (TSan) times slower.
 sanitize() {
   local asan=${ASAN_BUILD_DIR:-build-asan} tsan=${TSAN_BUILD_DIR:-build-tsan}
   local supp=$PWD/tools/sanitizers
+  local throughput=MonitorEngine.SilentTargetsDoNotSlowDownTheOthers
   checking_build "$asan" address,undefined
   cmake --build "$asan" --parallel
   ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$asan" --output-on-failure --parallel "$(nproc)"
+    ctest --test-dir "$asan" --output-on-failure --parallel "$(nproc)" \
+    --exclude-regex "^$throughput\$"
 
   # The tests with threads: probes, engine and the session with its probe
   # sources (the window's tests would only measure Qt's uninstrumented
-  # widgets, and the file tests' time bounds do not allow for the checker's
-  # slowness).
-  local tsan_tests="Icmp*:TcpProbe.*:ResolveAddress.*:RouteProbeNetns.*"
-  tsan_tests+=":RunParallel.*:MonitorEngine.*:Session*:TargetList.*:Demo*"
-  tsan_tests+=":OwnConnection*:ReferenceTargets.*"
+  # widgets).
+  local tsan_tests="Icmp*:ProbeLoop*:TcpProbe.*:ResolveAddress.*:PendingLookUp.*"
+  tsan_tests+=":RouteProbeNetns.*:RunParallel.*:MonitorEngine.*:Session*"
+  tsan_tests+=":TargetList.*:Demo*:OwnConnection*:ReferenceTargets.*"
+  tsan_tests+="-$throughput"
   checking_build "$tsan" thread
   cmake --build "$tsan" --parallel --target zentrovia_core_tests
   # Probe tests fork a child that enters a namespace or drops root and then
