@@ -16,7 +16,8 @@ PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
           netcat-openbsd qt6-translations-l10n
           qt6-httpserver-dev qt6-websockets-dev prometheus
           dbus dunst trayer)
-# The checking builds (fuzz, sanitize) need clang and its run-time libraries.
+# The checking builds (fuzz, sanitize) need clang and its run-time libraries;
+# BUILD_JOBS and TEST_JOBS limit their parallel jobs on a shared machine.
 CHECK_PACKAGES=(clang-14 libclang-rt-14-dev)
 BUILD_DIR=${BUILD_DIR:-build}
 
@@ -53,7 +54,7 @@ fuzz() {
   local seconds=${1:-60} dir=${FUZZ_BUILD_DIR:-build-fuzz}
   checking_build "$dir" address,undefined -DZENTROVIA_BUILD_TESTS=OFF \
     -DZENTROVIA_BUILD_FUZZ=ON
-  cmake --build "$dir" --parallel --target fuzzers
+  cmake --build "$dir" --parallel ${BUILD_JOBS:-} --target fuzzers
   fuzz/run.sh "$dir" "$seconds"
 }
 
@@ -67,11 +68,11 @@ sanitize() {
   local supp=$PWD/tools/sanitizers
   local throughput=MonitorEngine.SilentTargetsDoNotSlowDownTheOthers
   checking_build "$asan" address,undefined
-  cmake --build "$asan" --parallel
+  cmake --build "$asan" --parallel ${BUILD_JOBS:-}
   ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir "$asan" --output-on-failure --parallel "$(nproc)" \
+    ctest --test-dir "$asan" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
     --exclude-regex "^$throughput\$"
 
   # The tests with threads: probes, engine and the session with its probe
@@ -82,7 +83,7 @@ sanitize() {
   tsan_tests+=":TargetList.*:Demo*:OwnConnection*:ReferenceTargets.*"
   tsan_tests+="-$throughput"
   checking_build "$tsan" thread
-  cmake --build "$tsan" --parallel --target zentrovia_core_tests
+  cmake --build "$tsan" --parallel ${BUILD_JOBS:-} --target zentrovia_core_tests
   # Probe tests fork a child that enters a namespace or drops root and then
   # starts threads, which ThreadSanitizer refuses by default.
   TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0" \
