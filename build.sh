@@ -46,7 +46,7 @@ checking_build() {
   local dir=$1 sanitizers=$2
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_CXX_COMPILER=clang++-14 \
     -DZENTROVIA_SANITIZE="$sanitizers" -DZENTROVIA_BUILD_BENCH=OFF "$@"
 }
 
