@@ -150,15 +150,17 @@ QString EventToCsv(const TMonEvent& E) {
 bool EventFromCsv(const QString& Line, TMonEvent& E) {
   const QStringList Fields = SplitCsvLine(Line, QLatin1Char(';'));
   if (Fields.size() < 7 || !ParseLogTime(Fields[0], E.Time)) return false;
-  E.Target = UnguardCsvFormula(Fields[1]);
-  E.Address = UnguardCsvFormula(Fields[2]);
+  // Text that enters loses its control characters, as the writer's does: a
+  // spreadsheet may have left a tab or a line break inside a quoted field.
+  E.Target = BlankControlChars(UnguardCsvFormula(Fields[1]));
+  E.Address = BlankControlChars(UnguardCsvFormula(Fields[2]));
   EventKindFromText(Fields[3], E.Kind);  // unknown text gives ekChanged
   // Whole seconds in 32 bits, as written; a larger count is no duration the
   // program could have measured, and would overflow when shown.
   bool IsNumber = false;
   const int Seconds = Fields[5].toInt(&IsNumber);
   E.Duration = IsNumber && Seconds >= 0 ? double(Seconds) / SecsPerDay : -1;
-  E.Details = UnguardCsvFormula(Fields[6]);
+  E.Details = BlankControlChars(UnguardCsvFormula(Fields[6]));
   return true;
 }
 

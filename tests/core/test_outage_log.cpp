@@ -137,6 +137,24 @@ TEST(EventFromCsv, DurationOnlyFromSecondsTheLogCanHold) {
   }
 }
 
+TEST(EventFromCsv, ControlCharactersInTheTextsBecomeBlanks) {
+  // As a spreadsheet may save a field: a tab and a line break inside
+  // quotes, a carriage return after the last one. What is read is what the
+  // writer would write.
+  TMonEvent E;
+  ASSERT_TRUE(EventFromCsv(
+      QStringLiteral("\"17.12.2026 09:41:05\";\"Router\tHalle\";\"10.0.0.1"
+                     "\";\"Ausfall\";\"\";;\"Zeit\r\nüberschreitung\"\r"),
+      E));
+  EXPECT_EQ(E.Target, "Router Halle");
+  EXPECT_EQ(E.Address, "10.0.0.1");
+  EXPECT_EQ(E.Details, U("Zeit  überschreitung "));
+  TMonEvent Back;
+  ASSERT_TRUE(EventFromCsv(EventToCsv(E), Back));
+  EXPECT_EQ(Back.Target, E.Target);
+  EXPECT_EQ(Back.Details, E.Details);
+}
+
 TEST(OutageLogPath, IsTheFileInTheLogFolder) {
   EXPECT_EQ(OutageLogPathIn("/var/log/zentrovia"),
             "/var/log/zentrovia/Ausfallprotokoll.csv");
