@@ -48,6 +48,23 @@ QString ReadWholeImportFile(const QString& FileName, QByteArray& Bytes) {
   return {};
 }
 
+// A UTF-16 file may hold half of a surrogate pair (a cut or broken file);
+// Qt's decoder keeps it, and no UTF-8 file could store it again, so a name
+// would change with the next save. It becomes U+FFFD, as a broken UTF-8
+// sequence does.
+QString ReplaceLoneSurrogates(QString Text) {
+  const qsizetype N = Text.size();
+  for (qsizetype I = 0; I < N; ++I) {
+    const QChar C = Text[I];
+    if (C.isHighSurrogate() && I + 1 < N && Text[I + 1].isLowSurrogate()) {
+      ++I;
+      continue;
+    }
+    if (C.isSurrogate()) Text[I] = QChar::ReplacementCharacter;
+  }
+  return Text;
+}
+
 bool IsAsciiDigit(QChar C) {
   return C >= QLatin1Char('0') && C <= QLatin1Char('9');
 }
@@ -95,9 +112,11 @@ QString DecodeImportText(const QByteArray& Bytes) {
   if (View.startsWith("\xEF\xBB\xBF"))
     return Decode(QStringConverter::Utf8, View.sliced(3));
   if (View.startsWith("\xFF\xFE"))
-    return Decode(QStringConverter::Utf16LE, View.sliced(2));
+    return ReplaceLoneSurrogates(
+        Decode(QStringConverter::Utf16LE, View.sliced(2)));
   if (View.startsWith("\xFE\xFF"))
-    return Decode(QStringConverter::Utf16BE, View.sliced(2));
+    return ReplaceLoneSurrogates(
+        Decode(QStringConverter::Utf16BE, View.sliced(2)));
   QStringDecoder Utf8(QStringConverter::Utf8,
                       QStringConverter::Flag::Stateless);
   QString Text = Utf8.decode(View);

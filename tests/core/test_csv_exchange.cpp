@@ -44,6 +44,14 @@ TEST(ImportDecoding, ByteOrderMarkOrContentChoosesTheEncoding) {
        Umlauts},
       {"Windows-1252 euro sign and low quote", "\x80 \x84x\x93",
        QStringLiteral("€ „x“")},
+      // Half a surrogate pair cannot be stored in UTF-8 again; a whole
+      // pair (U+1F600) stays.
+      {"UTF-16 LE with lone surrogates",
+       QByteArray("\xFF\xFE"
+                  "a\0\x3D\xD8"
+                  "b\0\0\xDE\x3D\xD8\0\xDE",
+                  14),
+       QStringView(u"a\uFFFDb\uFFFD\U0001F600").toString()},
       {"plain ASCII", "a;b", QStringLiteral("a;b")},
       {"empty", "", QString()},
   };
