@@ -588,9 +588,9 @@ bool TMonitorSession::AlertsOnOutage() const {
 void TMonitorSession::TellIcmpUnavailable() {
   if (FIcmpUnavailableTold) return;
   FIcmpUnavailableTold = true;  // once per run
-  AddGlobalEvent(ekChanged, QStringLiteral("ICMP-Ziele"), QString(),
-                 QStringLiteral("ICMP nicht verfügbar – die ICMP-Ziele werden "
-                                "nicht geprüft. Freigabe: %1 oder %2")
+  AddGlobalEvent(ekIcmpUnavailable, QStringLiteral("ICMP-Ziele"), QString(),
+                 QStringLiteral("Die ICMP-Ziele werden nicht geprüft. "
+                                "Freigabe: %1 oder %2")
                      .arg(PingGroupCommand, SetcapCommand()));
   Q_EMIT UserMessage(
       QStringLiteral(
@@ -642,7 +642,8 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   // the check) must not empty the target list.
   if (!Ini.ReadProblem().isEmpty()) {
     Outcome.Failure =
-        QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
+        QStringLiteral(
+            "Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
             .arg(QDir::toNativeSeparators(FSetup.IniPath), Ini.ReadProblem());
     return Outcome;
   }

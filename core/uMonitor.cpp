@@ -23,7 +23,7 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 13> EventKindTexts{
+const std::array<const char*, 14> EventKindTexts{
     "Überwachung gestartet",
     "Überwachung beendet",
     "Ausfall",
@@ -36,7 +36,8 @@ const std::array<const char*, 13> EventKindTexts{
     "Ziel entfernt",
     "Ziel geändert",
     "Eigene Verbindung unterbrochen",
-    "Eigene Verbindung wieder da"};
+    "Eigene Verbindung wieder da",
+    "ICMP nicht verfügbar"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 

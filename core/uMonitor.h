@@ -89,12 +89,15 @@ enum TEventKind : uint8_t {
   // instead of an outage of every target. Older versions read their texts
   // back as ekChanged.
   ekOwnLost,
-  ekOwnBack
+  ekOwnBack,
+  // ICMP checks cannot run on this machine (no ping sockets, no raw
+  // socket): a setup fault told once per run, not an outage of the targets.
+  ekIcmpUnavailable
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 13> EventKindTexts;
+extern const std::array<const char*, 14> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // ---------------------------------------------------------------------------

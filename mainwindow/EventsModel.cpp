@@ -39,6 +39,7 @@ uint32_t EventRowTint(TEventKind Kind) {
     case ekOwnBack:
       return 0x303FB950;
     case ekSlow:
+    case ekIcmpUnavailable:
       return 0x30E3A008;
     case ekStart:
     case ekStop:

@@ -50,9 +50,7 @@ class IcmpRefused : public testing::Test {
   }
   QList<TMonEvent> SetupEvents() const {
     QList<TMonEvent> Found;
-    for (const TMonEvent& E : S.EventsOf(ekChanged))
-      if (E.Details.startsWith(Unavailable)) Found.append(E);
-    return Found;
+    return S.EventsOf(ekIcmpUnavailable);
   }
   TTestSession S;
 };
@@ -147,8 +145,7 @@ TEST(IcmpRefusedForAUser, TheRunningSessionReportsASetupFault) {
     int Downs = 0, SetupEvents = 0;
     for (const TMonEvent& E : Session.Events()) {
       if (E.Kind == ekDown) ++Downs;
-      if (E.Kind == ekChanged && E.Details.startsWith(Unavailable))
-        ++SetupEvents;
+      if (E.Kind == ekIcmpUnavailable) ++SetupEvents;
     }
     const TTarget& T = Session.Targets().At(0);
     return QStringLiteral("down=%1 alerts=%2 setup=%3 messages=%4 info=%5")
