@@ -67,7 +67,7 @@ void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R) {
       CsvQuote(LogTimeText(R.Time, true, FTimeSep)),
       CsvQuote(BlankControlChars(T.DisplayName())),
       CsvQuote(BlankControlChars(T.AddressText())),
-      R.IP != 0 ? IpToStr(R.IP) : QString(),
+      R.ProbedAddress().Text(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
       CsvQuote(BlankControlChars(R.Info))};
