@@ -512,7 +512,13 @@ void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
 void TMonitorSession::Tick() { TakeAndApply(); }
 
 void TMonitorSession::TakeAndApply() {
-  if (FSource) ApplyResults(FSource->TakeResults());
+  if (!FSource) return;
+  ApplyResults(FSource->TakeResults());
+  if (!FSource) return;  // a follower may have stopped the run
+  for (const QString& Notice : FSource->TakeNotices()) {
+    Status(Notice);
+    Q_EMIT UserMessage(Notice);
+  }
 }
 
 void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
@@ -539,6 +545,12 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
     if (IsIcmpUnavailable(*T, R)) {
       T->LastInfo = R.Info;
       IcmpUnavailable = true;
+      continue;
+    }
+    // Neither is a look-up still running: the target only shows it, and
+    // no raw-data line or follower counts it as an unanswered check.
+    if (IsLookUpPending(R)) {
+      T->Apply(R, FSettings, Events);
       continue;
     }
     const bool WasDown = T->Down;

@@ -14,6 +14,7 @@ class TEngineSource final : public TProbeSource {
   }
   QList<TProbeResult> TakeResults() override { return FEngine.TakeResults(); }
   void Shutdown() override { FEngine.Shutdown(); }
+  QStringList TakeNotices() override { return FEngine.TakeNotices(); }
 
  private:
   TMonitorEngine FEngine;

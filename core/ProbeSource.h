@@ -5,6 +5,7 @@
 // never asks which kind of source it has.
 
 #include <QList>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,9 @@ class TProbeSource {
   virtual void Shutdown() = 0;
   // A simulation's outages are shown like real ones but alert nobody.
   virtual bool AlertsOnOutage() const { return true; }
+  // What the user should hear about the probing itself (e.g. too few file
+  // descriptors for the TCP probes); each notice is handed out once.
+  virtual QStringList TakeNotices() { return {}; }
 };
 
 // Starts probing the orders at once; the session calls it when a run starts.

@@ -283,4 +283,38 @@ TEST_F(SessionRun, OneAlertPerBatchWithNewOutages) {
   EXPECT_EQ(S.Alerts.size(), 2);
 }
 
+// A look-up still running when its probe was due is no check of the target:
+// it shows as the last message and reaches neither the raw data nor the
+// followers of every result.
+TEST_F(SessionRun, ALookUpStillRunningIsShownButNotCounted) {
+  ChangeSettings([](TMonSettings& Settings) {
+    Settings.RawLog = true;
+    Settings.FailCount = 1;
+  });
+  TTarget& T = Create("nas.example");
+  QList<TProbeResult> Followed;
+  QObject::connect(&*S, &TMonitorSession::ResultsApplied,
+                   [&](const QList<TProbeResult>& R) { Followed += R; });
+  S->StartMonitoring();
+  Tick({S.Result(T, false, 0, LookUpPendingText())});
+  EXPECT_EQ(T.LastInfo, LookUpPendingText());
+  EXPECT_EQ(T.Sent, 0);
+  EXPECT_EQ(T.State, tsUnknown);
+  EXPECT_TRUE(S.EventsOf(ekDown).isEmpty());
+  EXPECT_TRUE(Followed.isEmpty());
+  EXPECT_FALSE(QFile::exists(S->RawLogPath(S.Clock.Now())));
+}
+
+// What the probe source has to say about itself (too few descriptors for
+// the TCP probes, say) reaches the user once, after the batch.
+TEST_F(SessionRun, NoticesOfTheProbeSourceAreToldOnce) {
+  Create("127.0.0.1");
+  S->StartMonitoring();
+  S.Sources.Notices = {"Zu wenige Dateideskriptoren"};
+  S->Tick();
+  S->Tick();
+  EXPECT_EQ(S.Messages, QStringList{"Zu wenige Dateideskriptoren"});
+  EXPECT_EQ(S.Statuses.last(), "Zu wenige Dateideskriptoren");
+}
+
 }  // namespace

@@ -14,8 +14,9 @@ struct TScriptedSourceLog {
   int32_t TimeoutMs = 0;
   QList<TProbeResult> Queue;  // the next TakeResults hands these out
   bool ShutDown = false;
-  int Alive = 0;       // sources not yet destroyed
-  bool Alerts = true;  // false: a source like the demo's, alerting nobody
+  int Alive = 0;        // sources not yet destroyed
+  bool Alerts = true;   // false: a source like the demo's, alerting nobody
+  QStringList Notices;  // the next TakeNotices hands these out
 };
 
 class TScriptedProbeSource : public TProbeSource {
@@ -36,6 +37,11 @@ class TScriptedProbeSource : public TProbeSource {
   }
   void Shutdown() override { FLog.ShutDown = true; }
   bool AlertsOnOutage() const override { return FLog.Alerts; }
+  QStringList TakeNotices() override {
+    QStringList Notices;
+    Notices.swap(FLog.Notices);
+    return Notices;
+  }
 
  private:
   TScriptedSourceLog& FLog;
