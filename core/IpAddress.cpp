@@ -249,20 +249,28 @@ QString FormatIPv6(const TIpAddress::TBytes& Bytes) {
   return Text;
 }
 
+namespace {
+
+QString LiteralText(const TIpv6Literal& Literal) {
+  QString Text = FormatIPv6(Literal.Bytes);
+  if (!Literal.Zone.isEmpty()) Text += QLatin1Char('%') + Literal.Zone;
+  return Text;
+}
+
+}  // namespace
+
 QString CanonicalAddress(const QString& Text) {
   TIpv6Literal Literal;
-  if (!TryParseIPv6(Text, Literal)) return Text;
-  QString Canonical = FormatIPv6(Literal.Bytes);
-  if (!Literal.Zone.isEmpty()) Canonical += QLatin1Char('%') + Literal.Zone;
-  return Canonical;
+  return TryParseIPv6(Text, Literal) ? LiteralText(Literal) : Text;
 }
 
 QString AddressWithPort(const QString& Address, uint16_t Port) {
   const QString PortText = QString::number(Port);
-  // Only an IPv6 literal has colons of its own; the test is cheap for the
-  // other addresses.
-  if (Address.contains(QLatin1Char(':')) && IsIPv6Literal(Address))
-    return QLatin1Char('[') + CanonicalAddress(Address) + QStringLiteral("]:") +
+  // Only an IPv6 literal has colons of its own: the other addresses cost
+  // no parse.
+  TIpv6Literal Literal;
+  if (Address.contains(QLatin1Char(':')) && TryParseIPv6(Address, Literal))
+    return QLatin1Char('[') + LiteralText(Literal) + QStringLiteral("]:") +
            PortText;
   return Address + QLatin1Char(':') + PortText;
 }
