@@ -43,7 +43,7 @@ TMonEvent OwnEvent(TEventKind Kind, TDateTime Time, double Duration,
 bool IsLoopbackTarget(const TTarget& T) {
   if (T.AddressInUse().IsLoopback()) return true;
   TIpAddress Typed;
-  if (TryParseIpLiteral(T.Address, Typed)) return Typed.IsLoopback();
+  if (TryParseIpLiteral(T.Address, Typed)) return Typed.Unmapped().IsLoopback();
   const QString Address = T.Address.trimmed();
   return Address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }

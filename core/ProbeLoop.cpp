@@ -348,8 +348,10 @@ void TProbeLoop::StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs) {
   StartIcmp(Tag, TIpAddress::FromV4(IP), TimeoutMs);
 }
 
-void TProbeLoop::StartIcmp(int32_t Tag, const TIpAddress& Address,
+void TProbeLoop::StartIcmp(int32_t Tag, const TIpAddress& Given,
                            int32_t TimeoutMs) {
+  // An IPv6 ping socket refuses IPv4-mapped addresses: they are IPv4.
+  const TIpAddress Address = Given.Unmapped();
   const int32_t Slot = NewSlot(Tag, TState::IcmpQueued, Address, TimeoutMs);
   if (Address.IsNone()) {
     Finish(Slot, false, -1, IcmpStatusText(IcmpStatus::GeneralFailure));
@@ -568,8 +570,9 @@ void TProbeLoop::StartTcp(int32_t Tag, uint32_t IP, uint16_t Port,
   StartTcp(Tag, TIpAddress::FromV4(IP), Port, TimeoutMs);
 }
 
-void TProbeLoop::StartTcp(int32_t Tag, const TIpAddress& Address, uint16_t Port,
+void TProbeLoop::StartTcp(int32_t Tag, const TIpAddress& Given, uint16_t Port,
                           int32_t TimeoutMs) {
+  const TIpAddress Address = Given.Unmapped();
   const int32_t Slot = NewSlot(Tag, TState::TcpWaiting, Address, TimeoutMs);
   if (Address.IsNone()) {
     Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));

@@ -49,8 +49,8 @@ class TProbeLoop {
 
   void StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs);
   void StartTcp(int32_t Tag, uint32_t IP, uint16_t Port, int32_t TimeoutMs);
-  // The same for an address of either family. An address that is neither
-  // (none) fails at once.
+  // The same for an address of either family; an IPv4-mapped IPv6 address
+  // is probed as the IPv4 address it stands for. No address fails at once.
   void StartIcmp(int32_t Tag, const TIpAddress& Address, int32_t TimeoutMs);
   void StartTcp(int32_t Tag, const TIpAddress& Address, uint16_t Port,
                 int32_t TimeoutMs);

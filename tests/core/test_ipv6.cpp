@@ -17,6 +17,7 @@
 #include "IcmpEcho.h"
 #include "IpAddress.h"
 #include "OutageLog.h"
+#include "OwnConnection.h"
 #include "RawDataLog.h"
 
 namespace {
@@ -239,6 +240,27 @@ TEST(IPv6Records, TheTargetShowsTheAddressInUseOfEitherFamily) {
 
   T.Retarget("other.test", ckIcmp, 0, tsUnknown, T0);
   EXPECT_TRUE(T.AddressInUse().IsNone());
+}
+
+// The machine itself is judged apart from its own connection, by either
+// family's loopback address.
+TEST(IPv6Records, LoopbackTargetsOfEitherFamily) {
+  TTargetList List;
+  const struct {
+    const char* Address;
+    const char* InUse;  // the resolved address, or nullptr
+    bool Loopback;
+  } Cases[] = {
+      {"::1", nullptr, true},        {"::ffff:127.0.0.1", nullptr, true},
+      {"127.0.0.5", nullptr, true},  {"2001:db8::1", nullptr, false},
+      {"eigener.test", "::1", true}, {"fremder.test", "2001:db8::1", false},
+  };
+  for (const auto& C : Cases) {
+    TTarget& T = List.Create(QString::fromLatin1(C.Address), "", ckIcmp, 0,
+                             true, tsStopped, 0);
+    if (C.InUse) T.IpAddress = Literal(C.InUse);
+    EXPECT_EQ(IsLoopbackTarget(T), C.Loopback) << C.Address;
+  }
 }
 
 TEST(IPv6Records, RawDataAndOutageLogWriteTheAddressesAsShown) {
