@@ -1,6 +1,7 @@
 // Typed address input: single addresses, lists and IPv4 ranges.
 #include "AddressInput.h"
 
+#include "IpAddress.h"
 #include "uMonitor.h"
 #include "uPingTools.h"
 
@@ -50,13 +51,17 @@ uint32_t RangeEnd(const QString& Part, uint32_t Start, const QString& EndText) {
 // Appends the members of the range Part when it is one, as long as Out
 // holds fewer than Limit (Cut tells when members were left out); false when
 // the text before its first "-" is no IPv4 address (then it may be a host
-// name).
+// name, or an IPv6 literal whose zone has a hyphen). Ranges are of IPv4
+// addresses only: one that begins with an IPv6 address is refused.
 bool ExpandRange(const QString& Part, QStringList& Out, qsizetype Limit,
                  bool& Cut) {
   const qsizetype Dash = Part.indexOf(QLatin1Char('-'));
-  if (Dash <= 0) return false;
+  if (Dash <= 0 || IsIPv6Literal(Part)) return false;
+  const QString StartText = TrimBlanks(Part.left(Dash));
+  if (IsIPv6Literal(StartText))
+    Refuse(QStringLiteral("Ungültiger Bereich: \"%1\"").arg(ShortText(Part)));
   uint32_t Start = 0;
-  if (!TryParseIPv4(TrimBlanks(Part.left(Dash)), Start)) return false;
+  if (!TryParseIPv4(StartText, Start)) return false;
 
   const uint32_t End = RangeEnd(Part, Start, TrimBlanks(Part.mid(Dash + 1)));
   if (End < Start)
@@ -110,7 +115,9 @@ TAddressList ParseAddressList(const QString& Text, qsizetype Limit) {
     }
     if (!IsValidAddress(Part))
       Refuse(QStringLiteral("Ungültige Adresse: \"%1\"").arg(ShortText(Part)));
-    List.Addresses.append(Part);
+    // An IPv6 literal in its one form, so that two spellings are one
+    // target.
+    List.Addresses.append(CanonicalAddress(Part));
   }
   return List;
 }
@@ -121,6 +128,9 @@ QStringList ParseAddressInput(const QString& Text) {
 
 bool IsValidAddress(const QString& Text) {
   if (Text.isEmpty() || Text.size() > MaxAddressLength) return false;
+  // Only an IPv6 literal has a colon or brackets.
+  if (Text.contains(QLatin1Char(':')) || Text[0] == QLatin1Char('['))
+    return IsIPv6Literal(Text);
   if (Text[0] == QLatin1Char('.') || Text[0] == QLatin1Char('-')) return false;
   bool OnlyDigitsAndDots = true;
   for (const QChar C : Text) {

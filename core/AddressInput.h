@@ -1,7 +1,7 @@
 #pragma once
 // What the user types into the address and port edits, and what the first
-// column of an imported target list holds: single addresses, lists and IPv4
-// ranges, and a TCP port.
+// column of an imported target list holds: single addresses (IPv4, IPv6,
+// host names), lists and IPv4 ranges, and a TCP port.
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,10 @@ struct TAddressList {
 
 // Expands typed input (addresses separated by commas, semicolons, blanks or
 // line breaks; IPv4 ranges "a.b.c.d-e" or "a.b.c.d-a.b.c.e", at most 1024
-// addresses each) into single addresses in input order, stopping once Limit
+// addresses each) into single addresses in input order: IPv4 addresses and
+// host names as typed, IPv6 literals in their canonical form (IpAddress.h),
+// a range that begins with an IPv6 address refused as an invalid range.
+// Stops once Limit
 // addresses are there: time and memory stay bounded by the limit, however
 // long the input. An empty text gives an empty list. Throws
 // EAddressInputError with one of the four German refusal messages (for
@@ -42,8 +45,9 @@ TAddressList ParseAddressList(const QString& Text,
 // The addresses of ParseAddressList with the default limit.
 QStringList ParseAddressInput(const QString& Text);
 
-// A dotted IPv4 address, or a host name of letters, digits, ".", "-", "_"
-// (at most 253 characters, not beginning with "." or "-").
+// A dotted IPv4 address, an IPv6 literal (also with a zone or in brackets),
+// or a host name of letters, digits, ".", "-", "_" (at most 253 characters,
+// not beginning with "." or "-").
 bool IsValidAddress(const QString& Text);
 
 // The trimmed text as a TCP port from 1 to 65535; false otherwise.

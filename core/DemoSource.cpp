@@ -143,8 +143,11 @@ TProbeResult TDemoSimulation::Result(int Index, const TTarget& T,
   R.Ok = Model.Failure.isEmpty();
   R.Info = Model.Failure;
   R.RTT = R.Ok ? Model.Lo + Random() * (Model.Hi - Model.Lo) : -1;
-  if (!TryParseIPv4(T.Address, R.IP))
-    TryParseIPv4(QStringLiteral("203.0.113.10"), R.IP);
+  // A literal is its own address; a name stands for one documentation
+  // address.
+  if (!TryParseIpLiteral(T.Address, R.Address))
+    R.Address = TIpAddress::FromV4(0xCB00710A);  // 203.0.113.10
+  R.IP = R.Address.V4();
   return R;
 }
 

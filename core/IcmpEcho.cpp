@@ -4,8 +4,10 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
+#include <netinet/ip6.h>
 #include <netinet/ip_icmp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +44,32 @@ int32_t IcmpErrorStatus(int Type, int Code) {
   }
 }
 
+int32_t Icmp6ErrorStatus(int Type, int Code) {
+  using namespace IcmpStatus;
+  switch (Type) {
+    case ICMP6_DST_UNREACH:
+      switch (Code) {
+        case ICMP6_DST_UNREACH_NOROUTE:
+        case 6:  // reject route to destination
+          return NetUnreachable;
+        case ICMP6_DST_UNREACH_NOPORT:
+          return PortUnreachable;
+        default:  // prohibited, beyond scope, address, failed policy …
+          return HostUnreachable;
+      }
+    case ICMP6_PACKET_TOO_BIG:
+      return PacketTooBig;
+    case ICMP6_TIME_EXCEEDED:
+      return Code == ICMP6_TIME_EXCEED_REASSEMBLY ? TtlExpiredReassembly
+                                                  : TtlExpiredTransit;
+    case ICMP6_PARAM_PROB:
+      return Code == ICMP6_PARAMPROB_NEXTHEADER ? ProtocolUnreachable
+                                                : GeneralFailure;
+    default:
+      return GeneralFailure;
+  }
+}
+
 int32_t SendErrnoStatus(int Errno) {
   using namespace IcmpStatus;
   switch (Errno) {
@@ -75,13 +103,6 @@ constexpr size_t ReceiveLength = 256;
 constexpr size_t ControlLength = 128;
 // Replies of a whole cycle may arrive while the loop is still sending.
 constexpr int SocketBufferBytes = 4 << 20;
-
-sockaddr_in MakeAddress(uint32_t IP) {
-  sockaddr_in A{};
-  A.sin_family = AF_INET;
-  A.sin_addr.s_addr = htonl(IP);
-  return A;
-}
 
 // The one's-complement sum of the payload, folded later with the header.
 uint32_t PayloadSum() {
@@ -132,6 +153,18 @@ int OpenPingSocket() {
   return Fd;
 }
 
+// IPv6 routers never fragment, so there is no "don't fragment" to set.
+int OpenPing6Socket() {
+  const int Fd = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                        IPPROTO_ICMPV6);
+  if (Fd < 0) return -1;
+  const int On = 1;
+  setsockopt(Fd, SOL_IPV6, IPV6_RECVERR, &On, sizeof On);
+  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
+  RaiseBuffers(Fd);
+  return Fd;
+}
+
 int OpenRawSocket() {
   const int Fd =
       socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -149,6 +182,32 @@ int OpenRawSocket() {
   SetDontFragment(Fd);
   RaiseBuffers(Fd);
   return Fd;
+}
+
+int OpenRaw6Socket() {
+  const int Fd =
+      socket(AF_INET6, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+  if (Fd < 0) return -1;
+  // As for IPv4, and also none of the neighbour discovery and multicast
+  // listener messages every IPv6 link carries.
+  icmp6_filter Filter;
+  ICMP6_FILTER_SETBLOCKALL(&Filter);
+  ICMP6_FILTER_SETPASS(ICMP6_ECHO_REPLY, &Filter);
+  ICMP6_FILTER_SETPASS(ICMP6_DST_UNREACH, &Filter);
+  ICMP6_FILTER_SETPASS(ICMP6_PACKET_TOO_BIG, &Filter);
+  ICMP6_FILTER_SETPASS(ICMP6_TIME_EXCEEDED, &Filter);
+  ICMP6_FILTER_SETPASS(ICMP6_PARAM_PROB, &Filter);
+  setsockopt(Fd, IPPROTO_ICMPV6, ICMP6_FILTER, &Filter, sizeof Filter);
+  const int On = 1;
+  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
+  RaiseBuffers(Fd);
+  return Fd;
+}
+
+int OpenSocket(TIcmpRoute Route, bool V6) {
+  if (Route == TIcmpRoute::PingSocket)
+    return V6 ? OpenPing6Socket() : OpenPingSocket();
+  return V6 ? OpenRaw6Socket() : OpenRawSocket();
 }
 
 // Distinct for every raw socket of this process, and unlike other
@@ -174,17 +233,36 @@ bool HasOurPayload(const unsigned char* Body, size_t Length) {
          std::memcmp(Body, IcmpPayload, sizeof IcmpPayload) == 0;
 }
 
+TIpAddress AddressOf(const sockaddr_in6& Name) {
+  return TIpAddress::FromSockAddr(reinterpret_cast<const sockaddr*>(&Name));
+}
+
+// The echo header of a request quoted by an error: type, identifier and
+// sequence number (the same layout for ICMP and ICMPv6).
+struct TQuotedEcho {
+  uint8_t Type = 0;
+  uint16_t Ident = 0;
+  uint16_t Sequence = 0;
+};
+
+TQuotedEcho ReadEcho(const unsigned char* Data) {
+  icmphdr Header;
+  std::memcpy(&Header, Data, sizeof Header);
+  return {Header.type, ntohs(Header.un.echo.id),
+          ntohs(Header.un.echo.sequence)};
+}
+
 }  // namespace
 
 struct TIcmpSocket::TBuffers {
   mmsghdr SendMsgs[BatchSize];
   iovec SendIo[BatchSize];
-  sockaddr_in SendTo[BatchSize];
+  sockaddr_in6 SendTo[BatchSize];  // also holds an IPv4 address
   unsigned char Packets[BatchSize][EchoLength];
 
   mmsghdr RecvMsgs[BatchSize];
   iovec RecvIo[BatchSize];
-  sockaddr_in RecvFrom[BatchSize];
+  sockaddr_in6 RecvFrom[BatchSize];
   unsigned char Data[BatchSize][ReceiveLength];
   alignas(cmsghdr) unsigned char Control[BatchSize][ControlLength];
 
@@ -208,19 +286,20 @@ struct TIcmpSocket::TBuffers {
   }
 };
 
-std::unique_ptr<TIcmpSocket> TIcmpSocket::Open(TIcmpRoute Route, int& Errno) {
-  const int Fd =
-      Route == TIcmpRoute::PingSocket ? OpenPingSocket() : OpenRawSocket();
+std::unique_ptr<TIcmpSocket> TIcmpSocket::Open(TIcmpRoute Route, int& Errno,
+                                               TIpFamily Family) {
+  const bool V6 = Family == TIpFamily::V6;
+  const int Fd = OpenSocket(Route, V6);
   if (Fd < 0) {
     Errno = errno;
     return nullptr;
   }
   const uint16_t Ident = Route == TIcmpRoute::RawSocket ? NextRawIdent() : 0;
-  return std::unique_ptr<TIcmpSocket>(new TIcmpSocket(Fd, Route, Ident));
+  return std::unique_ptr<TIcmpSocket>(new TIcmpSocket(Fd, Route, V6, Ident));
 }
 
-TIcmpSocket::TIcmpSocket(int Fd, TIcmpRoute Route, uint16_t Ident)
-    : FFd(Fd), FRoute(Route), FIdent(Ident), FBuf(new TBuffers) {
+TIcmpSocket::TIcmpSocket(int Fd, TIcmpRoute Route, bool V6, uint16_t Ident)
+    : FFd(Fd), FRoute(Route), FV6(V6), FIdent(Ident), FBuf(new TBuffers) {
   for (int I = 0; I < BatchSize; ++I) {
     std::memcpy(FBuf->Packets[I] + sizeof(icmphdr), IcmpPayload,
                 sizeof IcmpPayload);
@@ -228,7 +307,7 @@ TIcmpSocket::TIcmpSocket(int Fd, TIcmpRoute Route, uint16_t Ident)
     msghdr& M = FBuf->SendMsgs[I].msg_hdr;
     M = msghdr{};
     M.msg_name = &FBuf->SendTo[I];
-    M.msg_namelen = sizeof FBuf->SendTo[I];
+    M.msg_namelen = V6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     M.msg_iov = &FBuf->SendIo[I];
     M.msg_iovlen = 1;
   }
@@ -242,15 +321,19 @@ int TIcmpSocket::Send(const TEchoRequest* Requests, int Count, int& Errno) {
   if (Count <= 0) return 0;
   for (int I = 0; I < Count; ++I) {
     icmphdr Header{};
-    Header.type = ICMP_ECHO;
+    Header.type = FV6 ? ICMP6_ECHO_REQUEST : ICMP_ECHO;
     Header.un.echo.sequence = htons(Requests[I].Sequence);
-    // A ping socket puts in its own identifier and the checksum.
+    // A ping socket puts in its own identifier and the checksum; the kernel
+    // computes an ICMPv6 checksum on the raw route too (it covers the
+    // addresses).
     if (FRoute == TIcmpRoute::RawSocket) {
       Header.un.echo.id = htons(FIdent);
-      Header.checksum = EchoChecksum(FIdent, Requests[I].Sequence);
+      if (!FV6) Header.checksum = EchoChecksum(FIdent, Requests[I].Sequence);
     }
     std::memcpy(FBuf->Packets[I], &Header, sizeof Header);
-    FBuf->SendTo[I] = MakeAddress(Requests[I].IP);
+    sockaddr_storage To;
+    Requests[I].To.ToSockAddr(0, To);
+    std::memcpy(&FBuf->SendTo[I], &To, sizeof FBuf->SendTo[I]);
   }
   const int Sent = sendmmsg(FFd, FBuf->SendMsgs, unsigned(Count), MSG_DONTWAIT);
   if (Sent < 0) {
@@ -263,7 +346,8 @@ int TIcmpSocket::Send(const TEchoRequest* Requests, int Count, int& Errno) {
 
 bool TIcmpSocket::Receive(std::vector<TIcmpEvent>& Events) {
   const bool Ping = FRoute == TIcmpRoute::PingSocket;
-  FBuf->PrepareReceive(Ping);
+  // Only a raw IPv4 socket reads the sender from the packet itself.
+  FBuf->PrepareReceive(Ping || FV6);
   const int N = recvmmsg(FFd, FBuf->RecvMsgs, BatchSize, MSG_DONTWAIT, nullptr);
   if (N < 0) {
     // Any other error is an ICMP error handed over in passing (the same
@@ -276,8 +360,11 @@ bool TIcmpSocket::Receive(std::vector<TIcmpEvent>& Events) {
         std::min<size_t>(FBuf->RecvMsgs[I].msg_len, ReceiveLength);
     const timespec Stamp = FindStamp(M);
     if (Ping)
-      ParsePingReply(FBuf->Data[I], Length,
-                     ntohl(FBuf->RecvFrom[I].sin_addr.s_addr), Stamp, Events);
+      ParsePingReply(FBuf->Data[I], Length, AddressOf(FBuf->RecvFrom[I]), Stamp,
+                     Events);
+    else if (FV6)
+      ParseRaw6Packet(FBuf->Data[I], Length, AddressOf(FBuf->RecvFrom[I]),
+                      Stamp, Events);
     else
       ParseRawPacket(FBuf->Data[I], Length, Stamp, Events);
   }
@@ -285,13 +372,13 @@ bool TIcmpSocket::Receive(std::vector<TIcmpEvent>& Events) {
 }
 
 void TIcmpSocket::ParsePingReply(const unsigned char* Data, size_t Length,
-                                 uint32_t From, const timespec& Stamp,
+                                 const TIpAddress& From, const timespec& Stamp,
                                  std::vector<TIcmpEvent>& Events) const {
   if (Length < sizeof(icmphdr)) return;
   icmphdr Header;
   std::memcpy(&Header, Data, sizeof Header);
   // The kernel matched the identifier.
-  if (Header.type != ICMP_ECHOREPLY ||
+  if (Header.type != (FV6 ? ICMP6_ECHO_REPLY : ICMP_ECHOREPLY) ||
       !HasOurPayload(Data + sizeof Header, Length - sizeof Header))
     return;
   TIcmpEvent E;
@@ -317,7 +404,7 @@ void TIcmpSocket::ParseRawPacket(const unsigned char* Data, size_t Length,
   const unsigned char* Body = Data + IpLength + sizeof(icmphdr);
   const size_t BodyLength = Length - IpLength - sizeof(icmphdr);
   TIcmpEvent E;
-  E.From = ntohl(Ip.saddr);
+  E.From = TIpAddress::FromV4(ntohl(Ip.saddr));
   E.Stamp = Stamp;
 
   if (Icmp.type == ICMP_ECHOREPLY) {
@@ -340,7 +427,49 @@ void TIcmpSocket::ParseRawPacket(const unsigned char* Data, size_t Length,
   if (Request.type != ICMP_ECHO || ntohs(Request.un.echo.id) != FIdent) return;
   E.Status = IcmpErrorStatus(Icmp.type, Icmp.code);
   E.Sequence = ntohs(Request.un.echo.sequence);
-  E.Destination = ntohl(Quoted.daddr);
+  E.Destination = TIpAddress::FromV4(ntohl(Quoted.daddr));
+  Events.push_back(E);
+}
+
+// A raw ICMPv6 socket receives the message without the IPv6 header: echo
+// replies carry our identifier, errors quote the IPv6 header of the request
+// and as much of it as fits, of which we read the echo header.
+void TIcmpSocket::ParseRaw6Packet(const unsigned char* Data, size_t Length,
+                                  const TIpAddress& From, const timespec& Stamp,
+                                  std::vector<TIcmpEvent>& Events) const {
+  if (Length < sizeof(icmp6_hdr)) return;
+  icmp6_hdr Icmp;
+  std::memcpy(&Icmp, Data, sizeof Icmp);
+  const unsigned char* Body = Data + sizeof(icmp6_hdr);
+  const size_t BodyLength = Length - sizeof(icmp6_hdr);
+  TIcmpEvent E;
+  E.From = From;
+  E.Stamp = Stamp;
+
+  if (Icmp.icmp6_type == ICMP6_ECHO_REPLY) {
+    if (ntohs(Icmp.icmp6_id) != FIdent || !HasOurPayload(Body, BodyLength))
+      return;
+    E.Sequence = ntohs(Icmp.icmp6_seq);
+    Events.push_back(E);
+    return;
+  }
+  if (Icmp.icmp6_type != ICMP6_DST_UNREACH &&
+      Icmp.icmp6_type != ICMP6_PACKET_TOO_BIG &&
+      Icmp.icmp6_type != ICMP6_TIME_EXCEEDED &&
+      Icmp.icmp6_type != ICMP6_PARAM_PROB)
+    return;
+  // Our requests carry no extension headers: the echo header follows.
+  if (BodyLength < sizeof(ip6_hdr) + sizeof(icmp6_hdr)) return;
+  ip6_hdr Quoted;
+  std::memcpy(&Quoted, Body, sizeof Quoted);
+  if (Quoted.ip6_nxt != IPPROTO_ICMPV6) return;
+  const TQuotedEcho Request = ReadEcho(Body + sizeof(ip6_hdr));
+  if (Request.Type != ICMP6_ECHO_REQUEST || Request.Ident != FIdent) return;
+  E.Status = Icmp6ErrorStatus(Icmp.icmp6_type, Icmp.icmp6_code);
+  E.Sequence = Request.Sequence;
+  TIpAddress::TBytes Destination;
+  std::memcpy(Destination.data(), &Quoted.ip6_dst, Destination.size());
+  E.Destination = TIpAddress::FromV6(Destination);
   Events.push_back(E);
 }
 
@@ -357,25 +486,29 @@ bool TIcmpSocket::ReceiveErrors(std::vector<TIcmpEvent>& Events) {
     msghdr& M = FBuf->RecvMsgs[I].msg_hdr;
     const size_t Length =
         std::min<size_t>(FBuf->RecvMsgs[I].msg_len, ReceiveLength);
+    const int Level = FV6 ? SOL_IPV6 : SOL_IP;
+    const int Type = FV6 ? IPV6_RECVERR : IP_RECVERR;
     for (cmsghdr* C = CMSG_FIRSTHDR(&M); C; C = CMSG_NXTHDR(&M, C)) {
-      if (C->cmsg_level != SOL_IP || C->cmsg_type != IP_RECVERR) continue;
+      if (C->cmsg_level != Level || C->cmsg_type != Type) continue;
       auto* Err = reinterpret_cast<sock_extended_err*>(CMSG_DATA(C));
       TIcmpEvent E;
-      E.Destination = ntohl(FBuf->RecvFrom[I].sin_addr.s_addr);
-      if (Err->ee_origin == SO_EE_ORIGIN_ICMP) {
-        E.Status = IcmpErrorStatus(Err->ee_type, Err->ee_code);
-        sockaddr_in Offender;
-        std::memcpy(&Offender, SO_EE_OFFENDER(Err), sizeof Offender);
-        E.From = ntohl(Offender.sin_addr.s_addr);
+      E.Destination = AddressOf(FBuf->RecvFrom[I]);
+      if (Err->ee_origin == SO_EE_ORIGIN_ICMP ||
+          Err->ee_origin == SO_EE_ORIGIN_ICMP6) {
+        E.Status = FV6 ? Icmp6ErrorStatus(Err->ee_type, Err->ee_code)
+                       : IcmpErrorStatus(Err->ee_type, Err->ee_code);
+        sockaddr_in6 Offender;
+        std::memcpy(&Offender, SO_EE_OFFENDER(Err),
+                    FV6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+        E.From = AddressOf(Offender);
       } else {
         E.Status = SendErrnoStatus(int(Err->ee_errno));
       }
-      icmphdr Quoted{};
-      E.HasSequence = Length >= sizeof Quoted;
+      E.HasSequence = Length >= sizeof(icmphdr);
       if (E.HasSequence) {
-        std::memcpy(&Quoted, FBuf->Data[I], sizeof Quoted);
-        E.HasSequence = Quoted.type == ICMP_ECHO;
-        E.Sequence = ntohs(Quoted.un.echo.sequence);
+        const TQuotedEcho Quoted = ReadEcho(FBuf->Data[I]);
+        E.HasSequence = Quoted.Type == (FV6 ? ICMP6_ECHO_REQUEST : ICMP_ECHO);
+        E.Sequence = Quoted.Sequence;
       }
       Events.push_back(E);
       break;

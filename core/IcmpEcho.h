@@ -1,19 +1,23 @@
 #pragma once
 // ICMP echo on Linux: the request, the two kinds of socket that carry it and
 // what comes back. A probing loop keeps one socket open per address family
-// (IPv4 only so far) and sends all its echo requests through it.
+// (ICMP for IPv4, ICMPv6 for IPv6) and sends all its echo requests of that
+// family through it.
 //
-// Two routes, tried in this order:
-// 1. A ping socket (SOCK_DGRAM, IPPROTO_ICMP). The kernel gives the socket an
-//    echo identifier of its own, fills in the checksum and hands the socket
-//    only its own replies and, with IP_RECVERR, the ICMP errors about its
-//    requests. Allowed only for groups in net.ipv4.ping_group_range, which by
-//    default excludes everybody, root included.
-// 2. A raw ICMP socket (root or CAP_NET_RAW). It receives every ICMP packet
-//    of the network namespace, so a loop keeps exactly one and tells its own
-//    replies by an identifier it picks itself. ICMP errors arrive as packets
-//    that quote the request they are about; the socket does not use the error
-//    queue.
+// Two routes, tried in this order, the same for both families:
+// 1. A ping socket (SOCK_DGRAM, IPPROTO_ICMP or IPPROTO_ICMPV6). The kernel
+//    gives the socket an echo identifier of its own, fills in the checksum
+//    and hands the socket only its own replies and, with IP_RECVERR or
+//    IPV6_RECVERR, the ICMP errors about its requests. Allowed only for
+//    groups in net.ipv4.ping_group_range (which governs the IPv6 ping
+//    sockets too), by default excluding everybody, root included.
+// 2. A raw socket (root or CAP_NET_RAW). It receives every ICMP packet of
+//    its family in the network namespace, so a loop keeps exactly one per
+//    family and tells its own replies by an identifier it picks itself. ICMP
+//    errors arrive as packets that quote the request they are about; the
+//    socket does not use the error queue. A raw IPv4 socket reads the whole
+//    IP packet, a raw ICMPv6 socket the ICMPv6 message alone (the kernel
+//    also computes its checksum).
 //
 // Requests go out in batches (sendmmsg); replies and errors are read in
 // batches (recvmmsg). Each event names the sequence number of its request, so
@@ -25,6 +29,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "IpAddress.h"
 
 // Status codes of the ICMP status table.
 namespace IcmpStatus {
@@ -46,6 +52,12 @@ extern const char IcmpPayload[32];
 
 // Status for an ICMP error message (destination unreachable, time exceeded).
 int32_t IcmpErrorStatus(int Type, int Code);
+// The same for an ICMPv6 error message: no route and reject route as a
+// network, prohibited, beyond scope, address unreachable and failed policy as
+// a host that cannot be reached; port unreachable, packet too big, hop limit
+// and reassembly time exceeded as their IPv4 twins; an unknown next header as
+// the protocol that cannot be reached.
+int32_t Icmp6ErrorStatus(int Type, int Code);
 // Status for an errno of a failed send or a local error of the error queue.
 int32_t SendErrnoStatus(int Errno);
 // True for the errors with which the system refuses a kind of socket to this
@@ -55,7 +67,7 @@ bool IsSocketRefusal(int Errno);
 enum class TIcmpRoute : uint8_t { PingSocket, RawSocket };
 
 struct TEchoRequest {
-  uint32_t IP = 0;  // host order
+  TIpAddress To;  // of the socket's family
   uint16_t Sequence = 0;
 };
 
@@ -67,24 +79,26 @@ struct TIcmpEvent {
   // the request's destination.
   bool HasSequence = true;
   uint16_t Sequence = 0;
-  uint32_t From = 0;         // who sent the reply or the error (host order)
-  uint32_t Destination = 0;  // the request's destination, for errors; 0 unknown
-  timespec Stamp{};          // kernel receive time, CLOCK_REALTIME; 0 = none
+  TIpAddress From;         // who sent the reply or the error
+  TIpAddress Destination;  // the request's destination, for errors; or none
+  timespec Stamp{};        // kernel receive time, CLOCK_REALTIME; 0 = none
 };
 
 class TIcmpSocket {
  public:
   static constexpr int BatchSize = 64;
 
-  // Opens a non-blocking socket of Route; nullptr and Errno when the system
-  // refuses it or has no descriptor left.
-  static std::unique_ptr<TIcmpSocket> Open(TIcmpRoute Route, int& Errno);
+  // Opens a non-blocking socket of Route for IPv4 or IPv6; nullptr and Errno
+  // when the system refuses it or has no descriptor left.
+  static std::unique_ptr<TIcmpSocket> Open(TIcmpRoute Route, int& Errno,
+                                           TIpFamily Family = TIpFamily::V4);
   ~TIcmpSocket();
   TIcmpSocket(const TIcmpSocket&) = delete;
   TIcmpSocket& operator=(const TIcmpSocket&) = delete;
 
   int Fd() const { return FFd; }
   TIcmpRoute Route() const { return FRoute; }
+  TIpFamily Family() const { return FV6 ? TIpFamily::V6 : TIpFamily::V4; }
 
   // Sends up to BatchSize requests; returns how many went out, from the
   // first. When that is fewer than Count, Errno is the reason for the next
@@ -100,16 +114,20 @@ class TIcmpSocket {
   bool ReceiveErrors(std::vector<TIcmpEvent>& Events);
 
  private:
-  TIcmpSocket(int Fd, TIcmpRoute Route, uint16_t Ident);
-  void ParsePingReply(const unsigned char* Data, size_t Length, uint32_t From,
-                      const timespec& Stamp,
+  TIcmpSocket(int Fd, TIcmpRoute Route, bool V6, uint16_t Ident);
+  void ParsePingReply(const unsigned char* Data, size_t Length,
+                      const TIpAddress& From, const timespec& Stamp,
                       std::vector<TIcmpEvent>& Events) const;
   void ParseRawPacket(const unsigned char* Data, size_t Length,
                       const timespec& Stamp,
                       std::vector<TIcmpEvent>& Events) const;
+  void ParseRaw6Packet(const unsigned char* Data, size_t Length,
+                       const TIpAddress& From, const timespec& Stamp,
+                       std::vector<TIcmpEvent>& Events) const;
 
   const int FFd;
   const TIcmpRoute FRoute;
+  const bool FV6;
   const uint16_t FIdent;  // raw route: the identifier of our requests
   struct TBuffers;
   std::unique_ptr<TBuffers> FBuf;  // send and receive batches, kept

@@ -19,6 +19,7 @@
 #include "CsvExchange.h"
 #include "FileSink.h"
 #include "IniFile.h"
+#include "IpAddress.h"
 
 namespace {
 
@@ -222,15 +223,16 @@ int TMonitorSession::CreateTargets(const QStringList& Addresses,
   int Added = 0;
   const TTargetState Initial = FRunning ? tsUnknown : tsStopped;
   const TDateTime Time = Now();
-  for (const QString& Address : Addresses) {
+  for (const QString& Given : Addresses) {
+    // Two spellings of one IPv6 address are one target.
+    const QString Address = CanonicalAddress(BlankControlChars(Given));
     if (FTargets.IsFull() || FTargets.Find(Address, Kind, Port)) {
       ++Outcome.Skipped;
       continue;
     }
     Outcome.LastAdded = &FTargets.Create(
-        BlankControlChars(Address),
-        Addresses.size() == 1 ? BlankControlChars(Name) : QString(), Kind, Port,
-        true, Initial, Time);
+        Address, Addresses.size() == 1 ? BlankControlChars(Name) : QString(),
+        Kind, Port, true, Initial, Time);
     ++Added;
   }
   Outcome.Added += Added;
@@ -287,7 +289,7 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
 bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
                                    const QString& AnyName, TCheckKind Kind,
                                    uint16_t Port) {
-  const QString Address = BlankControlChars(AnyAddress);
+  const QString Address = CanonicalAddress(BlankControlChars(AnyAddress));
   const QString Name = BlankControlChars(AnyName);
   if (const TTarget* Other = FTargets.Find(Address, Kind, Port);
       Other && Other != &T) {

@@ -54,7 +54,11 @@ void TNameResolver::Request(const QString& Name) {
     // No thread now: a running one takes the name; with none running the
     // look-up fails, and the engine asks again when that answer is old.
     if (F->Running > 0) return;
-    for (const QString& Queued : F->Queue) F->Answers.push_back({Queued});
+    for (const QString& Queued : F->Queue) {
+      TAnswer Failed;
+      Failed.Name = Queued;
+      F->Answers.push_back(std::move(Failed));
+    }
     F->Queue.clear();
     if (F->Wake) F->Wake();
   }
@@ -75,8 +79,8 @@ void TNameResolver::LookUpThread(std::shared_ptr<TShared> Shared) {
     Shared->Queue.pop_front();
     Lock.unlock();
     const QString Trimmed = TrimControl(Answer.Name);
-    Answer.Ok = !Trimmed.isEmpty() && ResolveName(Trimmed, Answer.IP);
-    if (!Answer.Ok) Answer.IP = 0;
+    Answer.Ok = !Trimmed.isEmpty() && ResolveIpName(Trimmed, Answer.Address);
+    if (!Answer.Ok) Answer.Address = {};
     Lock.lock();
     if (Shared->Closed) break;
     Shared->Answers.push_back(std::move(Answer));

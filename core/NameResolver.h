@@ -17,12 +17,16 @@
 #include <memory>
 #include <vector>
 
+#include "IpAddress.h"
+
 class TNameResolver {
  public:
   struct TAnswer {
     QString Name;  // as asked
     bool Ok = false;
-    uint32_t IP = 0;  // first IPv4 address; 0 on failure
+    // The first address in the system's order, of either family; none on
+    // failure.
+    TIpAddress Address;
   };
 
   static constexpr int32_t MaxLookUps = 8;

@@ -14,8 +14,6 @@ const QString OwnConnectionTarget = QStringLiteral("Eigene Verbindung");
 // The reason names at most this many reference targets.
 constexpr int MaxNamedReferences = 5;
 
-bool IsLoopbackIp(uint32_t IP) { return (IP >> 24) == 127; }
-
 QString NameWithAddress(const TTarget& T) {
   const QString Name = T.DisplayName();
   if (Name == T.Address) return T.AddressText();
@@ -43,13 +41,11 @@ TMonEvent OwnEvent(TEventKind Kind, TDateTime Time, double Duration,
 }  // namespace
 
 bool IsLoopbackTarget(const TTarget& T) {
-  if (T.IP != 0 && IsLoopbackIp(T.IP)) return true;
-  uint32_t Typed = 0;
-  if (TryParseIPv4(T.Address, Typed)) return IsLoopbackIp(Typed);
+  if (T.AddressInUse().IsLoopback()) return true;
+  TIpAddress Typed;
+  if (TryParseIpLiteral(T.Address, Typed)) return Typed.Unmapped().IsLoopback();
   const QString Address = T.Address.trimmed();
-  return Address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) ==
-             0 ||
-         Address == QLatin1String("::1");
+  return Address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
 void TOwnConnection::Reset() {

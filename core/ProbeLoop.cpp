@@ -44,14 +44,21 @@ int64_t RealNowNs() {
 double NsToMs(int64_t Ns) { return double(Ns) / 1e6; }
 
 // Errors that an ICMP error about an earlier echo leaves on a ping socket:
-// the kernel hands them to the next send, which then did not go out.
-bool MayBeLeftOverError(int Errno) {
+// the kernel hands them to the next send, which then did not go out. An
+// ICMPv6 error also leaves EACCES (prohibited, failed policy, reject route)
+// and EMSGSIZE (packet too big).
+bool MayBeLeftOverError(int Errno, TIpFamily Family) {
+  if (Family == TIpFamily::V6 && (Errno == EACCES || Errno == EMSGSIZE))
+    return true;
   return Errno == EHOSTUNREACH || Errno == ENETUNREACH ||
          Errno == ECONNREFUSED || Errno == ENOPROTOOPT || Errno == EHOSTDOWN ||
          Errno == ENONET || Errno == EPROTO || Errno == EOPNOTSUPP;
 }
 
-QString TcpFailureText(int Errno, uint16_t Port) {
+QString TcpFailureText(int Errno, uint16_t Port, TIpFamily Family) {
+  // A prohibited or filtered destination: ICMP makes it EHOSTUNREACH,
+  // ICMPv6 EACCES.
+  if (Errno == EACCES && Family == TIpFamily::V6) Errno = EHOSTUNREACH;
   switch (Errno) {
     case ECONNREFUSED:
       return QStringLiteral("Port %1 geschlossen").arg(Port);
@@ -88,6 +95,8 @@ TSteadyNs SteadyNowNs() {
 }
 
 TProbeLoop::TProbeLoop(int32_t PingRetryMs) : FPingRetryMs(PingRetryMs) {
+  FIcmp[0].Family = TIpFamily::V4;
+  FIcmp[1].Family = TIpFamily::V6;
   FEpoll = epoll_create1(EPOLL_CLOEXEC);
   FWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (FEpoll >= 0 && FWakeFd >= 0) {
@@ -100,7 +109,7 @@ TProbeLoop::TProbeLoop(int32_t PingRetryMs) : FPingRetryMs(PingRetryMs) {
 
 TProbeLoop::~TProbeLoop() {
   AbandonAll();
-  FIcmp.reset();
+  for (TIcmpChannel& C : FIcmp) C.Socket.reset();
   if (FWakeFd >= 0) close(FWakeFd);
   if (FEpoll >= 0) close(FEpoll);
 }
@@ -116,7 +125,10 @@ void TProbeLoop::AbandonAll() {
   for (TProbe& P : FProbes) {
     if (P.State == TState::Free) continue;
     if (P.Fd >= 0) close(P.Fd);
-    P = TProbe{P.Tag, TState::Free, P.Serial + 1};
+    TProbe Freed;
+    Freed.Tag = P.Tag;
+    Freed.Serial = P.Serial + 1;
+    P = Freed;
   }
   FFreeSlots.clear();
   for (int32_t I = int32_t(FProbes.size()) - 1; I >= 0; --I)
@@ -124,10 +136,12 @@ void TProbeLoop::AbandonAll() {
   FDeadlines = {};
   FReady.clear();
   FUnfinished = 0;
-  std::fill(FSequenceSlot.begin(), FSequenceSlot.end(), -1);
-  FEchoQueue.clear();
-  FEchoQueueNext = 0;
-  FIcmpSent = 0;
+  for (TIcmpChannel& C : FIcmp) {
+    std::fill(C.SequenceSlot.begin(), C.SequenceSlot.end(), -1);
+    C.EchoQueue.clear();
+    C.EchoQueueNext = 0;
+    C.Sent = 0;
+  }
   FTcpWaiting.clear();
   FTcpConnecting = 0;
 }
@@ -138,15 +152,16 @@ bool TProbeLoop::TakeDescriptorShortage() {
   return std::exchange(FDescriptorShortage, false);
 }
 
-std::optional<TIcmpRoute> TProbeLoop::IcmpRoute() const {
-  if (!FIcmp) return std::nullopt;
-  return FIcmp->Route();
+std::optional<TIcmpRoute> TProbeLoop::IcmpRoute(TIpFamily Family) const {
+  const TIcmpChannel& C = FIcmp[Family == TIpFamily::V6 ? 1 : 0];
+  if (!C.Socket) return std::nullopt;
+  return C.Socket->Route();
 }
 
 // --- Slots and deadlines -----------------------------------------------------
 
-int32_t TProbeLoop::NewSlot(int32_t Tag, TState State, uint32_t IP,
-                            int32_t TimeoutMs) {
+int32_t TProbeLoop::NewSlot(int32_t Tag, TState State,
+                            const TIpAddress& Address, int32_t TimeoutMs) {
   int32_t Slot;
   if (FFreeSlots.empty()) {
     Slot = int32_t(FProbes.size());
@@ -158,7 +173,7 @@ int32_t TProbeLoop::NewSlot(int32_t Tag, TState State, uint32_t IP,
   TProbe& P = FProbes[size_t(Slot)];
   P.Tag = Tag;
   P.State = State;
-  P.IP = IP;
+  P.Address = Address;
   P.TimeoutMs = std::max(0, TimeoutMs);
   P.Fd = -1;
   ++FUnfinished;
@@ -185,10 +200,12 @@ void TProbeLoop::ExpireDeadlines(TSteadyNs Now) {
     TProbe& P = FProbes[size_t(D.Slot)];
     if (P.Serial != D.Serial) continue;  // finished before
     switch (P.State) {
-      case TState::IcmpSent:
-        FSequenceSlot[P.Sequence] = -1;
-        --FIcmpSent;
+      case TState::IcmpSent: {
+        TIcmpChannel& C = ChannelOf(P.Address);
+        C.SequenceSlot[P.Sequence] = -1;
+        --C.Sent;
         break;
+      }
       case TState::IcmpQueued:  // never went out; the queue skips it
         break;
       case TState::TcpConnecting:
@@ -239,7 +256,7 @@ void TProbeLoop::Poll(TSteadyNs Until, std::vector<TProbeOutcome>& Done) {
 
 void TProbeLoop::HandleEvents(const epoll_event* Events, int Count,
                               TSteadyNs Now, bool& Woken) {
-  bool IcmpReadable = false, IcmpErrors = false;
+  bool IcmpReadable[2] = {false, false}, IcmpErrors[2] = {false, false};
   for (int I = 0; I < Count; ++I) {
     const uint64_t Data = Events[I].data.u64;
     switch (KindOf(Data)) {
@@ -250,11 +267,14 @@ void TProbeLoop::HandleEvents(const epoll_event* Events, int Count,
         Woken = true;
         break;
       }
-      case evIcmp:
-        if (Events[I].events & EPOLLIN) IcmpReadable = true;
-        if (Events[I].events & EPOLLERR) IcmpErrors = true;
-        if (Events[I].events & EPOLLOUT) WatchIcmpWritable(false);
+      case evIcmp: {
+        const int32_t Family = SlotOf(Data) == 1 ? 1 : 0;
+        if (Events[I].events & EPOLLIN) IcmpReadable[Family] = true;
+        if (Events[I].events & EPOLLERR) IcmpErrors[Family] = true;
+        if (Events[I].events & EPOLLOUT)
+          WatchIcmpWritable(FIcmp[Family], false);
         break;
+      }
       case evTcp: {
         const int32_t Slot = SlotOf(Data);
         if (Slot < 0 || size_t(Slot) >= FProbes.size()) break;
@@ -266,91 +286,115 @@ void TProbeLoop::HandleEvents(const epoll_event* Events, int Count,
       }
     }
   }
-  if (IcmpErrors) DrainIcmp(true);
-  if (IcmpReadable) DrainIcmp(false);
-  HandleIcmpEvents(Now);
+  for (int Family = 0; Family < 2; ++Family) {
+    TIcmpChannel& C = FIcmp[Family];
+    if (IcmpErrors[Family]) DrainIcmp(C, true);
+    if (IcmpReadable[Family]) DrainIcmp(C, false);
+    HandleIcmpEvents(C, Now);
+  }
 }
 
 // --- ICMP --------------------------------------------------------------------
 
-bool TProbeLoop::PingRetryDue(TSteadyNs Now) const {
-  return FPingRefusedAt == 0 ||
-         Now - FPingRefusedAt >= TSteadyNs(FPingRetryMs) * NsPerMs;
+bool TProbeLoop::PingRetryDue(const TIcmpChannel& C, TSteadyNs Now) const {
+  return C.PingRefusedAt == 0 ||
+         Now - C.PingRefusedAt >= TSteadyNs(FPingRetryMs) * NsPerMs;
 }
 
-// The socket for the next echoes: the ping socket when the system allows
-// it, else the raw socket. A refused ping socket is asked for again once
-// the retry time is over, but only while no echo is out on the raw one, so
-// that no reply is lost in the change.
-bool TProbeLoop::EnsureIcmpSocket(int& Errno) {
+// The socket for the next echoes of a family: the ping socket when the
+// system allows it, else the raw socket. A refused ping socket is asked for
+// again once the retry time is over, but only while no echo is out on the
+// raw one, so that no reply is lost in the change.
+bool TProbeLoop::EnsureIcmpSocket(TIcmpChannel& C, int& Errno) {
   const TSteadyNs Now = SteadyNowNs();
-  if (FIcmp && (FIcmp->Route() == TIcmpRoute::PingSocket || FIcmpSent > 0 ||
-                !PingRetryDue(Now)))
+  if (C.Socket && (C.Socket->Route() == TIcmpRoute::PingSocket || C.Sent > 0 ||
+                   !PingRetryDue(C, Now)))
     return true;
-  if (!FIcmp && FIcmpRefusedAt != 0 && Now - FIcmpRefusedAt < 1000 * NsPerMs) {
-    Errno = FIcmpRefusedErrno;  // both were refused a moment ago
+  if (!C.Socket && C.RefusedAt != 0 && Now - C.RefusedAt < 1000 * NsPerMs) {
+    Errno = C.RefusedErrno;  // both were refused a moment ago
     return false;
   }
   std::unique_ptr<TIcmpSocket> Socket;
-  if (PingRetryDue(Now)) {
-    Socket = TIcmpSocket::Open(TIcmpRoute::PingSocket, Errno);
-    if (!Socket && IsSocketRefusal(Errno)) FPingRefusedAt = Now;
-    if (Socket) FPingRefusedAt = 0;
+  if (PingRetryDue(C, Now)) {
+    Socket = TIcmpSocket::Open(TIcmpRoute::PingSocket, Errno, C.Family);
+    if (!Socket && IsSocketRefusal(Errno)) C.PingRefusedAt = Now;
+    if (Socket) C.PingRefusedAt = 0;
   }
-  if (!Socket && FIcmp) return true;  // stay on the raw socket
+  if (!Socket && C.Socket) return true;  // stay on the raw socket
   if (!Socket && (Errno == 0 || IsSocketRefusal(Errno)))
-    Socket = TIcmpSocket::Open(TIcmpRoute::RawSocket, Errno);
+    Socket = TIcmpSocket::Open(TIcmpRoute::RawSocket, Errno, C.Family);
   if (!Socket) {
-    FIcmpRefusedAt = Now;
-    FIcmpRefusedErrno = Errno;
+    C.RefusedAt = Now;
+    C.RefusedErrno = Errno;
     return false;
   }
-  FIcmpRefusedAt = 0;
+  C.RefusedAt = 0;
   epoll_event E{};
   E.events = EPOLLIN;
-  E.data.u64 = EventData(evIcmp);
+  E.data.u64 = EventData(evIcmp, 0, C.Family == TIpFamily::V6 ? 1 : 0);
   if (epoll_ctl(FEpoll, EPOLL_CTL_ADD, Socket->Fd(), &E) != 0) {
     Errno = errno;
     return false;
   }
-  FIcmp = std::move(Socket);  // the old one leaves the epoll set as it closes
-  FIcmpBlocked = false;
-  FIcmpWatched = true;
-  if (FSequenceSlot.empty()) FSequenceSlot.assign(65536, -1);
+  // The old socket leaves the epoll set as it closes.
+  C.Socket = std::move(Socket);
+  C.Blocked = false;
+  C.Watched = true;
+  if (C.SequenceSlot.empty()) C.SequenceSlot.assign(65536, -1);
   return true;
 }
 
 void TProbeLoop::StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs) {
-  const int32_t Slot = NewSlot(Tag, TState::IcmpQueued, IP, TimeoutMs);
+  StartIcmp(Tag, TIpAddress::FromV4(IP), TimeoutMs);
+}
+
+void TProbeLoop::StartIcmp(int32_t Tag, const TIpAddress& Given,
+                           int32_t TimeoutMs) {
+  // An IPv6 ping socket refuses IPv4-mapped addresses: they are IPv4.
+  const TIpAddress Address = Given.Unmapped();
+  const int32_t Slot = NewSlot(Tag, TState::IcmpQueued, Address, TimeoutMs);
+  if (Address.IsNone()) {
+    Finish(Slot, false, -1, IcmpStatusText(IcmpStatus::GeneralFailure));
+    return;
+  }
+  TIcmpChannel& C = ChannelOf(Address);
   int Errno = 0;
-  if (!EnsureIcmpSocket(Errno)) {
+  if (!EnsureIcmpSocket(C, Errno)) {
+    // A system without IPv6 at all refuses the family, not ICMP: such a
+    // target is as unreachable as one without a route.
+    const bool NoIPv6 = C.Family == TIpFamily::V6 && Errno == EAFNOSUPPORT;
     Finish(Slot, false, -1,
-           IsSocketRefusal(Errno) ? QStringLiteral("ICMP nicht verfügbar")
-                                  : IcmpStatusText(SendErrnoStatus(Errno)));
+           IsSocketRefusal(Errno) && !NoIPv6
+               ? QStringLiteral("ICMP nicht verfügbar")
+               : IcmpStatusText(SendErrnoStatus(Errno)));
     return;
   }
   AddDeadline(Slot, SteadyNowNs() +
                         TSteadyNs(FProbes[size_t(Slot)].TimeoutMs) * NsPerMs);
-  FEchoQueue.push_back(Slot);
+  C.EchoQueue.push_back(Slot);
 }
 
-void TProbeLoop::WatchIcmpWritable(bool On) {
-  if (!FIcmp || FIcmpBlocked == On) return;
-  FIcmpBlocked = On;
-  if (FIcmpWatched) UpdateIcmpWatch(EPOLL_CTL_MOD);
+void TProbeLoop::WatchIcmpWritable(TIcmpChannel& C, bool On) {
+  if (!C.Socket || C.Blocked == On) return;
+  C.Blocked = On;
+  if (C.Watched) UpdateIcmpWatch(C, EPOLL_CTL_MOD);
 }
 
-void TProbeLoop::WatchIcmp(bool On) {
-  if (!FIcmp || FIcmpWatched == On) return;
-  FIcmpWatched = On;
-  UpdateIcmpWatch(On ? EPOLL_CTL_ADD : EPOLL_CTL_DEL);
+void TProbeLoop::WatchIcmp(TIcmpChannel& C, bool On) {
+  if (!C.Socket || C.Watched == On) return;
+  C.Watched = On;
+  UpdateIcmpWatch(C, On ? EPOLL_CTL_ADD : EPOLL_CTL_DEL);
 }
 
-void TProbeLoop::UpdateIcmpWatch(int Operation) {
+void TProbeLoop::UpdateIcmpWatch(TIcmpChannel& C, int Operation) {
   epoll_event E{};
-  E.events = EPOLLIN | (FIcmpBlocked ? uint32_t(EPOLLOUT) : 0u);
-  E.data.u64 = EventData(evIcmp);
-  epoll_ctl(FEpoll, Operation, FIcmp->Fd(), &E);
+  E.events = EPOLLIN | (C.Blocked ? uint32_t(EPOLLOUT) : 0u);
+  E.data.u64 = EventData(evIcmp, 0, C.Family == TIpFamily::V6 ? 1 : 0);
+  epoll_ctl(FEpoll, Operation, C.Socket->Fd(), &E);
+}
+
+void TProbeLoop::SendQueuedEchoes() {
+  for (TIcmpChannel& C : FIcmp) SendQueuedEchoes(C);
 }
 
 // Sends the queued echoes in batches; after each batch the replies that
@@ -358,31 +402,31 @@ void TProbeLoop::UpdateIcmpWatch(int Operation) {
 // queue never holds a whole cycle. While it sends, the socket is out of the
 // epoll set: every reply queued would otherwise run epoll's wake-up (a
 // spin lock with interrupts off) for nothing.
-void TProbeLoop::SendQueuedEchoes() {
-  if (FIcmp && !FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
-    WatchIcmp(false);
-    while (!FIcmpBlocked && FEchoQueueNext < FEchoQueue.size()) {
-      if (!SendOneBatch(FEchoQueueNext)) break;
-      DrainIcmp(false);
-      HandleIcmpEvents(SteadyNowNs());
+void TProbeLoop::SendQueuedEchoes(TIcmpChannel& C) {
+  if (C.Socket && !C.Blocked && C.EchoQueueNext < C.EchoQueue.size()) {
+    WatchIcmp(C, false);
+    while (!C.Blocked && C.EchoQueueNext < C.EchoQueue.size()) {
+      if (!SendOneBatch(C, C.EchoQueueNext)) break;
+      DrainIcmp(C, false);
+      HandleIcmpEvents(C, SteadyNowNs());
     }
-    WatchIcmp(true);
+    WatchIcmp(C, true);
   }
-  if (FEchoQueueNext >= FEchoQueue.size()) {
-    FEchoQueue.clear();
-    FEchoQueueNext = 0;
+  if (C.EchoQueueNext >= C.EchoQueue.size()) {
+    C.EchoQueue.clear();
+    C.EchoQueueNext = 0;
   }
 }
 
 // One sendmmsg call from Next on; false when sending has to wait for the
 // socket to become writable.
-bool TProbeLoop::SendOneBatch(size_t& Next) {
+bool TProbeLoop::SendOneBatch(TIcmpChannel& C, size_t& Next) {
   TEchoRequest Requests[TIcmpSocket::BatchSize];
   int32_t Slots[TIcmpSocket::BatchSize];
   int Count = 0;
-  for (size_t I = Next; I < FEchoQueue.size() && Count < TIcmpSocket::BatchSize;
-       ++I) {
-    const int32_t Slot = FEchoQueue[I];
+  for (size_t I = Next;
+       I < C.EchoQueue.size() && Count < TIcmpSocket::BatchSize; ++I) {
+    const int32_t Slot = C.EchoQueue[I];
     if (FProbes[size_t(Slot)].State != TState::IcmpQueued) {
       if (Count == 0)
         ++Next;  // timed out while queued
@@ -391,24 +435,24 @@ bool TProbeLoop::SendOneBatch(size_t& Next) {
       continue;
     }
     // Every sequence number in use: the rest waits until echoes end.
-    if (FIcmpSent + size_t(Count) >= FSequenceSlot.size() - 1) break;
-    while (FSequenceSlot[FNextSequence] >= 0) ++FNextSequence;
-    Requests[Count] = {FProbes[size_t(Slot)].IP, FNextSequence++};
+    if (C.Sent + size_t(Count) >= C.SequenceSlot.size() - 1) break;
+    while (C.SequenceSlot[C.NextSequence] >= 0) ++C.NextSequence;
+    Requests[Count] = {FProbes[size_t(Slot)].Address, C.NextSequence++};
     Slots[Count++] = Slot;
   }
-  if (Count == 0) return Next >= FEchoQueue.size() || FIcmpSent == 0;
+  if (Count == 0) return Next >= C.EchoQueue.size() || C.Sent == 0;
 
   int Errno = 0;
   int Sent = 0;
   const int64_t Real0 = RealNowNs();
   const TSteadyNs Steady0 = SteadyNowNs();
   for (int Retry = 0;; ++Retry) {
-    Sent = FIcmp->Send(Requests, Count, Errno);
+    Sent = C.Socket->Send(Requests, Count, Errno);
     // A ping socket hands a pending ICMP error about an earlier echo to
     // this send instead: read the error queue and send again.
-    if (Sent == 0 && Retry < 2 && MayBeLeftOverError(Errno) &&
-        FIcmp->Route() == TIcmpRoute::PingSocket) {
-      DrainIcmp(true);
+    if (Sent == 0 && Retry < 2 && MayBeLeftOverError(Errno, C.Family) &&
+        C.Socket->Route() == TIcmpRoute::PingSocket) {
+      DrainIcmp(C, true);
       continue;
     }
     break;
@@ -422,13 +466,13 @@ bool TProbeLoop::SendOneBatch(size_t& Next) {
     P.Sequence = Requests[I].Sequence;
     P.SentRealNs = Real0 + (Real1 - Real0) * I / Sent;
     P.SentSteady = Steady0 + (Steady1 - Steady0) * I / Sent;
-    FSequenceSlot[P.Sequence] = Slots[I];
-    ++FIcmpSent;
+    C.SequenceSlot[P.Sequence] = Slots[I];
+    ++C.Sent;
   }
   Next += size_t(Sent);
   if (Sent == Count || Errno == 0) return true;
   if (Errno == EAGAIN || Errno == EWOULDBLOCK) {
-    WatchIcmpWritable(true);
+    WatchIcmpWritable(C, true);
     return false;
   }
   // This echo cannot go out (no route, a firewall, no buffer space).
@@ -438,46 +482,60 @@ bool TProbeLoop::SendOneBatch(size_t& Next) {
   return true;
 }
 
-void TProbeLoop::DrainIcmp(bool Errors) {
-  if (!FIcmp) return;
+void TProbeLoop::DrainIcmp(TIcmpChannel& C, bool Errors) {
+  if (!C.Socket) return;
   // Bounded, so that a flood cannot hold the loop.
   for (int Batch = 0; Batch < 256; ++Batch) {
-    const bool More = Errors ? FIcmp->ReceiveErrors(FIcmpEvents)
-                             : FIcmp->Receive(FIcmpEvents);
+    const bool More = Errors ? C.Socket->ReceiveErrors(C.Events)
+                             : C.Socket->Receive(C.Events);
     if (!More) break;
   }
 }
 
-void TProbeLoop::HandleIcmpEvents(TSteadyNs Now) {
-  for (const TIcmpEvent& E : FIcmpEvents) HandleIcmpEvent(E, Now);
-  FIcmpEvents.clear();
+void TProbeLoop::HandleIcmpEvents(TIcmpChannel& C, TSteadyNs Now) {
+  for (const TIcmpEvent& E : C.Events) HandleIcmpEvent(C, E, Now);
+  C.Events.clear();
 }
 
-void TProbeLoop::HandleIcmpEvent(const TIcmpEvent& E, TSteadyNs Now) {
+namespace {
+
+// Whether an address names the same host as a probe's target; the scope of
+// a link-local address does not count (a raw socket reads the address of an
+// ICMPv6 error's quoted request without it).
+bool SameHost(const TIpAddress& A, const TIpAddress& B) {
+  if (A.IsV6() && B.IsV6()) return A.V6Bytes() == B.V6Bytes();
+  return A == B;
+}
+
+}  // namespace
+
+void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
+                                 TSteadyNs Now) {
   int32_t Slot = -1;
   if (E.HasSequence) {
-    if (FSequenceSlot.empty()) return;
-    Slot = FSequenceSlot[E.Sequence];
+    if (C.SequenceSlot.empty()) return;
+    Slot = C.SequenceSlot[E.Sequence];
   } else {
     Slot = FindSentEchoTo(E.Destination);
   }
   if (Slot < 0) return;  // late, or not ours
   TProbe& P = FProbes[size_t(Slot)];
-  if (P.State != TState::IcmpSent) return;
+  if (P.State != TState::IcmpSent || ChannelOf(P.Address).Family != C.Family)
+    return;
   // An error is about the request it quotes; one that names another
   // destination is about an older echo that had this sequence number.
-  if (E.Status != IcmpStatus::Success && E.Destination != 0 &&
-      E.Destination != P.IP)
+  if (E.Status != IcmpStatus::Success && !E.Destination.IsNone() &&
+      !SameHost(E.Destination, P.Address))
     return;
-  FSequenceSlot[P.Sequence] = -1;
-  --FIcmpSent;
+  C.SequenceSlot[P.Sequence] = -1;
+  --C.Sent;
   if (E.Status != IcmpStatus::Success) {
     Finish(Slot, false, -1, IcmpStatusText(E.Status));
     return;
   }
-  if (E.From != P.IP) {
+  if (!SameHost(E.From, P.Address)) {
     Finish(Slot, false, -1,
-           QStringLiteral("Antwort von fremder Adresse ") + IpToStr(E.From));
+           QStringLiteral("Antwort von fremder Adresse ") + E.From.Text());
     return;
   }
   // The kernel stamps a reply when it arrives, which keeps the loop's own
@@ -494,11 +552,11 @@ void TProbeLoop::HandleIcmpEvent(const TIcmpEvent& E, TSteadyNs Now) {
 }
 
 // A local error names only the destination: the oldest echo to it.
-int32_t TProbeLoop::FindSentEchoTo(uint32_t IP) const {
+int32_t TProbeLoop::FindSentEchoTo(const TIpAddress& Address) const {
   int32_t Best = -1;
   for (size_t I = 0; I < FProbes.size(); ++I) {
     const TProbe& P = FProbes[I];
-    if (P.State == TState::IcmpSent && P.IP == IP &&
+    if (P.State == TState::IcmpSent && SameHost(P.Address, Address) &&
         (Best < 0 || P.SentSteady < FProbes[size_t(Best)].SentSteady))
       Best = int32_t(I);
   }
@@ -509,7 +567,17 @@ int32_t TProbeLoop::FindSentEchoTo(uint32_t IP) const {
 
 void TProbeLoop::StartTcp(int32_t Tag, uint32_t IP, uint16_t Port,
                           int32_t TimeoutMs) {
-  const int32_t Slot = NewSlot(Tag, TState::TcpWaiting, IP, TimeoutMs);
+  StartTcp(Tag, TIpAddress::FromV4(IP), Port, TimeoutMs);
+}
+
+void TProbeLoop::StartTcp(int32_t Tag, const TIpAddress& Given, uint16_t Port,
+                          int32_t TimeoutMs) {
+  const TIpAddress Address = Given.Unmapped();
+  const int32_t Slot = NewSlot(Tag, TState::TcpWaiting, Address, TimeoutMs);
+  if (Address.IsNone()) {
+    Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));
+    return;
+  }
   FProbes[size_t(Slot)].Port = Port;
   FTcpWaiting.push_back(Slot);
 }
@@ -539,7 +607,8 @@ int TProbeLoop::SynRetriesFor(int32_t TimeoutMs) {
 bool TProbeLoop::ConnectTcp(int32_t Slot) {
   TProbe& P = FProbes[size_t(Slot)];
   const int Fd =
-      socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+      socket(P.Address.IsV6() ? AF_INET6 : AF_INET,
+             SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (Fd < 0) {
     if ((errno == EMFILE || errno == ENFILE) && FTcpConnecting > 0) {
       FTcpLimit = FTcpConnecting;
@@ -555,13 +624,11 @@ bool TProbeLoop::ConnectTcp(int32_t Slot) {
   setsockopt(Fd, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
   if (const int Retries = SynRetriesFor(P.TimeoutMs))
     setsockopt(Fd, IPPROTO_TCP, TCP_SYNCNT, &Retries, sizeof Retries);
-  sockaddr_in To{};
-  To.sin_family = AF_INET;
-  To.sin_port = htons(P.Port);
-  To.sin_addr.s_addr = htonl(P.IP);
+  sockaddr_storage To;
+  const socklen_t ToLength = P.Address.ToSockAddr(P.Port, To);
 
   P.SentSteady = SteadyNowNs();
-  if (connect(Fd, reinterpret_cast<const sockaddr*>(&To), sizeof To) == 0) {
+  if (connect(Fd, reinterpret_cast<const sockaddr*>(&To), ToLength) == 0) {
     const double Rtt = NsToMs(SteadyNowNs() - P.SentSteady);
     close(Fd);
     Finish(Slot, true, Rtt, QString());
@@ -570,7 +637,7 @@ bool TProbeLoop::ConnectTcp(int32_t Slot) {
   if (errno != EINPROGRESS) {
     const int Errno = errno;
     close(Fd);
-    Finish(Slot, false, -1, TcpFailureText(Errno, P.Port));
+    Finish(Slot, false, -1, TcpFailureText(Errno, P.Port, P.Address.Family()));
     return true;
   }
   epoll_event E{};
@@ -599,7 +666,7 @@ void TProbeLoop::FinishTcp(int32_t Slot, TSteadyNs Now) {
   P.Fd = -1;
   --FTcpConnecting;
   if (Error != 0) {
-    Finish(Slot, false, -1, TcpFailureText(Error, P.Port));
+    Finish(Slot, false, -1, TcpFailureText(Error, P.Port, P.Address.Family()));
     return;
   }
   Finish(Slot, true, NsToMs(Now - P.SentSteady), QString());

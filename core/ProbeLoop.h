@@ -1,10 +1,11 @@
 #pragma once
 // One thread's probing: every probe in flight at once, each with a deadline
 // of its own, driven by one epoll set. ICMP echoes share one kept-open socket
-// per address family (IPv4 so far; see IcmpEcho.h); each TCP connect has its
-// own non-blocking socket. The engine runs one loop per monitoring run on its
-// thread; the blocking probes PingIcmp and TcpProbe run a loop for a single
-// probe.
+// per address family (ICMP for IPv4, ICMPv6 for IPv6; see IcmpEcho.h), each
+// family with its own sequence numbers and its own choice of route; each
+// TCP connect has its own non-blocking socket. The engine runs one loop per
+// monitoring run on its thread; the blocking probes PingIcmp and TcpProbe run a
+// loop for a single probe.
 //
 // Every started probe yields exactly one outcome (unless the loop abandons
 // it): Ok with the round-trip time in fractional milliseconds, or the German
@@ -48,6 +49,11 @@ class TProbeLoop {
 
   void StartIcmp(int32_t Tag, uint32_t IP, int32_t TimeoutMs);
   void StartTcp(int32_t Tag, uint32_t IP, uint16_t Port, int32_t TimeoutMs);
+  // The same for an address of either family; an IPv4-mapped IPv6 address
+  // is probed as the IPv4 address it stands for. No address fails at once.
+  void StartIcmp(int32_t Tag, const TIpAddress& Address, int32_t TimeoutMs);
+  void StartTcp(int32_t Tag, const TIpAddress& Address, uint16_t Port,
+                int32_t TimeoutMs);
 
   // Sends what was started, then handles what happens until at least one
   // probe has finished, Wake was called or Until (steady clock) has come.
@@ -67,8 +73,8 @@ class TProbeLoop {
   // True once after the system had no descriptor left for a TCP probe; the
   // limit was then lowered to what was in use.
   bool TakeDescriptorShortage();
-  // The route of the ICMP socket open now, if any.
-  std::optional<TIcmpRoute> IcmpRoute() const;
+  // The route of the ICMP socket of the family open now, if any.
+  std::optional<TIcmpRoute> IcmpRoute(TIpFamily Family = TIpFamily::V4) const;
 
  private:
   enum class TState : uint8_t {
@@ -82,7 +88,7 @@ class TProbeLoop {
     int32_t Tag = 0;
     TState State = TState::Free;
     uint32_t Serial = 0;  // raised at every reuse of the slot
-    uint32_t IP = 0;
+    TIpAddress Address;
     uint16_t Port = 0;
     uint16_t Sequence = 0;
     int32_t TimeoutMs = 0;
@@ -97,21 +103,44 @@ class TProbeLoop {
     bool operator>(const TDeadline& O) const { return At > O.At; }
   };
 
-  int32_t NewSlot(int32_t Tag, TState State, uint32_t IP, int32_t TimeoutMs);
+  // The ICMP side of one address family: its socket, its sequence numbers,
+  // its echoes waiting to go out.
+  struct TIcmpChannel {
+    TIpFamily Family = TIpFamily::V4;
+    std::unique_ptr<TIcmpSocket> Socket;
+    TSteadyNs PingRefusedAt = 0;  // 0 = not refused
+    TSteadyNs RefusedAt = 0;      // both routes refused; 0 = not
+    int RefusedErrno = 0;
+    std::vector<int32_t> SequenceSlot;  // sequence number → slot, -1 = none
+    uint16_t NextSequence = 0;
+    std::vector<int32_t> EchoQueue;  // slots to send, in order
+    size_t EchoQueueNext = 0;
+    bool Blocked = false;  // the send buffer was full
+    bool Watched = false;  // in the epoll set
+    size_t Sent = 0;       // echoes sent and unanswered
+    std::vector<TIcmpEvent> Events;
+  };
+
+  int32_t NewSlot(int32_t Tag, TState State, const TIpAddress& Address,
+                  int32_t TimeoutMs);
   void Finish(int32_t Slot, bool Ok, double RttMs, QString Info);
   void AddDeadline(int32_t Slot, TSteadyNs At);
 
-  bool EnsureIcmpSocket(int& Errno);
-  bool PingRetryDue(TSteadyNs Now) const;
+  TIcmpChannel& ChannelOf(const TIpAddress& Address) {
+    return FIcmp[Address.IsV6() ? 1 : 0];
+  }
+  bool EnsureIcmpSocket(TIcmpChannel& C, int& Errno);
+  bool PingRetryDue(const TIcmpChannel& C, TSteadyNs Now) const;
   void SendQueuedEchoes();
-  bool SendOneBatch(size_t& Next);
-  void DrainIcmp(bool Errors);
-  void HandleIcmpEvents(TSteadyNs Now);
-  void HandleIcmpEvent(const TIcmpEvent& E, TSteadyNs Now);
-  int32_t FindSentEchoTo(uint32_t IP) const;
-  void WatchIcmpWritable(bool On);
-  void WatchIcmp(bool On);
-  void UpdateIcmpWatch(int Operation);
+  void SendQueuedEchoes(TIcmpChannel& C);
+  bool SendOneBatch(TIcmpChannel& C, size_t& Next);
+  void DrainIcmp(TIcmpChannel& C, bool Errors);
+  void HandleIcmpEvents(TIcmpChannel& C, TSteadyNs Now);
+  void HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E, TSteadyNs Now);
+  int32_t FindSentEchoTo(const TIpAddress& Address) const;
+  void WatchIcmpWritable(TIcmpChannel& C, bool On);
+  void WatchIcmp(TIcmpChannel& C, bool On);
+  void UpdateIcmpWatch(TIcmpChannel& C, int Operation);
 
   void ConnectWaitingTcp();
   bool ConnectTcp(int32_t Slot);
@@ -134,20 +163,8 @@ class TProbeLoop {
   std::vector<TProbeOutcome> FReady;
   size_t FUnfinished = 0;
 
-  // ICMP over IPv4. IPv6 gets a socket, a route and a sequence table of its
-  // own beside these.
-  std::unique_ptr<TIcmpSocket> FIcmp;
-  TSteadyNs FPingRefusedAt = 0;  // 0 = not refused
-  TSteadyNs FIcmpRefusedAt = 0;  // both routes refused; 0 = not
-  int FIcmpRefusedErrno = 0;
-  std::vector<int32_t> FSequenceSlot;  // sequence number → slot, -1 = none
-  uint16_t FNextSequence = 0;
-  std::vector<int32_t> FEchoQueue;  // slots to send, in order
-  size_t FEchoQueueNext = 0;
-  bool FIcmpBlocked = false;  // the send buffer was full
-  bool FIcmpWatched = false;  // in the epoll set
-  size_t FIcmpSent = 0;       // echoes sent and unanswered
-  std::vector<TIcmpEvent> FIcmpEvents;
+  // ICMP over IPv4 and over IPv6.
+  TIcmpChannel FIcmp[2];
 
   // TCP.
   std::deque<int32_t> FTcpWaiting;

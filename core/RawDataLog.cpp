@@ -71,7 +71,7 @@ void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R) {
       CsvCell(LogTimeText(R.Time, true, FTimeSep)),
       CsvCell(BlankControlChars(T.DisplayName())),
       CsvCell(BlankControlChars(T.AddressText())),
-      R.IP != 0 ? IpToStr(R.IP) : QString(),
+      R.ProbedAddress().Text(),
       R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
       R.Ok ? RawRttText(R.RTT) : QString(),
       CsvCell(BlankControlChars(R.Info))};

@@ -8,6 +8,7 @@
 
 #include "AddressInput.h"
 #include "IniFile.h"
+#include "IpAddress.h"
 #include "TargetList.h"
 
 namespace {
@@ -145,8 +146,10 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
   for (const int Number : TargetSectionNumbers(Ini, Count)) {
     const QString Section = TargetSection(Number);
     TTargetEntry E;
-    E.Address =
-        Ini.ReadString(Section, QStringLiteral("Adresse"), QString()).trimmed();
+    // An IPv6 literal in its canonical form, as typing gives it.
+    E.Address = CanonicalAddress(
+        Ini.ReadString(Section, QStringLiteral("Adresse"), QString())
+            .trimmed());
     if (E.Address.isEmpty()) continue;
     const int Port = Ini.ReadInteger(Section, QStringLiteral("TcpPort"), 0);
     const bool IsTcp = Port >= 1 && Port <= 65535;
@@ -156,8 +159,8 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
     // An address that typing would refuse is kept, so that nothing leaves
     // the user's list, but it is not probed until the user corrects it.
     E.ValidAddress = IsValidAddress(E.Address);
-    E.Active = E.ValidAddress &&
-               Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
+    E.Active =
+        E.ValidAddress && Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
     E.Reference = Ini.ReadBool(Section, ReferenceKey, false);
     Entries.append(E);
   }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "IpAddress.h"
+
 class TMemIniFile;
 
 // ---------------------------------------------------------------------------
@@ -120,6 +122,11 @@ struct TProbeResult {
   double RTT = -1;  // milliseconds, -1 without answer
   uint32_t IP = 0;  // first octet in the most significant byte; 0 = none
   QString Info;     // German reason when not Ok
+  // The probed address of either family. IP repeats it when it is IPv4 and
+  // stays 0 for IPv6; a writer of an IPv4 result may set IP alone.
+  TIpAddress Address;
+  // The probed address: Address for IPv6, else IP (none when 0).
+  TIpAddress ProbedAddress() const;
 };
 
 // The Info of a result whose host name was still being looked up for the
@@ -265,7 +272,10 @@ class TTarget {
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   bool Active = true;
+  // The address in use, as the last result with an address had it: IP is
+  // the IPv4 number (0 for none or IPv6), IpAddress either family.
   uint32_t IP = 0;
+  TIpAddress IpAddress;
   TTargetState State = tsStopped;
   TDateTime StateSince = 0;
   int32_t ConsecFail = 0;
@@ -297,7 +307,11 @@ class TTarget {
   bool Reference = false;
 
   QString DisplayName() const;
+  // The address, and for TCP ":" and the port; an IPv6 literal then in
+  // brackets, "[2001:db8::1]:443".
   QString AddressText() const;
+  // IpAddress for IPv6, else IP (none when 0).
+  TIpAddress AddressInUse() const;
   QString CheckText() const;
   TProbeJob Job() const;
   // Points the target at another address, check kind or port: the results
@@ -345,9 +359,11 @@ class TTarget {
 // a cycle yields exactly one result.
 //
 // Host names are looked up beside the probing thread and kept for 60 s after
-// a success and 10 s after a failure (per exact address text; dotted
-// addresses need none). A probe never waits for a name server longer than
-// its own time-out:
+// a success and 10 s after a failure (per exact address text; IPv4 and IPv6
+// literals need none). A name takes the first address the system gives,
+// of either family, in the order of /etc/gai.conf; when that changes
+// family, the next look-up simply points the probes at the new address.
+// A probe never waits for a name server longer than its own time-out:
 // - a name whose last look-up succeeded is probed at its last address while
 //   a new look-up runs;
 // - a name that has not been resolved yet in this run waits for its look-up
@@ -369,9 +385,10 @@ class TNameResolver;
 class TMonitorEngine {
  public:
   struct TResolveEntry {
-    uint32_t IP = 0;
+    uint32_t IP = 0;  // the IPv4 number; 0 after a failure or for IPv6
     bool Ok = false;
-    uint64_t Tick = 0;  // TickCount64 when the look-up ended
+    uint64_t Tick = 0;   // TickCount64 when the look-up ended
+    TIpAddress Address;  // either family
   };
 
   // Starts the thread at once; the first cycle begins without a wait.
@@ -403,8 +420,8 @@ class TMonitorEngine {
  private:
   struct TOrder {  // a probe order with its address parsed once
     TProbeJob Job;
-    bool Dotted = false;
-    uint32_t IP = 0;
+    bool Literal = false;  // an IPv4 or IPv6 address, no name
+    TIpAddress Address;
   };
   enum class TProbeState : uint8_t { Held, Probing, Done };
   struct THeld {
@@ -417,7 +434,7 @@ class TMonitorEngine {
   void StartCycle(int64_t Now);
   void TakeOrders();
   void Dispatch(int32_t Index, int64_t Now);
-  void StartProbe(int32_t Index, uint32_t IP);
+  void StartProbe(int32_t Index, const TIpAddress& Address);
   void Complete(int32_t Index, bool Ok, double Rtt, const QString& Info);
   void HandleAnswers();
   void ExpireHeld(int64_t Now);

@@ -43,7 +43,12 @@ QString LookUpPendingText() {
 }
 
 bool IsLookUpPending(const TProbeResult& R) {
-  return !R.Ok && R.IP == 0 && R.Info == LookUpPendingText();
+  return !R.Ok && R.ProbedAddress().IsNone() && R.Info == LookUpPendingText();
+}
+
+TIpAddress TProbeResult::ProbedAddress() const {
+  if (Address.IsV6()) return Address;
+  return IP != 0 ? TIpAddress::FromV4(IP) : TIpAddress();
 }
 
 TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
@@ -180,8 +185,8 @@ void TMonitorEngine::TakeOrders() {
   for (const TProbeJob& J : Jobs) {
     TOrder O;
     O.Job = J;
-    // Dotted addresses need no look-up and never enter the cache.
-    O.Dotted = TryParseIPv4(J.Address, O.IP);
+    // Literals need no look-up and never enter the cache.
+    O.Literal = TryParseIpLiteral(J.Address, O.Address);
     if (J.Kind == ckTcp) ++FTcpOrders;
     FOrders.push_back(std::move(O));
   }
@@ -215,8 +220,8 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   R.Id = O.Job.Id;
   R.Gen = O.Job.Gen;
   R.Time = CycleNow();  // before the look-up: the check began here
-  if (O.Dotted) {
-    StartProbe(Index, O.IP);
+  if (O.Literal) {
+    StartProbe(Index, O.Address);
     return;
   }
   const QString& Name = O.Job.Address;
@@ -226,7 +231,7 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
     const uint64_t Age = TickCount64() - It->Tick;
     if (Age < (It->Ok ? ResolvedFreshMs : FailedFreshMs)) {
       if (It->Ok)
-        StartProbe(Index, It->IP);
+        StartProbe(Index, It->Address);
       else
         Complete(Index, false, -1, UnresolvableText());
       return;
@@ -238,7 +243,7 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   }
   // The last address serves while the new look-up runs.
   if (Known && It->Ok) {
-    StartProbe(Index, It->IP);
+    StartProbe(Index, It->Address);
     return;
   }
   FCycleState[size_t(Index)] = TProbeState::Held;
@@ -246,14 +251,18 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   FHeldByName[Name].push_back(Index);
 }
 
-void TMonitorEngine::StartProbe(int32_t Index, uint32_t IP) {
+void TMonitorEngine::StartProbe(int32_t Index, const TIpAddress& Address) {
   const TOrder& O = FOrders[size_t(Index)];
-  FCycle[size_t(Index)].IP = IP;
+  // An IPv4-mapped IPv6 literal is an IPv4 address.
+  const TIpAddress Probed = Address.Unmapped();
+  TProbeResult& R = FCycle[size_t(Index)];
+  R.Address = Probed;
+  R.IP = Probed.V4();
   FCycleState[size_t(Index)] = TProbeState::Probing;
   if (O.Job.Kind == ckTcp)
-    FLoop->StartTcp(Index, IP, O.Job.Port, FCycleTimeoutMs);
+    FLoop->StartTcp(Index, Probed, O.Job.Port, FCycleTimeoutMs);
   else
-    FLoop->StartIcmp(Index, IP, FCycleTimeoutMs);
+    FLoop->StartIcmp(Index, Probed, FCycleTimeoutMs);
 }
 
 void TMonitorEngine::Complete(int32_t Index, bool Ok, double Rtt,
@@ -275,12 +284,12 @@ void TMonitorEngine::Complete(int32_t Index, bool Ok, double Rtt,
 void TMonitorEngine::HandleAnswers() {
   for (TNameResolver::TAnswer& A : FResolver->TakeAnswers()) {
     FResolving.remove(A.Name);
-    FCache.insert(A.Name, {A.IP, A.Ok, TickCount64()});
+    FCache.insert(A.Name, {A.Address.V4(), A.Ok, TickCount64(), A.Address});
     const std::vector<int32_t> Waiting = FHeldByName.take(A.Name);
     for (const int32_t Index : Waiting) {
       if (FCycleState[size_t(Index)] != TProbeState::Held) continue;
       if (A.Ok)
-        StartProbe(Index, A.IP);
+        StartProbe(Index, A.Address);
       else
         Complete(Index, false, -1, UnresolvableText());
     }

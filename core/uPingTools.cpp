@@ -61,6 +61,20 @@ bool ResolveName(const QString& Name, uint32_t& IP) {
   return Found;
 }
 
+bool ResolveIpName(const QString& Name, TIpAddress& Address) {
+  Address = {};
+  addrinfo Hints{};
+  Hints.ai_family = AF_UNSPEC;
+  Hints.ai_socktype = SOCK_STREAM;  // one entry per address, not per protocol
+  addrinfo* List = nullptr;
+  if (getaddrinfo(Name.toLocal8Bit().constData(), nullptr, &Hints, &List) != 0)
+    return false;
+  // The first entry is the system's choice; the rest are its fall-backs.
+  if (List) Address = TIpAddress::FromSockAddr(List->ai_addr);
+  freeaddrinfo(List);
+  return !Address.IsNone();
+}
+
 bool ResolveAddress(const QString& Text, uint32_t& IP) {
   if (TryParseIPv4(Text, IP)) return true;
   IP = 0;
@@ -100,10 +114,15 @@ QString IcmpStatusText(int32_t Status) {
 }
 
 bool PingIcmp(uint32_t IP, int32_t TimeoutMs, double& RttMs, QString& Info) {
+  return PingIcmp(TIpAddress::FromV4(IP), TimeoutMs, RttMs, Info);
+}
+
+bool PingIcmp(const TIpAddress& Address, int32_t TimeoutMs, double& RttMs,
+              QString& Info) {
   RttMs = -1;
   Info.clear();
   TProbeLoop Loop;
-  Loop.StartIcmp(0, IP, TimeoutMs);
+  Loop.StartIcmp(0, Address, TimeoutMs);
   const TProbeOutcome O = RunSingleProbe(Loop);
   if (O.Ok) RttMs = O.RttMs;
   Info = O.Info;
@@ -112,10 +131,15 @@ bool PingIcmp(uint32_t IP, int32_t TimeoutMs, double& RttMs, QString& Info) {
 
 bool TcpProbe(uint32_t IP, uint16_t Port, int32_t TimeoutMs, double& RttMs,
               QString& Info) {
+  return TcpProbe(TIpAddress::FromV4(IP), Port, TimeoutMs, RttMs, Info);
+}
+
+bool TcpProbe(const TIpAddress& Address, uint16_t Port, int32_t TimeoutMs,
+              double& RttMs, QString& Info) {
   RttMs = -1;
   Info.clear();
   TProbeLoop Loop;
-  Loop.StartTcp(0, IP, Port, TimeoutMs);
+  Loop.StartTcp(0, Address, Port, TimeoutMs);
   const TProbeOutcome O = RunSingleProbe(Loop);
   if (O.Ok) RttMs = O.RttMs;
   Info = O.Info;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "IpAddress.h"
+
 // "%d.%d.%d.%d", first octet from the most significant byte.
 QString IpToStr(uint32_t IP);
 
@@ -31,6 +33,12 @@ bool ResolveName(const QString& Name, uint32_t& IP);
 // under the process-wide resolver lock. Blank text fails without a look-up.
 bool ResolveAddress(const QString& Text, uint32_t& IP);
 
+// The first address of a host name of either family, in the order the
+// system gives (getaddrinfo with AF_UNSPEC, which sorts by /etc/gai.conf).
+// A link-local answer keeps its interface. Thread-safe; the engine's look-up
+// threads call it directly.
+bool ResolveIpName(const QString& Name, TIpAddress& Address);
+
 // The German text of an ICMP status code (11002 … 11050), else
 // "ICMP-Fehler %d".
 QString IcmpStatusText(int32_t Status);
@@ -40,12 +48,17 @@ QString IcmpStatusText(int32_t Status);
 // ping socket of its own, or a raw socket of its own when the system refuses
 // ping sockets ("ICMP nicht verfügbar" when it refuses both).
 bool PingIcmp(uint32_t IP, int32_t TimeoutMs, double& RttMs, QString& Info);
+// The same for an address of either family (ICMPv6 echo for IPv6).
+bool PingIcmp(const TIpAddress& Address, int32_t TimeoutMs, double& RttMs,
+              QString& Info);
 
 // One TCP connection attempt; true when it was established within TimeoutMs.
 // A target that does not answer takes the whole TimeoutMs (the kernel is
 // given enough SYN retries), then "Zeitüberschreitung".
 bool TcpProbe(uint32_t IP, uint16_t Port, int32_t TimeoutMs, double& RttMs,
               QString& Info);
+bool TcpProbe(const TIpAddress& Address, uint16_t Port, int32_t TimeoutMs,
+              double& RttMs, QString& Info);
 
 // Runs Proc(0) … Proc(Count − 1), each once unless Cancelled() turns true, on
 // at most MaxThreads threads; returns when all of them have ended. Exceptions

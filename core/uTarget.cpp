@@ -99,7 +99,12 @@ QString TTarget::DisplayName() const {
 
 QString TTarget::AddressText() const {
   if (Kind != ckTcp) return Address;
-  return Address + QLatin1Char(':') + QString::number(Port);
+  return AddressWithPort(Address, Port);
+}
+
+TIpAddress TTarget::AddressInUse() const {
+  if (IpAddress.IsV6()) return IpAddress;
+  return IP != 0 ? TIpAddress::FromV4(IP) : TIpAddress();
 }
 
 QString TTarget::CheckText() const {
@@ -161,7 +166,12 @@ void TTarget::Apply(const TProbeResult& R, const TMonSettings& S,
     return;
   }
   AccountTime(R, S);
-  if (R.IP != 0) IP = R.IP;
+  // A failure without an address (a name that did not resolve) keeps the
+  // last one.
+  if (const TIpAddress Probed = R.ProbedAddress(); !Probed.IsNone()) {
+    IpAddress = Probed;
+    IP = Probed.V4();
+  }
   ++Sent;
   PushHistory(R);
   if (R.Ok)
@@ -347,6 +357,7 @@ void TTarget::Retarget(const QString& AAddress, TCheckKind AKind,
   Kind = AKind;
   Port = APort;
   IP = 0;
+  IpAddress = {};
   ++Gen;
   ResetRuntime();
   ResetStats();

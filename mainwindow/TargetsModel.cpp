@@ -89,10 +89,28 @@ TSortKey MeasuredKey(double Value) {
 TSortKey TextEmptyLastKey(const QString& Text) {
   return Text.isEmpty() ? TSortKey{1, 0, {}} : TextKey(Text);
 }
+// IPv6 after IPv4: the 128 bits as 32 hexadecimal digits, which compare
+// as the number does, then the zone.
+TSortKey IPv6Key(const TIpAddress::TBytes& Bytes, const QString& Zone) {
+  const QByteArray Hex = QByteArray(reinterpret_cast<const char*>(Bytes.data()),
+                                    qsizetype(Bytes.size()))
+                             .toHex();
+  return {1, 0, QString::fromLatin1(Hex) + QLatin1Char('%') + Zone};
+}
+// IPv4 numerically, then IPv6 numerically, then host names.
 TSortKey AddressKey(const QString& Address) {
   uint32_t IP = 0;
   if (TryParseIPv4(Address, IP)) return NumberKey(IP);
-  return {1, 0, Address};
+  TIpv6Literal Literal;
+  if (TryParseIPv6(Address, Literal))
+    return IPv6Key(Literal.Bytes, Literal.Zone);
+  return {2, 0, Address};
+}
+// The address in use: none first, then IPv4, then IPv6.
+TSortKey InUseKey(const TTarget& T) {
+  const TIpAddress InUse = T.AddressInUse();
+  if (!InUse.IsV6()) return NumberKey(InUse.V4());
+  return IPv6Key(InUse.V6Bytes(), QString::number(InUse.ScopeId()));
 }
 
 }  // namespace
@@ -193,7 +211,7 @@ QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
     case tcAddress:
       return ShownText(T.Address);
     case tcIp:
-      return T.IP != 0 ? IpToStr(T.IP) : QString();
+      return T.AddressInUse().Text();
     case tcCheck:
       return T.CheckText();
     case tcRtt:
@@ -245,7 +263,7 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
     case tcAddress:
       return AddressKey(T.Address);
     case tcIp:
-      return NumberKey(T.IP);
+      return InUseKey(T);
     case tcCheck:
       return TextKey(T.CheckText());
     case tcRtt:

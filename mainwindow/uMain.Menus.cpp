@@ -275,7 +275,8 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
               &TfrmMain::MenuTargetLogClick, None);
   QAction* Copy = AddMenuItem(
       FTargetMenu, QStringLiteral("IP-Adresse kopieren"), nullptr, None);
-  const QString CopyText = T->IP != 0 ? IpToStr(T->IP) : T->Address;
+  const TIpAddress InUse = T->AddressInUse();
+  const QString CopyText = InUse.IsNone() ? T->Address : InUse.Text();
   Copy->setData(CopyText);
   connect(Copy, &QAction::triggered, this,
           [this, CopyText] { MenuCopyIpClick(CopyText); });

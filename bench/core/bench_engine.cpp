@@ -1,8 +1,10 @@
-// The monitor engine at full load: N loopback targets (127.0.x.y), one check
-// each per second, measured over whole cycles. Reports CPU time per probe,
-// cycle length, the longest gap between two checks of one answering target,
-// peak memory and the median round-trip time. Beside it, the reference the
-// TCP figures are compared with: a minimal single-thread epoll connect loop.
+// The monitor engine at full load: N loopback targets (127.0.x.y), or with
+// ZENTROVIA_ENGINE_FAMILY=6 as many IPv6 addresses (2001:db8:1::1 …) on a
+// link of the namespace, one check each per second, measured over whole
+// cycles. Reports CPU time per probe, cycle length, the longest gap between
+// two checks of one answering target, peak memory and the median round-trip
+// time. Beside it, the reference the TCP figures are compared with: a
+// minimal single-thread epoll connect loop.
 //
 // bench/engine-bench.sh runs each of these in a network namespace of its own
 // at the same time as fping or the reference loop, and prints the ratios.
@@ -11,6 +13,8 @@
 //                            benchmark suite stays short)
 //   ZENTROVIA_SILENT_EVERY   every n-th target is known to be silent (the
 //                            script drops it); its gaps are not counted
+//   ZENTROVIA_ENGINE_FAMILY  6: the IPv6 targets, which the script puts on a
+//                            link of the namespace first; else IPv4
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -55,24 +59,38 @@ int EnvInt(const char* Name, int Default) {
 
 int Cycles() { return std::max(2, EnvInt("ZENTROVIA_ENGINE_CYCLES", 3)); }
 
+bool IPv6Targets() { return EnvInt("ZENTROVIA_ENGINE_FAMILY", 4) == 6; }
+
+// Target I (from 0): 127.0.(1 + I / 250).(1 + I % 250), or 2001:db8:1::
+// and I + 1 in hexadecimal, as bench/engine-bench.sh writes them.
+QString TargetAddress(int I) {
+  if (IPv6Targets())
+    return QStringLiteral("2001:db8:1::") + QString::number(I + 1, 16);
+  return QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
+}
+
 uint32_t TargetIp(int I) {
   return 0x7F000000u | uint32_t(1 + I / 250) << 8 | uint32_t(1 + I % 250);
 }
 
-// Accepts and closes every connection to its port on all loopback
-// addresses; its own CPU time is kept apart so that only the prober counts.
+// Accepts and closes every connection to its port on all addresses of the
+// targets' family; its own CPU time is kept apart so that only the prober
+// counts.
 class TAcceptor {
  public:
   TAcceptor() {
-    FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const bool V6 = IPv6Targets();
+    FFd = socket(V6 ? AF_INET6 : AF_INET,
+                 SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const int On = 1;
     setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    bind(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A);
-    socklen_t L = sizeof A;
+    sockaddr_storage A{};
+    A.ss_family = V6 ? AF_INET6 : AF_INET;
+    socklen_t L = V6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    bind(FFd, reinterpret_cast<sockaddr*>(&A), L);
     getsockname(FFd, reinterpret_cast<sockaddr*>(&A), &L);
-    FPort = ntohs(A.sin_port);
+    // The port is at the same place in both kinds of socket address.
+    FPort = ntohs(reinterpret_cast<sockaddr_in*>(&A)->sin_port);
     listen(FFd, 4096);
     FThread = std::thread([this] {
       while (!FStop) {
@@ -111,7 +129,7 @@ QList<TProbeJob> LoopbackJobs(int Count, TCheckKind Kind, uint16_t Port) {
   for (int I = 0; I < Count; ++I) {
     TProbeJob J;
     J.Id = I;
-    J.Address = QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
+    J.Address = TargetAddress(I);
     J.Kind = Kind;
     J.Port = Port;
     Jobs.append(J);

@@ -177,6 +177,22 @@ TEST(MetricsCollector, AwkwardNamesStayInsideTheirLabelAndTwinsAreNumbered) {
       << "stopped: no verdict";
 }
 
+// An IPv6 literal is labelled in its one canonical form, whatever the INI
+// file spells, so that queries need not know how it was typed.
+TEST(MetricsCollector, AnIPv6AddressIsLabelledInItsCanonicalForm) {
+  TTestSession S;
+  S.WriteIni(
+      "[Ziele]\r\nAnzahl=1\r\n"
+      "[Ziel.1]\r\nAdresse=[2001:DB8:0::1]\r\nBezeichnung=K\r\n"
+      "TcpPort=443\r\n");
+  S.Open();
+  TMetricsCollector Collector(*S, 0);
+  const TScrape M(Collector.Render(TExpositionFormat::efText));
+  EXPECT_TRUE(
+      M.Has("zentrovia_probes_sent_total{name=\"K\",address=\"2001:db8::1\","
+            "check=\"tcp:443\"}"));
+}
+
 TEST(MetricsCollector, OpenMetricsEndsAndKeepsTheSampleNames) {
   TFixture F;
   F.S->StartMonitoring();

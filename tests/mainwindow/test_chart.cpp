@@ -22,6 +22,21 @@ static void PrintTo(TAppSkin Skin, std::ostream* Out) {
 
 namespace {
 
+TEST(ChartCaption, ShowsTheAddressAsTheTablesDo) {
+  TTargetList List;
+  const TTarget& Named = List.Create("2001:db8::1", QString::fromUtf8("Kamera"),
+                                     ckTcp, 443, true, tsStopped, 0);
+  const TTarget& Plain =
+      List.Create("fe80::1%eth0", "", ckIcmp, 0, true, tsStopped, 0);
+  EXPECT_EQ(ChartTitleText(&Named),
+            QString::fromUtf8("Verlauf der Antwortzeit – Kamera  "
+                              "([2001:db8::1]:443, TCP 443)"));
+  EXPECT_EQ(
+      ChartTitleText(&Plain),
+      QString::fromUtf8("Verlauf der Antwortzeit – fe80::1%eth0  (ICMP)"));
+  EXPECT_EQ(ChartTitleText(nullptr), "Verlauf der Antwortzeit");
+}
+
 TEST(ChartScale, NiceScaleMaxAndDivisions) {
   struct {
     double X, Max;

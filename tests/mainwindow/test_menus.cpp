@@ -454,6 +454,13 @@ TEST_F(TargetMenu, CopyGivesTheResolvedAddressOrTheTypedOne) {
   RightClickRow(Row);
   MenuItem("IP-Adresse kopieren")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "127.0.0.1");
+
+  // The name now resolves to IPv6.
+  TryParseIpLiteral("::1", Targets(W).At(1).IpAddress);
+  Targets(W).At(1).IP = 0;
+  RightClickRow(Row);
+  MenuItem("IP-Adresse kopieren")->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "::1");
 }
 
 // --- Logo ------------------------------------------------------------------

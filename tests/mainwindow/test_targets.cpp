@@ -97,6 +97,29 @@ TEST_F(Targets, NothingAddedLeavesTheInputForCorrecting) {
   EXPECT_EQ(Ui().edAddress->text(), QStringLiteral("127.0.0.1"));
 }
 
+// An IPv6 literal typed in any spelling is one target, shown in its
+// canonical form; a range of IPv6 addresses is refused.
+TEST_F(Targets, IPv6AddressesAreAddedInTheirCanonicalForm) {
+  Add("2001:DB8:0:0::1", "Kamera", 443);
+  ASSERT_EQ(Count(), 1);
+  EXPECT_EQ(Target(0).Address, "2001:db8::1");
+  EXPECT_EQ(W->FTargetsModel->data(W->FTargetsModel->index(0, tcAddress),
+                                   Qt::DisplayRole),
+            QStringLiteral("2001:db8::1"));
+  EXPECT_EQ(LastEvent().Address, "[2001:db8::1]:443");
+
+  Add("[2001:db8::1]", {}, 443);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(Status(),
+            QStringLiteral("0 Ziele hinzugefügt, 1 übersprungen (bereits "
+                           "vorhanden oder mehr als 2000 Ziele)."));
+
+  Add("2001:db8::1-9");
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(Messages().last(),
+            QString::fromUtf8("Ungültiger Bereich: \"2001:db8::1-9\""));
+}
+
 TEST_F(Targets, RefusedInputLeavesTheListAlone) {
   const struct {
     const char* Address;

@@ -72,6 +72,26 @@ TEST(TargetsTableRoutines, TextAndAddressComparison) {
     EXPECT_EQ(CompareAddresses(QString::fromUtf8(C.A), QString::fromUtf8(C.B)),
               C.Expected)
         << C.A << " vs " << C.B;
+
+  // IPv4, then IPv6 by number, then host names.
+  struct {
+    const char* A;
+    const char* B;
+    int Expected;
+  } Families[] = {
+      {"255.255.255.255", "::", -1},
+      {"::1", "2001:db8::1", -1},
+      {"2001:db8::9", "2001:db8::10", -1},
+      {"2001:db8::ff", "2001:db8::1:0", -1},
+      {"2001:db8::1", "2001:DB8:0::1", 0},
+      {"fe80::1%eth0", "fe80::1%eth1", -1},
+      {"ffff::1", "a.example", -1},
+      {"0host", "2001:db8::1", 1},
+  };
+  for (const auto& C : Families)
+    EXPECT_EQ(CompareAddresses(QString::fromUtf8(C.A), QString::fromUtf8(C.B)),
+              C.Expected)
+        << C.A << " vs " << C.B;
 }
 
 TEST(TargetsTableRoutines, FormatRttNumberStateRankAndDotColours) {
@@ -346,6 +366,32 @@ TEST_F(TargetsSort, EveryColumnWithTiesInTheOrderOfAdding) {
        {3, 1, 2, 4},
        {2, 4, 1, 3}},
   });
+}
+
+// Both columns of addresses: IPv4 by number, IPv6 by number, host names;
+// the address in use shows either family.
+TEST_F(TargetsSort, AddressesOfBothFamilies) {
+  const char* Addresses[] = {"2001:db8::a", "zeta", "10.0.0.9", "2001:db8::a"};
+  TIpAddress InUse[4];
+  TryParseIpLiteral("2001:db8::2", InUse[0]);
+  TryParseIpLiteral("192.0.2.1", InUse[2]);
+  TryParseIpLiteral("2001:db8::2", InUse[3]);
+  Check({
+      {tcAddress,
+       [&](TTarget& T, int I) { T.Address = Addresses[I]; },
+       {3, 1, 4, 2},
+       {2, 1, 4, 3}},
+      {tcIp,
+       [&](TTarget& T, int I) {
+         T.IpAddress = InUse[I];
+         T.IP = InUse[I].V4();
+       },
+       {2, 3, 1, 4},
+       {1, 4, 3, 2}},
+  });
+  EXPECT_EQ(Cell(0, tcIp), "2001:db8::2");
+  EXPECT_EQ(Cell(1, tcIp), "");
+  EXPECT_EQ(Cell(2, tcIp), "192.0.2.1");
 }
 
 TEST_F(TargetsSort, TheDerivedFigures) {

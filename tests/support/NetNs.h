@@ -43,7 +43,8 @@ struct TOptions {
   QByteArray NftRules;          // for "nft -f", empty = none
   QByteArray ResolvConf;        // bind-mounted over /etc/resolv.conf
   QByteArray Hosts;             // bind-mounted over /etc/hosts
-  QString FileDir;              // where the two files above are kept
+  QByteArray GaiConf;           // bind-mounted over /etc/gai.conf
+  QString FileDir;              // where the files above are kept
 };
 
 inline bool WriteFile(const QString& Path, const QByteArray& Data) {
@@ -88,7 +89,8 @@ inline bool BindOver(const QString& Source, const char* Target) {
 
 // Sets up the calling thread's namespace; empty text or what went wrong.
 inline std::string Enter(const TOptions& O) {
-  const bool Files = !O.ResolvConf.isEmpty() || !O.Hosts.isEmpty();
+  const bool Files =
+      !O.ResolvConf.isEmpty() || !O.Hosts.isEmpty() || !O.GaiConf.isEmpty();
   if (unshare(CLONE_NEWNET | (Files ? CLONE_NEWNS : 0)) != 0)
     return std::string("unshare: ") + std::strerror(errno);
   if (!BringLoopbackUp()) return "loopback interface stays down";
@@ -106,6 +108,11 @@ inline std::string Enter(const TOptions& O) {
     if (!O.Hosts.isEmpty() && !(WriteFile(O.FileDir + "/hosts", O.Hosts) &&
                                 BindOver(O.FileDir + "/hosts", "/etc/hosts")))
       return "hosts not replaced";
+    // The C library reads it again once it sees another file there.
+    if (!O.GaiConf.isEmpty() &&
+        !(WriteFile(O.FileDir + "/gai.conf", O.GaiConf) &&
+          BindOver(O.FileDir + "/gai.conf", "/etc/gai.conf")))
+      return "gai.conf not replaced (does /etc/gai.conf exist?)";
   }
   if (!O.NftRules.isEmpty()) {
     char Path[] = "/tmp/zentrovia-nft-XXXXXX";
@@ -178,6 +185,43 @@ inline std::string RunEach(const std::vector<TOptions>& Options,
   for (const std::string& F : Failures)
     if (!F.empty()) return F;
   return {};
+}
+
+// A link of the calling thread's namespace for addresses of the test's own:
+// a dummy interface, or where the kernel has no dummy driver one end of a
+// veth pair whose other end (Name + "p") is up here too. The addresses
+// (with their prefix length, "2001:db8:5::1/64") are added without
+// duplicate address detection, so that they are usable at once, all by
+// one "ip -batch"; returns once they are in use, "" or what failed.
+inline std::string AddLocalLink(const std::string& Name,
+                                const std::vector<std::string>& Addresses) {
+  const std::string Link = "ip link add " + Name + " type dummy 2>/dev/null" +
+                           " || { ip link add " + Name + " type veth peer" +
+                           " name " + Name + "p && ip link set " + Name +
+                           "p up; }";
+  if (!Spawn("sh", "-c", Link.c_str())) return "no dummy or veth link";
+  QByteArray Batch = QByteArray("link set ") + Name.c_str() + " up\n";
+  for (const std::string& A : Addresses)
+    Batch += QByteArray("addr add ") + A.c_str() + " dev " + Name.c_str() +
+             " nodad\n";
+  char Path[] = "/tmp/zentrovia-ip6-XXXXXX";
+  const int Fd = mkstemp(Path);
+  if (Fd < 0) return "no file for the addresses";
+  const bool Written = write(Fd, Batch.constData(), size_t(Batch.size())) ==
+                       ssize_t(Batch.size());
+  close(Fd);
+  const bool Added = Written && Spawn("ip", "-batch", Path);
+  unlink(Path);
+  if (!Added) return "ip -batch failed";
+  // IPv6 takes addresses into use once the link has its carrier, which a
+  // new veth pair reports with a delay of up to a second.
+  const std::string Tentative =
+      "ip -6 addr show dev " + Name + " tentative | grep -q inet6";
+  for (int I = 0; I < 100; ++I) {
+    if (!Spawn("sh", "-c", Tentative.c_str())) return {};
+    usleep(50000);
+  }
+  return "the addresses stay tentative";
 }
 
 // Allows or refuses ping sockets in the calling thread's namespace.
