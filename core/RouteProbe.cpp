@@ -92,7 +92,8 @@ bool Dump(int Fd, uint16_t Type, unsigned char Family, size_t BodySize,
     const ssize_t Got = recv(Fd, Buffer.data(), size_t(Buffer.size()), 0);
     if (Got < 0 && errno == EINTR) continue;
     if (Got <= 0) return false;  // time-out or error
-    int Left = int(Got);
+    ssize_t Left =
+        Got;  // signed and wider than the 32-bit lengths it is compared with
     for (auto* H = reinterpret_cast<const nlmsghdr*>(Buffer.constData());
          NLMSG_OK(H, Left); H = NLMSG_NEXT(H, Left)) {
       if (H->nlmsg_seq != Request.Header.nlmsg_seq) continue;

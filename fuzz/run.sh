@@ -23,7 +23,7 @@ fi
 # many of them; an IPv4 text is short.
 max_len() {
   case "$1" in
-    ipv4) echo 256 ;;
+    ipv4 | ipv6) echo 256 ;;
     address_input | csv_line) echo 4096 ;;
     *) echo 16384 ;;
   esac
