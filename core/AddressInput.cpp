@@ -10,15 +10,6 @@ namespace {
 constexpr uint32_t MaxRangeSize = 1024;
 constexpr int MaxAddressLength = 253;
 
-// Blanks and control characters off both ends (every code up to U+0020).
-QString TrimBlanks(const QString& Text) {
-  qsizetype First = 0;
-  qsizetype Last = Text.size();
-  while (First < Last && Text[First].unicode() <= 0x20) ++First;
-  while (Last > First && Text[Last - 1].unicode() <= 0x20) --Last;
-  return Text.mid(First, Last - First);
-}
-
 // The next part of Text from Pos on (empty at the end); Pos moves past it.
 // Parts are taken one by one, so that a huge input is never split whole.
 QString NextPart(const QString& Text, qsizetype& Pos) {
@@ -57,13 +48,14 @@ bool ExpandRange(const QString& Part, QStringList& Out, qsizetype Limit,
                  bool& Cut) {
   const qsizetype Dash = Part.indexOf(QLatin1Char('-'));
   if (Dash <= 0 || IsIPv6Literal(Part)) return false;
-  const QString StartText = TrimBlanks(Part.left(Dash));
+  const QString StartText = TrimAddressText(Part.left(Dash));
   if (IsIPv6Literal(StartText))
     Refuse(QStringLiteral("Ungültiger Bereich: \"%1\"").arg(ShortText(Part)));
   uint32_t Start = 0;
   if (!TryParseIPv4(StartText, Start)) return false;
 
-  const uint32_t End = RangeEnd(Part, Start, TrimBlanks(Part.mid(Dash + 1)));
+  const uint32_t End =
+      RangeEnd(Part, Start, TrimAddressText(Part.mid(Dash + 1)));
   if (End < Start)
     Refuse(QStringLiteral(
                "Bereich \"%1\": die Endadresse liegt vor der Startadresse.")
@@ -101,7 +93,7 @@ TAddressList ParseAddressList(const QString& Text, qsizetype Limit) {
   qsizetype Pos = 0;
   for (QString Raw = NextPart(Text, Pos); !Raw.isEmpty();
        Raw = NextPart(Text, Pos)) {
-    const QString Part = TrimBlanks(Raw);
+    const QString Part = TrimAddressText(Raw);
     if (Part.isEmpty()) continue;
     // No part is read once no more addresses can be taken, so a huge input
     // costs no more than the limit.

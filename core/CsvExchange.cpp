@@ -7,9 +7,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "CsvCells.h"
 #include "FileChecks.h"
 
@@ -30,22 +27,7 @@ QString Decode(QStringConverter::Encoding Encoding, QByteArrayView Bytes) {
 QString ReadWholeImportFile(const QString& FileName, QByteArray& Bytes) {
   if (!QFileInfo::exists(FileName))
     return QStringLiteral("Datei nicht gefunden");
-  QString Reason;
-  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
-  if (Fd < 0) return Reason;
-  QFile File;
-  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    close(Fd);
-    return File.errorString();
-  }
-  if (File.size() > MaxImportBytes)
-    return QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
-        .arg(MaxImportBytes / (1024 * 1024));
-  // Never more than the limit, should the file grow while it is read, and
-  // no more than it holds: read(n) takes a buffer of n bytes first.
-  Bytes = File.read(qMin(File.size(), MaxImportBytes) + 1);
-  if (File.error() != QFileDevice::NoError) return File.errorString();
-  return {};
+  return ReadRegularFile(FileName, MaxImportBytes, Bytes);
 }
 
 // A UTF-16 file may hold half of a surrogate pair (a cut or broken file);

@@ -100,6 +100,33 @@ int OpenRegularFile(const QString& Path, int Flags, mode_t Mode,
   return Fd;
 }
 
+bool OpenRegularFileForReading(const QString& Path, QFile& File,
+                               QString& Reason) {
+  const int Fd = OpenRegularFile(Path, O_RDONLY, 0, Reason);
+  if (Fd < 0) return false;
+  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(Fd);
+    Reason = File.errorString();
+    return false;
+  }
+  return true;
+}
+
+QString ReadRegularFile(const QString& Path, qint64 MaxBytes,
+                        QByteArray& Bytes) {
+  QFile File;
+  QString Reason;
+  if (!OpenRegularFileForReading(Path, File, Reason)) return Reason;
+  if (File.size() > MaxBytes)
+    return QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
+        .arg(MaxBytes / (1024 * 1024));
+  // What the file holds: read(n) takes a buffer of n bytes first, the
+  // whole limit for every read of a small file.
+  Bytes = File.read(qMin(File.size(), MaxBytes) + 1);
+  if (File.error() != QFileDevice::NoError) return File.errorString();
+  return {};
+}
+
 bool WriteAll(int Fd, const QByteArray& Bytes) {
   const char* Data = Bytes.constData();
   qsizetype Left = Bytes.size();

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+class QFile;
+
 // The German reason for a system error code ("Kein Platz auf dem
 // Datenträger" for ENOSPC); codes without a text of their own give the
 // system's text with the number.
@@ -27,6 +29,17 @@ QString NotARegularFileReason(const QString& Path);
 // descriptor is blocking again on return.
 int OpenRegularFile(const QString& Path, int Flags, mode_t Mode,
                     QString& Reason);
+
+// Path opened for reading into File, as OpenRegularFile opens it; false
+// with Reason set.
+bool OpenRegularFileForReading(const QString& Path, QFile& File,
+                               QString& Reason);
+
+// All of the regular file Path: empty on success, else the German reason.
+// A file beyond MaxBytes is refused ("Datei ist zu groß (höchstens N MB)"),
+// and never more than MaxBytes + 1 bytes are read, should it grow meanwhile.
+QString ReadRegularFile(const QString& Path, qint64 MaxBytes,
+                        QByteArray& Bytes);
 
 // Writes all of Bytes to Fd, going on after short writes and signals; false
 // with errno set on failure.

@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "FileChecks.h"
 #include "uMonitor.h"
 #include "uPingTools.h"
@@ -21,27 +18,8 @@ constexpr qint64 MaxIniBytes = 16 * 1024 * 1024;
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes,
                    QString& Reason) {
   if (!QFileInfo::exists(FileName)) return true;
-  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
-  if (Fd < 0) return false;
-  QFile File;
-  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    close(Fd);
-    Reason = File.errorString();
-    return false;
-  }
-  if (File.size() > MaxIniBytes) {
-    Reason = QStringLiteral("Datei ist zu groß (höchstens %1 MB)")
-                 .arg(MaxIniBytes / (1024 * 1024));
-    return false;
-  }
-  // What the file holds, never more than the limit: read(n) takes a
-  // buffer of n bytes first, 16 MB for every read of a small file.
-  Bytes = File.read(qMin(File.size(), MaxIniBytes) + 1);
-  if (File.error() != QFileDevice::NoError) {
-    Reason = File.errorString();
-    return false;
-  }
-  return true;
+  Reason = ReadRegularFile(FileName, MaxIniBytes, Bytes);
+  return Reason.isEmpty();
 }
 
 // A save that changes nothing must not touch the file: an administrator's

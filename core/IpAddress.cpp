@@ -18,13 +18,6 @@ constexpr qsizetype MaxZoneLength = IF_NAMESIZE - 1;
 // "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255"
 constexpr qsizetype MaxLiteralLength = INET6_ADDRSTRLEN - 1;
 
-QString TrimControl(const QString& Text) {
-  qsizetype Begin = 0, End = Text.size();
-  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
-  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
-  return Text.mid(Begin, End - Begin);
-}
-
 bool IsZoneChar(QChar C) {
   const char16_t U = C.unicode();
   return (U >= u'A' && U <= u'Z') || (U >= u'a' && U <= u'z') ||
@@ -178,7 +171,7 @@ QString TIpAddress::Text() const {
 
 bool TryParseIPv6(const QString& Text, TIpv6Literal& Out) {
   Out = TIpv6Literal{};
-  QString Literal = TrimControl(Text);
+  QString Literal = TrimAddressText(Text);
   if (Literal.startsWith(QLatin1Char('['))) {
     if (Literal.size() < 3 || !Literal.endsWith(QLatin1Char(']'))) return false;
     Literal = Literal.mid(1, Literal.size() - 2);

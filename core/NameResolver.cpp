@@ -9,17 +9,6 @@
 
 #include "uPingTools.h"
 
-namespace {
-
-QString TrimControl(const QString& Text) {
-  qsizetype Begin = 0, End = Text.size();
-  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
-  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
-  return Text.mid(Begin, End - Begin);
-}
-
-}  // namespace
-
 struct TNameResolver::TShared {
   std::mutex Lock;  // guards everything below
   std::deque<QString> Queue;
@@ -78,7 +67,7 @@ void TNameResolver::LookUpThread(std::shared_ptr<TShared> Shared) {
     Answer.Name = Shared->Queue.front();
     Shared->Queue.pop_front();
     Lock.unlock();
-    const QString Trimmed = TrimControl(Answer.Name);
+    const QString Trimmed = TrimAddressText(Answer.Name);
     Answer.Ok = !Trimmed.isEmpty() && ResolveIpName(Trimmed, Answer.Address);
     if (!Answer.Ok) Answer.Address = {};
     Lock.lock();

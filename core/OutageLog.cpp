@@ -8,9 +8,6 @@
 #include <QFileInfo>
 #include <QTime>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "CsvCells.h"
@@ -56,14 +53,8 @@ void DropOldest(QList<T>& List, qsizetype Keep) {
 // start is skipped. False when the file cannot be read.
 bool ReadTailLines(const QString& FileName, qsizetype MaxLines,
                    QStringList& Lines, QString& Reason) {
-  const int Fd = OpenRegularFile(FileName, O_RDONLY, 0, Reason);
-  if (Fd < 0) return false;
   QFile File;
-  if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    close(Fd);
-    Reason = File.errorString();
-    return false;
-  }
+  if (!OpenRegularFileForReading(FileName, File, Reason)) return false;
   const qint64 Size = File.size();
   QList<QByteArray> Blocks;  // newest block first
   qint64 Pos = Size;

@@ -5,14 +5,6 @@
 
 namespace {
 
-// Characters of code <= 32 removed from both ends.
-QString TrimControl(const QString& Text) {
-  qsizetype Begin = 0, End = Text.size();
-  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
-  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
-  return Text.mid(Begin, End - Begin);
-}
-
 int DigitValue(QChar C, int Base) {
   const char16_t U = C.unicode();
   int V = -1;
@@ -83,7 +75,7 @@ bool TryParseIntGrammar(const QString& Text, int64_t& Value) {
 
 bool TryParseIPv4(const QString& Text, uint32_t& IP) {
   IP = 0;
-  const QString Trimmed = TrimControl(Text);
+  const QString Trimmed = TrimAddressText(Text);
   if (Trimmed.isEmpty()) return false;
   const QStringList Parts = Trimmed.split(QLatin1Char('.'));
   if (Parts.size() != 4) return false;
@@ -94,4 +86,11 @@ bool TryParseIPv4(const QString& Text, uint32_t& IP) {
     IP = (IP << 8) | static_cast<uint32_t>(Value);
   }
   return true;
+}
+
+QString TrimAddressText(const QString& Text) {
+  qsizetype Begin = 0, End = Text.size();
+  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
+  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
+  return Text.mid(Begin, End - Begin);
 }

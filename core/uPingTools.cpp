@@ -25,13 +25,6 @@ std::mutex& ResolverLock() {
   return Lock;
 }
 
-QString TrimControl(const QString& Text) {
-  qsizetype Begin = 0, End = Text.size();
-  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
-  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
-  return Text.mid(Begin, End - Begin);
-}
-
 // Runs one probe on a loop of its own until it has its outcome.
 TProbeOutcome RunSingleProbe(TProbeLoop& Loop) {
   std::vector<TProbeOutcome> Done;
@@ -43,42 +36,40 @@ TProbeOutcome RunSingleProbe(TProbeLoop& Loop) {
 
 // --- Name look-ups --------------------------------------------------------
 
-bool ResolveName(const QString& Name, uint32_t& IP) {
-  IP = 0;
+namespace {
+
+// The system's first answer for Name of Family (AF_INET or AF_UNSPEC); the
+// rest of its answers are fall-backs this program does not use.
+TIpAddress FirstAddress(const QString& Name, int Family) {
   addrinfo Hints{};
-  Hints.ai_family = AF_INET;
+  Hints.ai_family = Family;
   Hints.ai_socktype = SOCK_STREAM;  // one entry per address, not per protocol
   addrinfo* List = nullptr;
   if (getaddrinfo(Name.toLocal8Bit().constData(), nullptr, &Hints, &List) != 0)
-    return false;
-  bool Found = false;
-  if (List && List->ai_family == AF_INET && List->ai_addr) {
-    IP = ntohl(
-        reinterpret_cast<const sockaddr_in*>(List->ai_addr)->sin_addr.s_addr);
-    Found = true;
-  }
+    return {};
+  const TIpAddress Address =
+      List ? TIpAddress::FromSockAddr(List->ai_addr) : TIpAddress();
   freeaddrinfo(List);
-  return Found;
+  return Address;
+}
+
+}  // namespace
+
+bool ResolveName(const QString& Name, uint32_t& IP) {
+  const TIpAddress Address = FirstAddress(Name, AF_INET);
+  IP = Address.V4();
+  return Address.IsV4();
 }
 
 bool ResolveIpName(const QString& Name, TIpAddress& Address) {
-  Address = {};
-  addrinfo Hints{};
-  Hints.ai_family = AF_UNSPEC;
-  Hints.ai_socktype = SOCK_STREAM;  // one entry per address, not per protocol
-  addrinfo* List = nullptr;
-  if (getaddrinfo(Name.toLocal8Bit().constData(), nullptr, &Hints, &List) != 0)
-    return false;
-  // The first entry is the system's choice; the rest are its fall-backs.
-  if (List) Address = TIpAddress::FromSockAddr(List->ai_addr);
-  freeaddrinfo(List);
+  Address = FirstAddress(Name, AF_UNSPEC);
   return !Address.IsNone();
 }
 
 bool ResolveAddress(const QString& Text, uint32_t& IP) {
   if (TryParseIPv4(Text, IP)) return true;
   IP = 0;
-  const QString Name = TrimControl(Text);
+  const QString Name = TrimAddressText(Text);
   if (Name.isEmpty()) return false;
   std::lock_guard Guard(ResolverLock());
   return ResolveName(Name, IP);

@@ -20,6 +20,10 @@ QString IpToStr(uint32_t IP);
 // octal; 0…255. Surrounding characters of code <= 32 are trimmed first.
 bool TryParseIPv4(const QString& Text, uint32_t& IP);
 
+// An address text as every reader takes it: the characters of code <= 32
+// (blanks, tabs, line ends, NUL) off both ends.
+QString TrimAddressText(const QString& Text);
+
 // Integer grammar shared by the address parts and the INI reader: leading
 // blanks (U+0020), optional sign, decimal or "$"/"x"/"0x" hexadecimal, at
 // least one digit, nothing after the digits, fits in 32 bits.

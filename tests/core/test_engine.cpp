@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "IcmpEcho.h"
+#include "IcmpRoutes.h"
 #include "NetNs.h"
 #include "QtPrinters.h"
 #include "uMonitor.h"
@@ -120,21 +121,6 @@ table ip engine {
   }
 }
 )";
-
-// The two ICMP routes: ping sockets allowed in the namespace, or refused,
-// which leaves root the raw socket.
-struct TRoute {
-  const char* Name;
-  bool PingSockets;
-};
-constexpr TRoute Routes[] = {{"ping socket", true}, {"raw socket", false}};
-
-NetNs::TOptions RouteOptions(const TRoute& R, const QByteArray& Rules = {}) {
-  NetNs::TOptions O;
-  O.OpenPingSockets = R.PingSockets;
-  O.NftRules = Rules;
-  return O;
-}
 
 // 127.0.1.1 … 127.0.8.250.
 QString ManyAddress(int I) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IcmpEcho.h"
+#include "IcmpRoutes.h"
 #include "NetNs.h"
 #include "ProbeLoop.h"
 #include "QtPrinters.h"
@@ -103,37 +104,6 @@ TEST(IcmpEcho, PayloadIsTheProgramsText) {
 
 // --- ICMP over the loop's one socket, both routes -------------------------
 
-// The two ways to a namespace of the test's own: ping sockets allowed, or
-// refused, which leaves root the raw socket.
-struct TRoute {
-  const char* Name;
-  bool PingSockets;
-  TIcmpRoute Expected;
-};
-constexpr TRoute Routes[] = {
-    {"ping socket", true, TIcmpRoute::PingSocket},
-    {"raw socket", false, TIcmpRoute::RawSocket},
-};
-
-NetNs::TOptions RouteOptions(const TRoute& R, const QByteArray& Rules = {}) {
-  NetNs::TOptions O;
-  O.OpenPingSockets = R.PingSockets;
-  O.NftRules = Rules;
-  return O;
-}
-
-std::vector<NetNs::TOptions> BothRoutes(const QByteArray& Rules = {}) {
-  return {RouteOptions(Routes[0], Rules), RouteOptions(Routes[1], Rules)};
-}
-
-// Runs the loop until every started probe has its outcome.
-std::vector<TProbeOutcome> RunLoop(TProbeLoop& Loop, size_t Count) {
-  std::vector<TProbeOutcome> Done;
-  const TSteadyNs Limit = SteadyNowNs() + TSteadyNs(10000) * 1000000;
-  while (Done.size() < Count && SteadyNowNs() < Limit) Loop.Poll(Limit, Done);
-  return Done;
-}
-
 TEST(ProbeLoopIcmp, ManyEchoesOnOneSocketEachGetTheirOwnReply) {
   SKIP_UNLESS_ROOT();
   // Many batches: replies come in while the loop is still sending.
@@ -220,16 +190,22 @@ TEST(ProbeLoopIcmp, RefusedPingSocketIsTriedAgainAfterTheRetryTime) {
   });
 }
 
+// The loopback of either family.
 TEST(IcmpEcho, PingIcmpAnswersForLoopbackOnBothRoutes) {
   SKIP_UNLESS_ROOT();
   const std::string Failure = NetNs::RunEach(BothRoutes(), [&](size_t R) {
     SCOPED_TRACE(Routes[R].Name);
-    double Rtt = 5;
-    QString Info = "x";
-    EXPECT_TRUE(PingIcmp(Ip("127.0.0.1"), 1000, Rtt, Info));
-    EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
-    EXPECT_GE(Rtt, 0);
-    EXPECT_LT(Rtt, 1000);
+    for (const char* Loopback : {"127.0.0.1", "::1"}) {
+      SCOPED_TRACE(Loopback);
+      TIpAddress Address;
+      ASSERT_TRUE(TryParseIpLiteral(QString::fromLatin1(Loopback), Address));
+      double Rtt = 5;
+      QString Info = "x";
+      EXPECT_TRUE(PingIcmp(Address, 1000, Rtt, Info));
+      EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
+      EXPECT_GE(Rtt, 0);
+      EXPECT_LT(Rtt, 1000);
+    }
   });
   ASSERT_TRUE(Failure.empty()) << Failure;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IcmpEcho.h"
+#include "IcmpRoutes.h"
 #include "NameResolver.h"
 #include "NetNsPeer.h"
 #include "ProbeLoop.h"
@@ -112,72 +113,6 @@ bool ConnectRouter(TNetNsPeer& Router) {
   return false;
 }
 
-// The two ways to ICMP in a namespace of the test's own: ping sockets
-// allowed, or refused, which leaves root the raw socket.
-struct TRoute {
-  const char* Name;
-  bool PingSockets;
-  TIcmpRoute Expected;
-};
-constexpr TRoute Routes[] = {
-    {"ping socket", true, TIcmpRoute::PingSocket},
-    {"raw socket", false, TIcmpRoute::RawSocket},
-};
-
-std::vector<NetNs::TOptions> BothRoutes(const QByteArray& Rules = {}) {
-  std::vector<NetNs::TOptions> Options(2);
-  for (size_t R = 0; R < 2; ++R) {
-    Options[R].OpenPingSockets = Routes[R].PingSockets;
-    Options[R].NftRules = Rules;
-  }
-  return Options;
-}
-
-std::vector<TProbeOutcome> RunLoop(TProbeLoop& Loop, size_t Count) {
-  std::vector<TProbeOutcome> Done;
-  const TSteadyNs Limit = SteadyNowNs() + TSteadyNs(10000) * 1000000;
-  while (Done.size() < Count && SteadyNowNs() < Limit) Loop.Poll(Limit, Done);
-  return Done;
-}
-
-// Accepts and closes every connection on all IPv6 addresses of the
-// namespace, on a thread of its own.
-class TIPv6Listener {
- public:
-  TIPv6Listener() {
-    FFd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 A{};
-    A.sin6_family = AF_INET6;
-    A.sin6_addr = in6addr_any;
-    bind(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A);
-    socklen_t L = sizeof A;
-    getsockname(FFd, reinterpret_cast<sockaddr*>(&A), &L);
-    FPort = ntohs(A.sin6_port);
-    listen(FFd, 4096);
-    FThread = std::thread([this] {
-      while (!FStop) {
-        pollfd P{FFd, POLLIN, 0};
-        if (poll(&P, 1, 50) > 0) {
-          const int C = accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
-          if (C >= 0) close(C);
-        }
-      }
-    });
-  }
-  ~TIPv6Listener() {
-    FStop = true;
-    FThread.join();
-    close(FFd);
-  }
-  uint16_t Port() const { return FPort; }
-
- private:
-  int FFd = -1;
-  uint16_t FPort = 0;
-  std::atomic<bool> FStop{false};
-  std::thread FThread;
-};
-
 // A port of [::1] on which nothing listens.
 uint16_t ClosedPort() {
   const int Fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -194,20 +129,6 @@ uint16_t ClosedPort() {
 }  // namespace
 
 // --- ICMPv6 ------------------------------------------------------------------
-
-TEST(Icmp6, LoopbackAnswersOnBothRoutes) {
-  SKIP_UNLESS_ROOT();
-  const std::string Failure = NetNs::RunEach(BothRoutes(), [&](size_t R) {
-    SCOPED_TRACE(Routes[R].Name);
-    double Rtt = 5;
-    QString Info = "x";
-    EXPECT_TRUE(PingIcmp(Ip("::1"), 1000, Rtt, Info));
-    EXPECT_TRUE(Info.isEmpty()) << Info.toStdString();
-    EXPECT_GE(Rtt, 0);
-    EXPECT_LT(Rtt, 1000);
-  });
-  ASSERT_TRUE(Failure.empty()) << Failure;
-}
 
 // Echoes of both families through one loop at once: each family has its
 // socket and its sequence numbers, and every echo gets its own reply.
@@ -346,7 +267,7 @@ TEST(Tcp6, OpenClosedSilentAndRefusedPorts) {
   O.NftRules = FilterRules;
   IN_NETNS(O, [] {
     ASSERT_EQ(AddTestLink(), "");
-    TIPv6Listener Listener;
+    TLoopbackListener Listener(AF_INET6);
     const uint16_t Closed = ClosedPort();
     const struct {
       const char* Target;
@@ -518,7 +439,7 @@ TEST(Engine6, TargetsOfBothFamiliesInOneRun) {
   const std::string Failure = NetNs::RunEach(Options, [&](size_t R) {
     SCOPED_TRACE(Routes[R].Name);
     ASSERT_EQ(AddTestLink(), "");
-    TIPv6Listener Listener;
+    TLoopbackListener Listener(AF_INET6);
     const struct {
       const char* Address;
       TCheckKind Kind;

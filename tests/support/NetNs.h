@@ -247,21 +247,25 @@ inline bool AllowPingSockets(bool Allow) {
     ASSERT_TRUE(NsFailure_.empty()) << "namespace: " << NsFailure_;      \
   } while (0)
 
-// A TCP listener on all loopback addresses of the current namespace that
-// accepts and closes every connection on a thread of its own.
+// A TCP listener on all addresses of one family (AF_INET or AF_INET6) of
+// the current namespace that accepts and closes every connection on a
+// thread of its own.
 class TLoopbackListener {
  public:
-  TLoopbackListener() {
-    FFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit TLoopbackListener(int Family = AF_INET) {
+    FFd = socket(Family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int On = 1;
     setsockopt(FFd, SOL_SOCKET, SO_REUSEADDR, &On, sizeof On);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_addr.s_addr = htonl(INADDR_ANY);
-    bind(FFd, reinterpret_cast<sockaddr*>(&A), sizeof A);
+    sockaddr_storage A{};
+    A.ss_family = sa_family_t(Family);  // the wildcard address, any port
+    const socklen_t Size =
+        Family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    bind(FFd, reinterpret_cast<sockaddr*>(&A), Size);
     socklen_t L = sizeof A;
     getsockname(FFd, reinterpret_cast<sockaddr*>(&A), &L);
-    FPort = ntohs(A.sin_port);
+    FPort = Family == AF_INET6
+                ? ntohs(reinterpret_cast<sockaddr_in6*>(&A)->sin6_port)
+                : ntohs(reinterpret_cast<sockaddr_in*>(&A)->sin_port);
     listen(FFd, 4096);
     FThread = std::thread([this] {
       while (!FStop) {
