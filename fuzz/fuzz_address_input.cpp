@@ -3,6 +3,7 @@
 // IsValidAddress, ParseTcpPort).
 #include "AddressInput.h"
 #include "FuzzSupport.h"
+#include "IpAddress.h"
 
 namespace {
 
@@ -50,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                   Addresses);
   }
 
-  // A single part is taken as it stands exactly when it is a valid address.
+  // A single part is taken as it stands (an IPv6 literal in its canonical
+  // form) exactly when it is a valid address.
   if (IsPlainPart(Text)) {
     FUZZ_CHECK_EQ(IsValidAddress(Text), !Refused);
-    if (!Refused) FUZZ_CHECK_EQ(Addresses, QStringList{Text});
+    if (!Refused) FUZZ_CHECK_EQ(Addresses, QStringList{CanonicalAddress(Text)});
   }
 
   // A smaller limit reads the same list up to it and says when it cut;
