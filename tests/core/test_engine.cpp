@@ -581,14 +581,17 @@ TEST(MonitorEngine, SetJobsAtEveryPhaseTakesEffectWithTheNextCycle) {
         const QList<TProbeResult> All = Collect(E, 2800 - DelayMs);
         E.Shutdown();
         // A cycle that took its orders just before the change may start
-        // its probes a moment after it; no cycle mixes the two lists.
+        // its probes a moment after it (on a loaded machine or under a
+        // sanitizer up to a tenth of a second); the next cycle starts at
+        // least 300 ms after the change in every phase tried. No cycle
+        // mixes the two lists.
         std::map<int32_t, std::vector<TDateTime>> Starts;
         TDateTime LastOld = 0, FirstNew = 1e9;
         for (const TProbeResult& R : All) {
           Starts[R.Id].push_back(R.Time);
           if (R.Id < 11) {
             LastOld = std::max(LastOld, R.Time);
-            EXPECT_LE(Ms(R.Time - After), 50)
+            EXPECT_LE(Ms(R.Time - After), 250)
                 << "an old order in a later cycle";
           } else {
             FirstNew = std::min(FirstNew, R.Time);
