@@ -13,7 +13,7 @@ bool StartsFormula(QChar C) {
 
 // From From on: apostrophes (none or more), then a character that starts a
 // formula.
-bool NeedsGuard(const QString& Text, qsizetype From = 0) {
+bool NeedsGuard(QStringView Text, qsizetype From = 0) {
   qsizetype I = From;
   while (I < Text.size() && Text[I] == QLatin1Char('\'')) ++I;
   return I < Text.size() && StartsFormula(Text[I]);
@@ -32,3 +32,17 @@ QString UnguardCsvFormula(const QString& Text) {
 }
 
 QString CsvCell(const QString& Text) { return CsvQuote(GuardCsvFormula(Text)); }
+
+void AppendCsvCell(QString& Line, QStringView Text) {
+  Line += QLatin1Char('"');
+  if (NeedsGuard(Text)) Line += QLatin1Char('\'');
+  qsizetype Done = 0;
+  for (qsizetype Quote = Text.indexOf(QLatin1Char('"')); Quote >= 0;
+       Quote = Text.indexOf(QLatin1Char('"'), Done)) {
+    Line += Text.sliced(Done, Quote + 1 - Done);
+    Line += QLatin1Char('"');
+    Done = Quote + 1;
+  }
+  Line += Text.sliced(Done);
+  Line += QLatin1Char('"');
+}

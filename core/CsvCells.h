@@ -20,3 +20,5 @@ QString GuardCsvFormula(const QString& Text);
 QString UnguardCsvFormula(const QString& Text);
 // One written cell: guarded, then quoted (CsvQuote).
 QString CsvCell(const QString& Text);
+// The same cell appended to Line, for lines built at every result.
+void AppendCsvCell(QString& Line, QStringView Text);

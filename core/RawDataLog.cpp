@@ -65,17 +65,23 @@ QString RawLogPathIn(const QString& LogDir, TDateTime Time) {
 
 void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R) {
   if (FTimeSep.isNull()) FTimeSep = TimeSeparator();
-  // The unquoted cells are the program's own: an address, a word, and a
-  // response time that an answered probe never has below 0.
-  const QStringList Fields{
-      CsvCell(LogTimeText(R.Time, true, FTimeSep)),
-      CsvCell(BlankControlChars(T.DisplayName())),
-      CsvCell(BlankControlChars(T.AddressText())),
-      R.ProbedAddress().Text(),
-      R.Ok ? QStringLiteral("OK") : QStringLiteral("keine Antwort"),
-      R.Ok ? RawRttText(R.RTT) : QString(),
-      CsvCell(BlankControlChars(R.Info))};
-  FBuf.append({DayOf(R.Time).toJulianDay(), Fields.join(QLatin1Char(';'))});
+  // Built in place: 2000 lines a second are most of what the window's thread
+  // does. The unquoted cells are the program's own: an address, a word, and
+  // a response time that an answered probe never has below 0.
+  QString Line;
+  Line.reserve(160);
+  AppendCsvCell(Line, LogTimeText(R.Time, true, FTimeSep));
+  Line += QLatin1Char(';');
+  AppendCsvCell(Line, BlankControlChars(T.DisplayName()));
+  Line += QLatin1Char(';');
+  AppendCsvCell(Line, BlankControlChars(T.AddressText()));
+  Line += QLatin1Char(';');
+  Line += R.ProbedAddress().Text();
+  Line += R.Ok ? QStringLiteral(";OK;") : QStringLiteral(";keine Antwort;");
+  if (R.Ok) Line += RawRttText(R.RTT);
+  Line += QLatin1Char(';');
+  AppendCsvCell(Line, BlankControlChars(R.Info));
+  FBuf.append({DayOf(R.Time).toJulianDay(), std::move(Line)});
 }
 
 QString TRawDataLog::Flush(const QString& LogDir) {

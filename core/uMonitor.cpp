@@ -254,10 +254,17 @@ void AppendLinesUtf8(const QString& FileName, const QString& Header,
   // An empty file is begun like a new one.
   const bool IsNew = OldSize == 0;
 
+  const QLatin1StringView LineEnd("\r\n");
+  qsizetype Size = 2 + Header.size() + 2;
+  for (const QString& Line : Lines) Size += Line.size() + 2;
   QString Text;
-  if (!EndsWithLineEnd(Fd, OldSize)) Text += QStringLiteral("\r\n");
-  if (IsNew && !Header.isEmpty()) Text += Header + QStringLiteral("\r\n");
-  for (const QString& Line : Lines) Text += Line + QStringLiteral("\r\n");
+  Text.reserve(Size);  // 2000 raw-data lines a second: one allocation
+  if (!EndsWithLineEnd(Fd, OldSize)) Text += LineEnd;
+  if (IsNew && !Header.isEmpty()) Text += Header + LineEnd;
+  for (const QString& Line : Lines) {
+    Text += Line;
+    Text += LineEnd;
+  }
   QByteArray Bytes = Text.toUtf8();
   if (IsNew) Bytes.prepend("\xEF\xBB\xBF");
 

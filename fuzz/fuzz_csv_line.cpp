@@ -63,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                !QStringLiteral("=+-@\t\r").contains(Guarded[0]));
     FUZZ_CHECK_EQ(UnguardCsvFormula(Guarded), F);
     Cells.append(CsvCell(F));
+    // The cell built in place is the same cell.
+    QString Appended = QStringLiteral("x;");
+    AppendCsvCell(Appended, F);
+    FUZZ_CHECK_EQ(Appended, QStringLiteral("x;") + Cells.last());
   }
   QStringList Read = SplitCsvLine(Cells.join(Separator), Separator);
   for (QString& F : Read) F = UnguardCsvFormula(F);

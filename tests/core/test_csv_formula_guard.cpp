@@ -46,12 +46,18 @@ TEST(CsvFormulaGuard, FormulaStartsGetAnApostropheAndComeBack) {
       {" =x", " =x"},
       {"a=b", "a=b"},
       {"–", "–"},  // the en dash of a missing value is no minus
+      {"\"", "\""},
+      {"=\"\"", "'=\"\""},
+      {"a\"b\"", "a\"b\""},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
     EXPECT_EQ(GuardCsvFormula(U(C.Text)), U(C.Written));
     EXPECT_EQ(UnguardCsvFormula(U(C.Written)), U(C.Text));
     EXPECT_EQ(CsvCell(U(C.Text)), CsvQuote(U(C.Written)));
+    QString Line = U("12;");
+    AppendCsvCell(Line, U(C.Text));
+    EXPECT_EQ(Line, U("12;") + CsvQuote(U(C.Written)));
   }
 }
 
