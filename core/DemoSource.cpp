@@ -69,7 +69,6 @@ void ApplyDemoSettings(TMonSettings& S) {
   S.LogDir = QString::fromUtf8(DemoLogDir);
 }
 
-
 TDemoSimulation::TDemoSimulation(const TTargetList& Targets,
                                  const TClock& Clock, int32_t IntervalSec,
                                  TDateTime T0)
@@ -173,14 +172,11 @@ namespace {
 
 TMonEvent DemoEvent(TDateTime Time, TEventKind Kind, const QString& Target,
                     const QString& Address, const QString& Details) {
-  TMonEvent E;
-  E.Time = Time;
-  E.Kind = Kind;
-  E.Target = Target;
-  E.Address = Address;
-  E.Duration = -1;
-  E.Details = Details;
-  return E;
+  return {.Time = Time,
+          .Kind = Kind,
+          .Target = Target,
+          .Address = Address,
+          .Details = Details};
 }
 
 }  // namespace
@@ -200,11 +196,11 @@ void StartDemo(TMonitorSession& Session) {
   auto Simulation = std::make_unique<TDemoSimulation>(
       Targets, Session.Clock(), Settings.IntervalSec, Now0);
 
-  QList<TMonEvent> Events{DemoEvent(
-      StartTime, ekStart, QStringLiteral("Alle Ziele"), QString(),
-      QStringLiteral("%1 aktive Ziele  ·  %2")
-          .arg(Targets.Count())
-          .arg(Settings.Summary()))};
+  QList<TMonEvent> Events{DemoEvent(StartTime, ekStart,
+                                    QStringLiteral("Alle Ziele"), QString(),
+                                    QStringLiteral("%1 aktive Ziele  ·  %2")
+                                        .arg(Targets.Count())
+                                        .arg(Settings.Summary()))};
   for (const auto& T : Targets.Items()) T->ResetStats();
 
   // Steps are counted rather than summed, so that two starts meet the same

@@ -770,14 +770,11 @@ void TMonitorSession::RecordEvents(const QList<TMonEvent>& Events) {
 void TMonitorSession::AddGlobalEvent(TEventKind Kind, const QString& TargetText,
                                      const QString& AddressText,
                                      const QString& Details) {
-  TMonEvent E;
-  E.Time = Now();
-  E.Kind = Kind;
-  E.Target = TargetText;
-  E.Address = AddressText;
-  E.Duration = -1;
-  E.Details = Details;
-  RecordEvents({E});
+  RecordEvents({{.Time = Now(),
+                 .Kind = Kind,
+                 .Target = TargetText,
+                 .Address = AddressText,
+                 .Details = Details}});
 }
 
 void TMonitorSession::AddTargetEvent(const TTarget& T, TEventKind Kind,

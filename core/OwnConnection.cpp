@@ -29,13 +29,12 @@ double GraceDays(const TMonSettings& S) {
 
 TMonEvent OwnEvent(TEventKind Kind, TDateTime Time, double Duration,
                    const QString& Details) {
-  TMonEvent E;
-  E.Time = Time;
-  E.Kind = Kind;
-  E.Target = OwnConnectionTarget;
-  E.Duration = Duration;
-  E.Details = Details;
-  return E;
+  return {.Time = Time,
+          .Kind = Kind,
+          .Target = OwnConnectionTarget,
+          .Address = {},
+          .Duration = Duration,
+          .Details = Details};
 }
 
 }  // namespace
