@@ -261,6 +261,7 @@ TEST(IcmpErrors, TimeOutUnreachableAndForeignReplyOnBothRoutes) {
   EXPECT_EQ(Report[1], Expected) << "raw socket";
 }
 
+// For either family.
 TEST(IcmpUnavailable, NeitherPingNorRawSocketAllowed) {
   SKIP_UNLESS_ROOT();
   const QByteArray Out = NetNs::RunInChild([]() -> QByteArray {
@@ -273,13 +274,21 @@ TEST(IcmpUnavailable, NeitherPingNorRawSocketAllowed) {
     if (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
         setresuid(Nobody, Nobody, Nobody) != 0)
       return "!could not become nobody";
-    double Rtt = 0;
-    QString Info;
-    const bool Ok = PingIcmp(Loopback, 500, Rtt, Info);
-    return (Ok ? "true|" : "false|") + Info.toUtf8() + "|" +
-           QByteArray::number(Rtt);
+    QByteArray Report;
+    for (const char* Text : {"127.0.0.1", "::1"}) {
+      TIpAddress Address;
+      TryParseIpLiteral(QString::fromLatin1(Text), Address);
+      double Rtt = 0;
+      QString Info;
+      const bool Ok = PingIcmp(Address, 500, Rtt, Info);
+      Report += QByteArray(Text) + (Ok ? " true|" : " false|") + Info.toUtf8() +
+                "|" + QByteArray::number(Rtt) + "\n";
+    }
+    return Report;
   });
-  EXPECT_EQ(Out, "false|ICMP nicht verfügbar|-1");
+  EXPECT_EQ(Out,
+            "127.0.0.1 false|ICMP nicht verfügbar|-1\n"
+            "::1 false|ICMP nicht verfügbar|-1\n");
 }
 
 // --- TCP ------------------------------------------------------------------

@@ -238,27 +238,6 @@ TEST(Icmp6, ErrorsDropsAndForeignRepliesOnBothRoutes) {
   EXPECT_EQ(Report[1].toStdString(), Expected[1].toStdString()) << "raw socket";
 }
 
-TEST(Icmp6, UnavailableWhenNeitherPingNorRawSocketIsAllowed) {
-  SKIP_UNLESS_ROOT();
-  const QByteArray Out = NetNs::RunInChild([]() -> QByteArray {
-    NetNs::TOptions Closed;
-    Closed.OpenPingSockets = false;
-    const std::string Failure = NetNs::Enter(Closed);
-    if (!Failure.empty()) return QByteArray("!") + Failure.c_str();
-    const gid_t Nobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
-        setresuid(Nobody, Nobody, Nobody) != 0)
-      return "!could not become nobody";
-    double Rtt = 0;
-    QString Info;
-    const bool Ok = PingIcmp(
-        TIpAddress::FromV6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
-        500, Rtt, Info);
-    return (Ok ? "true|" : "false|") + Info.toUtf8();
-  });
-  EXPECT_EQ(Out, "false|ICMP nicht verfügbar");
-}
-
 // --- TCP over IPv6 -----------------------------------------------------------
 
 TEST(Tcp6, OpenClosedSilentAndRefusedPorts) {
