@@ -549,7 +549,9 @@ TEST(MonitorEngine, ShutdownAtEveryPhaseReturnsAtOnceAndQueuesNothingMore) {
         const auto Start = Clock::now();
         E.Shutdown();
         EXPECT_LT(MsSince(Start), 300);
-        const TDateTime Stopped = Now();
+        // The wall clock reads whole milliseconds; a result's time has the
+        // steady clock's fractions.
+        const TDateTime Stopped = Now() + 1 / MSecsPerDay;
         for (const TProbeResult& R : E.TakeResults())
           EXPECT_LE(R.Time, Stopped) << R.Id;
         std::this_thread::sleep_for(milliseconds(700));
