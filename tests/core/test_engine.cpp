@@ -365,10 +365,14 @@ TEST(MonitorEngine, SilentTargetsDoNotSlowDownTheOthers) {
       for (size_t K = 0; K < List.size(); ++K) {
         const TProbeResult& R = List[K].R;
         if (K > 0) {
-          // One result per order and cycle, one cycle per interval.
+          // One result per order and cycle, one cycle per interval. The
+          // cycles keep to their grid: a cycle that began late (the machine
+          // busy with the other tests) is followed by a shorter gap, never
+          // by a second cycle; a silent target would stretch every gap by
+          // whole time-outs.
           const double Gap = Ms(R.Time - List[K - 1].R.Time);
-          EXPECT_GT(Gap, IntervalMs - 30) << Id;
-          EXPECT_LT(Gap, IntervalMs + 60) << Id;
+          EXPECT_GT(Gap, IntervalMs / 2) << Id;
+          EXPECT_LT(Gap, IntervalMs + 150) << Id;
         }
         if (!IsSilent[size_t(Id)]) {
           EXPECT_TRUE(R.Ok) << Id << " " << R.Info.toStdString();

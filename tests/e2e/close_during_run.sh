@@ -6,7 +6,7 @@
 # the raw data and the saved INI are checked.
 set -euo pipefail
 BIN=${1:?usage: close_during_run.sh path/to/kp-zentrovia}
-for tool in xvfb-run xdotool nc; do
+for tool in Xvfb xdotool nc; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
@@ -51,7 +51,7 @@ run_and_check() {
     '[Hersteller]' 'Web=example.com' >"$APP/Zentrovia.ini"
 
   export BIN HOW
-  timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
+  timeout 120 "$(dirname "$0")/../support/with-xvfb.sh" bash -c '
     set -u
     "$BIN" >"$XDG_CONFIG_HOME/stdout.log" 2>&1 &
     pid=$!

@@ -7,7 +7,7 @@
 set -u
 
 source "$(dirname "$0")/../support/e2e-common.sh"
-e2e_begin "$1" xvfb-run xdotool
+e2e_begin "$1" Xvfb xdotool
 mkdir -p "$work/config" "$work/cwd"
 
 # Runs inside the X server: start, find the window by its title, let the
@@ -42,7 +42,7 @@ fi
 EOF
 
 (cd "$work/cwd" &&
-  WORK=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state xvfb-run -a \
+  WORK=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state with_xvfb \
     bash "$work/session.sh" "$bin")
 
 check "the title reports one outage" \

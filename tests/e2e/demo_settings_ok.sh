@@ -8,7 +8,7 @@
 set -u
 
 source "$(dirname "$0")/../support/e2e-common.sh"
-e2e_begin "$1" xvfb-run xdotool
+e2e_begin "$1" Xvfb xdotool
 mkdir -p "$work/config" "$work/cwd"
 
 cat >"$work/session.sh" <<'EOF'
@@ -44,7 +44,7 @@ fi
 EOF
 
 (cd "$work/cwd" &&
-  WORK=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state xvfb-run -a -s "-screen 0 1400x1000x24" \
+  WORK=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state with_xvfb \
     bash "$work/session.sh" "$bin")
 
 check "the settings dialog opened by itself" [ -f "$work/dialog.txt" ]

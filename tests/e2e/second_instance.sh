@@ -9,7 +9,7 @@
 set -u
 
 source "$(dirname "$0")/../support/e2e-common.sh"
-e2e_begin "$1" xvfb-run xdotool xprop
+e2e_begin "$1" Xvfb xdotool xprop
 app=$work/config/KP-Zentrovia
 mkdir -p "$app"
 printf '%s\r\n' '[Ueberwachung]' 'Autostart=0' '[Ziele]' 'Anzahl=1' \
@@ -83,7 +83,7 @@ EOF
 
 (cd "$work" &&
   WORK=$work APP=$app XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
-    xvfb-run -a -s "-screen 0 1400x1000x24" bash "$work/session.sh" "$bin")
+    with_xvfb bash "$work/session.sh" "$bin")
 
 first=$(cat "$work/first.pid" 2>/dev/null)
 check "the first start shows its window" [ -f "$work/first.window" ]

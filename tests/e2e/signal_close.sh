@@ -6,7 +6,7 @@
 set -u
 
 source "$(dirname "$0")/../support/e2e-common.sh"
-e2e_begin "$1" xvfb-run
+e2e_begin "$1" Xvfb xdotool
 
 # One loopback target on a TCP port nobody listens on (refused at once);
 # monitoring starts by itself.
@@ -18,11 +18,11 @@ start_program() {
     '[Ziel.1]' 'Adresse=127.0.0.1' 'Bezeichnung=Schleife' 'TcpPort=9' \
     '[Hersteller]' 'Notiz=bleibt' >"$config/KP-Zentrovia/Zentrovia.ini"
   XDG_CONFIG_HOME=$config XDG_STATE_HOME=$config/state \
-    xvfb-run -a "$bin" >"$config/out.txt" 2>&1 &
+    "$e2e_support/with-xvfb.sh" "$bin" >"$config/out.txt" 2>&1 &
   launcher=$!
 }
 
-# The program's own pid: xvfb-run starts it as its child.
+# The program's own pid: with-xvfb.sh starts it as its child.
 program_pid() {
   local pid
   for _ in $(seq 1 100); do

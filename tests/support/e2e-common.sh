@@ -3,6 +3,8 @@
 #                               (skipped) when a tool is missing; work := a
 #                               temporary folder that is removed at exit
 #   check WHAT COMMAND...       runs COMMAND, prints ok/FAIL, counts failures
+#   with_xvfb COMMAND...        runs COMMAND on an X server of its own
+#                               (with-xvfb.sh beside this file)
 
 e2e_begin() {
   bin=$(realpath "${1:?path to kp-zentrovia}")
@@ -28,4 +30,9 @@ check() {
     echo "FAIL - $what"
     failures=$((failures + 1))
   fi
+}
+
+e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+with_xvfb() {
+  "$e2e_support/with-xvfb.sh" "$@"
 }
