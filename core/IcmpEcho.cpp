@@ -141,33 +141,37 @@ void RaiseBuffers(int Fd) {
                sizeof SocketBufferBytes);
 }
 
+// What every ICMP socket of the loop has: non-blocking, kernel receive time
+// stamps for the round-trip times, and buffers for a whole cycle's echoes.
+int OpenIcmpSocket(int Family, int Type, int Protocol) {
+  const int Fd = socket(Family, Type | SOCK_NONBLOCK | SOCK_CLOEXEC, Protocol);
+  if (Fd < 0) return -1;
+  const int On = 1;
+  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
+  RaiseBuffers(Fd);
+  return Fd;
+}
+
 int OpenPingSocket() {
-  const int Fd =
-      socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+  const int Fd = OpenIcmpSocket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
   if (Fd < 0) return -1;
   const int On = 1;
   setsockopt(Fd, SOL_IP, IP_RECVERR, &On, sizeof On);
-  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
   SetDontFragment(Fd);
-  RaiseBuffers(Fd);
   return Fd;
 }
 
 // IPv6 routers never fragment, so there is no "don't fragment" to set.
 int OpenPing6Socket() {
-  const int Fd = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                        IPPROTO_ICMPV6);
+  const int Fd = OpenIcmpSocket(AF_INET6, SOCK_DGRAM, IPPROTO_ICMPV6);
   if (Fd < 0) return -1;
   const int On = 1;
   setsockopt(Fd, SOL_IPV6, IPV6_RECVERR, &On, sizeof On);
-  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
-  RaiseBuffers(Fd);
   return Fd;
 }
 
 int OpenRawSocket() {
-  const int Fd =
-      socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+  const int Fd = OpenIcmpSocket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
   if (Fd < 0) return -1;
   // Wake the loop only for what a probe waits for; on loopback it would
   // otherwise also see every echo request. No IP_RECVERR: the errors come as
@@ -177,16 +181,12 @@ int OpenRawSocket() {
       ~((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) |
         (1u << ICMP_TIME_EXCEEDED));
   setsockopt(Fd, SOL_RAW, IcmpFilterOption, &Blocked, sizeof Blocked);
-  const int On = 1;
-  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
   SetDontFragment(Fd);
-  RaiseBuffers(Fd);
   return Fd;
 }
 
 int OpenRaw6Socket() {
-  const int Fd =
-      socket(AF_INET6, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+  const int Fd = OpenIcmpSocket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6);
   if (Fd < 0) return -1;
   // As for IPv4, and also none of the neighbour discovery and multicast
   // listener messages every IPv6 link carries.
@@ -198,9 +198,6 @@ int OpenRaw6Socket() {
   ICMP6_FILTER_SETPASS(ICMP6_TIME_EXCEEDED, &Filter);
   ICMP6_FILTER_SETPASS(ICMP6_PARAM_PROB, &Filter);
   setsockopt(Fd, IPPROTO_ICMPV6, ICMP6_FILTER, &Filter, sizeof Filter);
-  const int On = 1;
-  setsockopt(Fd, SOL_SOCKET, SO_TIMESTAMPNS, &On, sizeof On);
-  RaiseBuffers(Fd);
   return Fd;
 }
 

@@ -100,28 +100,6 @@ table ip engine {
 }
 )";
 
-// Silent drops and rejects by destination address (as in the probe tests).
-const QByteArray FilterRules = R"(
-table ip engine {
-  chain input {
-    type filter hook input priority 0;
-    ip daddr 127.0.0.2 drop
-    ip daddr 127.0.0.3 reject with icmp type host-unreachable
-    ip daddr 127.0.0.4 reject with icmp type net-unreachable
-    ip daddr 127.0.0.5 reject with icmp type prot-unreachable
-    ip daddr 127.0.0.6 reject with icmp type port-unreachable
-  }
-  chain output {
-    type filter hook output priority 0;
-    ip daddr 127.0.0.11 icmp type echo-request drop
-  }
-  chain pre {
-    type filter hook prerouting priority -300;
-    icmp type echo-reply ip saddr 127.0.0.9 ip saddr set 127.0.0.8
-  }
-}
-)";
-
 // 127.0.1.1 … 127.0.8.250.
 QString ManyAddress(int I) {
   return QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
@@ -403,39 +381,37 @@ TEST(MonitorEngine, IcmpErrorsReachTheirOrdersOnBothRoutes) {
       {"127.0.0.11", "allgemeiner Fehler (keine Route?)"},
   };
   const std::string Failure =
-      NetNs::RunEach({RouteOptions(Routes[0], FilterRules),
-                      RouteOptions(Routes[1], FilterRules)},
-                     [&](size_t R) {
-                       SCOPED_TRACE(Routes[R].Name);
-                       QList<TProbeJob> Jobs;
-                       std::map<int32_t, QString> Want;
-                       int32_t Id = 0;
-                       // The failing targets between many healthy ones, each
-                       // three times.
-                       for (int Round = 0; Round < 3; ++Round)
-                         for (const auto& [Address, Info] : Expected) {
-                           for (int I = 0; I < 50; ++I) {
-                             ++Id;
-                             Jobs.append(Job(Id, ManyAddress(Id), ckIcmp));
-                             Want[Id] = QString();
-                           }
-                           ++Id;
-                           Jobs.append(Job(Id, Address, ckIcmp));
-                           Want[Id] = Info;
-                         }
-                       // Cycles at 0 and 800 ms, each over after 400 ms.
-                       TMonitorEngine E(Jobs, 800, 400);
-                       const QList<TProbeResult> All = Collect(E, 1300);
-                       E.Shutdown();
-                       std::map<int32_t, int> Count;
-                       for (const TProbeResult& Res : All) {
-                         ++Count[Res.Id];
-                         EXPECT_EQ(Res.Info, Want[Res.Id]) << Res.Id;
-                         EXPECT_EQ(Res.Ok, Want[Res.Id].isEmpty()) << Res.Id;
-                       }
-                       for (const auto& [JobId, Info] : Want)
-                         EXPECT_EQ(Count[JobId], 2) << JobId;
-                     });
+      NetNs::RunEach(BothRoutes(LoopbackFilterRules), [&](size_t R) {
+        SCOPED_TRACE(Routes[R].Name);
+        QList<TProbeJob> Jobs;
+        std::map<int32_t, QString> Want;
+        int32_t Id = 0;
+        // The failing targets between many healthy ones, each
+        // three times.
+        for (int Round = 0; Round < 3; ++Round)
+          for (const auto& [Address, Info] : Expected) {
+            for (int I = 0; I < 50; ++I) {
+              ++Id;
+              Jobs.append(Job(Id, ManyAddress(Id), ckIcmp));
+              Want[Id] = QString();
+            }
+            ++Id;
+            Jobs.append(Job(Id, Address, ckIcmp));
+            Want[Id] = Info;
+          }
+        // Cycles at 0 and 800 ms, each over after 400 ms.
+        TMonitorEngine E(Jobs, 800, 400);
+        const QList<TProbeResult> All = Collect(E, 1300);
+        E.Shutdown();
+        std::map<int32_t, int> Count;
+        for (const TProbeResult& Res : All) {
+          ++Count[Res.Id];
+          EXPECT_EQ(Res.Info, Want[Res.Id]) << Res.Id;
+          EXPECT_EQ(Res.Ok, Want[Res.Id].isEmpty()) << Res.Id;
+        }
+        for (const auto& [JobId, Info] : Want)
+          EXPECT_EQ(Count[JobId], 2) << JobId;
+      });
   ASSERT_TRUE(Failure.empty()) << Failure;
 }
 
@@ -535,8 +511,12 @@ QList<TProbeJob> PhaseJobs(int32_t FirstId, uint16_t Port) {
 // wait between cycles, 1000 and 1003 ms the second cycle's start.
 constexpr int PhaseDelaysMs[] = {0, 2, 300, 700, 1000, 1003};
 
-TEST(MonitorEngine, ShutdownAtEveryPhaseReturnsAtOnceAndQueuesNothingMore) {
-  SKIP_UNLESS_ROOT();
+// Body(Engine, DelayMs, Port) once per phase, all phases at once, each on a
+// thread of its own with an engine of PhaseJobs(1, Port) started DelayMs
+// before; in a namespace whose name server hangs, 127.0.0.2 silent, and a
+// TCP listener on Port.
+template <typename TBody>
+void AtEveryPhase(const TBody& Body) {
   QTemporaryDir Dir;
   NetNs::TOptions O = HungResolver(Dir, 5);
   O.NftRules = DropRules;
@@ -550,70 +530,62 @@ TEST(MonitorEngine, ShutdownAtEveryPhaseReturnsAtOnceAndQueuesNothingMore) {
         SCOPED_TRACE(DelayMs);
         TMonitorEngine E(PhaseJobs(1, Listener.Port()), 1000, 600);
         std::this_thread::sleep_for(milliseconds(DelayMs));
-        const auto Start = Clock::now();
-        E.Shutdown();
-        EXPECT_LT(MsSince(Start), 300);
-        // The wall clock reads whole milliseconds; a result's time has the
-        // steady clock's fractions.
-        const TDateTime Stopped = Now() + 1 / MSecsPerDay;
-        for (const TProbeResult& R : E.TakeResults())
-          EXPECT_LE(R.Time, Stopped) << R.Id;
-        std::this_thread::sleep_for(milliseconds(700));
-        EXPECT_TRUE(E.TakeResults().isEmpty());
+        Body(E, DelayMs, Listener.Port());
       });
     for (std::thread& T : Threads) T.join();
   });
 }
 
+TEST(MonitorEngine, ShutdownAtEveryPhaseReturnsAtOnceAndQueuesNothingMore) {
+  SKIP_UNLESS_ROOT();
+  AtEveryPhase([](TMonitorEngine& E, int, uint16_t) {
+    const auto Start = Clock::now();
+    E.Shutdown();
+    EXPECT_LT(MsSince(Start), 300);
+    // The wall clock reads whole milliseconds; a result's time has the
+    // steady clock's fractions.
+    const TDateTime Stopped = Now() + 1 / MSecsPerDay;
+    for (const TProbeResult& R : E.TakeResults())
+      EXPECT_LE(R.Time, Stopped) << R.Id;
+    std::this_thread::sleep_for(milliseconds(700));
+    EXPECT_TRUE(E.TakeResults().isEmpty());
+  });
+}
+
 TEST(MonitorEngine, SetJobsAtEveryPhaseTakesEffectWithTheNextCycle) {
   SKIP_UNLESS_ROOT();
-  QTemporaryDir Dir;
-  NetNs::TOptions O = HungResolver(Dir, 5);
-  O.NftRules = DropRules;
-  IN_NETNS(O, [&] {
-    TSilentNameServer Dns;
-    ASSERT_TRUE(Dns.Bound());
-    TLoopbackListener Listener;
-    std::vector<std::thread> Threads;
-    for (const int DelayMs : PhaseDelaysMs)
-      Threads.emplace_back([&, DelayMs] {
-        SCOPED_TRACE(DelayMs);
-        TMonitorEngine E(PhaseJobs(1, Listener.Port()), 1000, 600);
-        std::this_thread::sleep_for(milliseconds(DelayMs));
-        const TDateTime Before = Now();
-        E.SetJobs(PhaseJobs(11, Listener.Port()));
-        const TDateTime After = Now();
-        // Cycles at 0, 1000 and 2000 ms, the last one over at 2600 ms.
-        const QList<TProbeResult> All = Collect(E, 2800 - DelayMs);
-        E.Shutdown();
-        // A cycle that took its orders just before the change may start
-        // its probes a moment after it (on a loaded machine or under a
-        // sanitizer up to a tenth of a second); the next cycle starts at
-        // least 300 ms after the change in every phase tried. No cycle
-        // mixes the two lists.
-        std::map<int32_t, std::vector<TDateTime>> Starts;
-        TDateTime LastOld = 0, FirstNew = 1e9;
-        for (const TProbeResult& R : All) {
-          Starts[R.Id].push_back(R.Time);
-          if (R.Id < 11) {
-            LastOld = std::max(LastOld, R.Time);
-            EXPECT_LE(Ms(R.Time - After), 250)
-                << "an old order in a later cycle";
-          } else {
-            FirstNew = std::min(FirstNew, R.Time);
-            EXPECT_GE(R.Time, Before) << "a new order in an earlier cycle";
-          }
-        }
-        EXPECT_LT(LastOld, FirstNew);
-        // Every order of a cycle gives one result in it.
-        for (int32_t Id = 2; Id <= 4; ++Id)
-          EXPECT_EQ(Starts[Id].size(), Starts[1].size()) << Id;
-        for (int32_t Id = 12; Id <= 14; ++Id)
-          EXPECT_EQ(Starts[Id].size(), Starts[11].size()) << Id;
-        EXPECT_GE(Starts[11].size(), 1u);
-        EXPECT_EQ(Starts[1].size() + Starts[11].size(), 3u);
-      });
-    for (std::thread& T : Threads) T.join();
+  AtEveryPhase([](TMonitorEngine& E, int DelayMs, uint16_t Port) {
+    const TDateTime Before = Now();
+    E.SetJobs(PhaseJobs(11, Port));
+    const TDateTime After = Now();
+    // Cycles at 0, 1000 and 2000 ms, the last one over at 2600 ms.
+    const QList<TProbeResult> All = Collect(E, 2800 - DelayMs);
+    E.Shutdown();
+    // A cycle that took its orders just before the change may start
+    // its probes a moment after it (on a loaded machine or under a
+    // sanitizer up to a tenth of a second); the next cycle starts at
+    // least 300 ms after the change in every phase tried. No cycle
+    // mixes the two lists.
+    std::map<int32_t, std::vector<TDateTime>> Starts;
+    TDateTime LastOld = 0, FirstNew = 1e9;
+    for (const TProbeResult& R : All) {
+      Starts[R.Id].push_back(R.Time);
+      if (R.Id < 11) {
+        LastOld = std::max(LastOld, R.Time);
+        EXPECT_LE(Ms(R.Time - After), 250) << "an old order in a later cycle";
+      } else {
+        FirstNew = std::min(FirstNew, R.Time);
+        EXPECT_GE(R.Time, Before) << "a new order in an earlier cycle";
+      }
+    }
+    EXPECT_LT(LastOld, FirstNew);
+    // Every order of a cycle gives one result in it.
+    for (int32_t Id = 2; Id <= 4; ++Id)
+      EXPECT_EQ(Starts[Id].size(), Starts[1].size()) << Id;
+    for (int32_t Id = 12; Id <= 14; ++Id)
+      EXPECT_EQ(Starts[Id].size(), Starts[11].size()) << Id;
+    EXPECT_GE(Starts[11].size(), 1u);
+    EXPECT_EQ(Starts[1].size() + Starts[11].size(), 3u);
   });
 }
 

@@ -2,6 +2,7 @@
 // test's own, never any other host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -30,30 +31,6 @@ double MsSince(std::chrono::steady_clock::time_point T) {
              std::chrono::steady_clock::now() - T)
       .count();
 }
-
-// nftables rules of the namespace: silent drops for time-outs and rejects
-// for the unreachable answers, by destination address.
-const QByteArray FilterRules = R"(
-table ip probes {
-  chain input {
-    type filter hook input priority 0;
-    ip daddr 127.0.0.2 drop
-    ip daddr 127.0.0.3 reject with icmp type host-unreachable
-    ip daddr 127.0.0.4 reject with icmp type net-unreachable
-    ip daddr 127.0.0.5 reject with icmp type prot-unreachable
-    ip daddr 127.0.0.6 reject with icmp type port-unreachable
-    ip daddr 127.0.0.7 tcp dport 7 reject with tcp reset
-  }
-  chain output {
-    type filter hook output priority 0;
-    ip daddr 127.0.0.11 icmp type echo-request drop
-  }
-  chain pre {
-    type filter hook prerouting priority -300;
-    icmp type echo-reply ip saddr 127.0.0.9 ip saddr set 127.0.0.8
-  }
-}
-)";
 
 }  // namespace
 
@@ -116,19 +93,9 @@ TEST(ProbeLoopIcmp, ManyEchoesOnOneSocketEachGetTheirOwnReply) {
     ASSERT_EQ(Loop.IcmpRoute(), Routes[R].Expected);
     const std::vector<TProbeOutcome> Done = RunLoop(Loop, Count);
     ASSERT_EQ(Done.size(), size_t(Count));
-    std::vector<int> Seen(Count);
-    bool Fraction = false;
-    for (const TProbeOutcome& O : Done) {
-      ASSERT_GE(O.Tag, 0);
-      ASSERT_LT(O.Tag, Count);
-      ++Seen[size_t(O.Tag)];
-      EXPECT_TRUE(O.Ok) << O.Tag << " " << O.Info.toStdString();
-      EXPECT_GE(O.RttMs, 0);
-      EXPECT_LT(O.RttMs, 2000);
-      Fraction = Fraction || O.RttMs != double(int64_t(O.RttMs));
-    }
-    for (int I = 0; I < Count; ++I) EXPECT_EQ(Seen[size_t(I)], 1) << I;
-    EXPECT_TRUE(Fraction) << "round-trip times are whole milliseconds";
+    ExpectEachAnsweredOnce(Done, Count);
+    EXPECT_TRUE(std::any_of(Done.begin(), Done.end(), HasFractionalRtt))
+        << "round-trip times are whole milliseconds";
     EXPECT_EQ(Loop.Unfinished(), 0u);
   });
   ASSERT_TRUE(Failure.empty()) << Failure;
@@ -241,7 +208,7 @@ TEST(IcmpErrors, TimeOutUnreachableAndForeignReplyOnBothRoutes) {
     Expected += QByteArray(C.Target) + "|" + C.Info + "|ok|bounded\n";
   QByteArray Report[2];
   const std::string Failure =
-      NetNs::RunEach(BothRoutes(FilterRules), [&](size_t R) {
+      NetNs::RunEach(BothRoutes(LoopbackFilterRules), [&](size_t R) {
         for (const auto& C : Cases) {
           double Rtt = 0;
           QString Info;
@@ -342,7 +309,7 @@ TEST(TcpProbe, LeavesNoTimeWaitSocketsBehind) {
 TEST(TcpProbe, TimeOutAndUnreachableFromFirewallRules) {
   SKIP_UNLESS_ROOT();
   NetNs::TOptions O;
-  O.NftRules = FilterRules;
+  O.NftRules = LoopbackFilterRules;
   IN_NETNS(O, [] {
     const struct {
       const char* Target;
@@ -375,7 +342,7 @@ TEST(TcpProbe, TimeOutAndUnreachableFromFirewallRules) {
 TEST(TcpProbe, SilentPortTakesTheWholeTimeOut) {
   SKIP_UNLESS_ROOT();
   NetNs::TOptions O;
-  O.NftRules = FilterRules;
+  O.NftRules = LoopbackFilterRules;
   IN_NETNS(O, [] {
     const int32_t TimeoutsMs[] = {500, 2500, 5000, 10000};
     double Took[4] = {};

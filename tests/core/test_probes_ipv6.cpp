@@ -7,6 +7,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -157,20 +158,10 @@ TEST(Icmp6, ManyEchoesOfBothFamiliesOnOneLoop) {
     ASSERT_EQ(Loop.IcmpRoute(TIpFamily::V6), Routes[R].Expected);
     const std::vector<TProbeOutcome> Done = RunLoop(Loop, Count);
     ASSERT_EQ(Done.size(), size_t(Count));
-    std::vector<int> Seen(Count);
-    bool Fraction = false;
-    for (const TProbeOutcome& O : Done) {
-      ASSERT_GE(O.Tag, 0);
-      ASSERT_LT(O.Tag, Count);
-      ++Seen[size_t(O.Tag)];
-      EXPECT_TRUE(O.Ok) << O.Tag << " " << O.Info.toStdString();
-      EXPECT_GE(O.RttMs, 0);
-      EXPECT_LT(O.RttMs, 2000);
-      if (O.Tag % 2 == 0)
-        Fraction = Fraction || O.RttMs != double(int64_t(O.RttMs));
-    }
-    for (int I = 0; I < Count; ++I) EXPECT_EQ(Seen[size_t(I)], 1) << I;
-    EXPECT_TRUE(Fraction) << "IPv6 round-trip times are whole milliseconds";
+    ExpectEachAnsweredOnce(Done, Count);
+    EXPECT_TRUE(std::any_of(Done.begin(), Done.end(), [](const auto& O) {
+      return O.Tag % 2 == 0 && HasFractionalRtt(O);
+    })) << "IPv6 round-trip times are whole milliseconds";
     EXPECT_EQ(Loop.Unfinished(), 0u);
   });
   ASSERT_TRUE(Failure.empty()) << Failure;

@@ -1,4 +1,5 @@
-// Benchmark main of the core: a QCoreApplication and a German locale.
+// Benchmark main of the programs without a window (core, agent): a
+// QCoreApplication and a German locale.
 #include <QCoreApplication>
 #include <QLocale>
 
