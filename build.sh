@@ -163,11 +163,16 @@ install_missing() {
 }
 
 # With the tests and benchmarks (ON) or the program alone (OFF), which
-# builds without the test packages.
-build() {
+# builds without the test packages; further CMake options after the first.
+configure() {
   local with_tests=$1
+  shift
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZENTROVIA_BUILD_TESTS="$with_tests" -DZENTROVIA_BUILD_BENCH="$with_tests"
+    -DZENTROVIA_BUILD_TESTS="$with_tests" -DZENTROVIA_BUILD_BENCH="$with_tests" "$@"
+}
+
+build() {
+  configure "$1"
   cmake --build "$BUILD_DIR" --parallel
 }
 

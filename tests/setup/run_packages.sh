@@ -116,4 +116,19 @@ runtime_files_from_run_set() {
 check "the programs' libraries, Qt plugin and translations come with the run set" \
   runtime_files_from_run_set "$@"
 
+# The build of "run" finds none of the test libraries' CMake packages.
+configures_without_test_libraries() {
+  local dir
+  dir=$(mktemp -d)
+  (
+    source "$source_dir/build.sh"
+    cd "$source_dir"
+    BUILD_DIR=$dir configure OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$dir/configure.log" 2>&1
+  ) || { tail -20 "$dir/configure.log"; rm -rf "$dir"; return 1; }
+  rm -rf "$dir"
+}
+check "the build of 'run' configures without GoogleTest and Google Benchmark" \
+  configures_without_test_libraries
+
 exit $((failures > 0))
