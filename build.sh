@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test of KP-Zentrovia on Debian 12.
-#   ./build.sh run    install what is missing, build, start the program
-#   ./build.sh test   install what is missing, build, run all tests (CTest)
-#   ./build.sh bench  install what is missing, build, run the benchmarks
+#   ./build.sh run    install what the program needs, build it, start it
+#   ./build.sh test   install that and the test tools, build, run all tests
+#                     (CTest)
+#   ./build.sh bench  install as for test, build, run the benchmarks
 #   ./build.sh fuzz [SECONDS]  build the fuzz targets (clang, libFuzzer) and
 #                     run each for SECONDS (default 60)
 #   ./build.sh sanitize  all tests under AddressSanitizer and
@@ -122,20 +123,21 @@ remove_own_policy() {
 # start (unless the machine has a policy of its own); afterwards what it
 # enabled is disabled again, and stopped if it still ran.
 without_new_services() {
-  local enabled_before running_before own_policy=0 status=0
+  local enabled_before running_before own_policy=0 status=0 exit_trap
   enabled_before=$(enabled_services)
   running_before=$(running_units)
+  exit_trap=$(trap -p EXIT)
   if [ ! -e "$POLICY_RC_D" ]; then
+    trap remove_own_policy EXIT
     printf '#!/bin/sh\n# build.sh: no service starts while it installs packages.\nexit 101\n' |
       as_root tee "$POLICY_RC_D" >/dev/null
     as_root chmod 755 "$POLICY_RC_D"
     own_policy=1
-    trap remove_own_policy EXIT
   fi
   "$@" || status=$?
   if [ "$own_policy" -eq 1 ]; then
     remove_own_policy
-    trap - EXIT
+    if [ -n "$exit_trap" ]; then eval "$exit_trap"; else trap - EXIT; fi
   fi
   local kind name
   while read -r kind name; do

@@ -121,6 +121,7 @@ failing_command_keeps_status() {
   [ "$status" -eq 1 ] && [ ! -e "$POLICY_RC_D" ]
 }
 check "a failing install keeps its status and removes the policy" failing_command_keeps_status
+check "the caller's exit trap is back" eval '[[ $(trap -p EXIT) == *cleanup* ]]'
 POLICY_RC_D=/usr/sbin/policy-rc.d
 
 # The install step of "./build.sh test" (nothing to do where everything is
