@@ -3,9 +3,13 @@
 # running or enabled that was not so before. A package of the test's own
 # carries a service as Debian's packages do (an init script and a systemd
 # unit, enabled and started by its postinst the way debhelper writes it) and
-# is installed through build.sh's guard; then the guard's own policy-rc.d is
-# checked, and that the real install step of "test" leaves no new
-# Prometheus behind.
+# is installed through build.sh's guard, once on this machine as it is and
+# once on a view of it without a policy-rc.d (as a fresh Debian 12 is: an
+# overlay of /usr/sbin in a mount namespace of the test's own); then the
+# real install step of "test" must leave no new Prometheus behind. Where no
+# init system runs (a container), invoke-rc.d refuses starts by itself, so
+# that there the policy is checked by asking it, as invoke-rc.d and
+# deb-systemd-invoke do.
 # Usage: install_services.sh SOURCE_DIR; exit 77 = skipped.
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -17,16 +21,26 @@ fi
 for tool in apt-get dpkg-deb update-rc.d deb-systemd-helper ss pgrep; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
-work=$(mktemp -d)
-name=zentrovia-svc-test-$$
+# Called again by itself inside the mount namespace: the package is built.
+if [ "${2-}" = --without-policy ]; then
+  work=$3
+  name=$4
+else
+  work=$(mktemp -d)
+  name=zentrovia-svc-test-$$
+fi
+stop_service() {
+  pkill -f -- "--zentrovia-marker=$name" 2>/dev/null || true
+  rm -f "/run/$name.started"
+}
 cleanup() {
   dpkg --purge "$name" >/dev/null 2>&1 || true
-  pkill -f -- "--zentrovia-marker=$name" 2>/dev/null || true
-  rm -rf "$work" "/run/$name.started"
+  stop_service
+  rm -rf "$work"
 }
-trap cleanup EXIT
 
 # --- a package with a service ------------------------------------------------
+build_package() {
 pkg=$work/pkg
 mkdir -p "$pkg/DEBIAN" "$pkg/etc/init.d" "$pkg/lib/systemd/system"
 cat >"$pkg/DEBIAN/control" <<CONTROL
@@ -88,24 +102,52 @@ fi
 POSTRM
 chmod 755 "$pkg/DEBIAN/postinst" "$pkg/DEBIAN/postrm"
 dpkg-deb --root-owner-group -b "$pkg" "$work/$name.deb" >/dev/null
+}
 
 source "$source_dir/build.sh"
 
 # Whatever the service's postinst did is undone.
 enabled() { enabled_services | grep -qE "^(systemd $name\.service|sysv $name)\$"; }
 started() { [ -e "/run/$name.started" ] || pgrep -f -- "--zentrovia-marker=$name" >/dev/null; }
-policy_before=$(cat "$POLICY_RC_D" 2>/dev/null || echo absent)
+installed() { dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; }
 install_package() {
   without_new_services apt-get install -y -q -o DPkg::Lock::Timeout=120 \
     "$work/$name.deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; return 1; }
 }
-check "the package with a service installs" install_package
-check "it is installed" dpkg-query -W "$name"
-check "its service is not enabled" eval '! enabled'
-check "its service did not start" eval '! started'
-check "the machine's policy-rc.d is as it was" \
-  test "$(cat "$POLICY_RC_D" 2>/dev/null || echo absent)" = "$policy_before"
-dpkg --purge "$name" >/dev/null
+check_installation() {
+  local where=$1 policy_before
+  policy_before=$(cat "$POLICY_RC_D" 2>/dev/null || echo absent)
+  check "$where: the package with a service installs" install_package
+  check "$where: it is installed" installed
+  check "$where: its service is not enabled" eval '! enabled'
+  check "$where: its service did not start" eval '! started'
+  check "$where: policy-rc.d is as it was before" \
+    test "$(cat "$POLICY_RC_D" 2>/dev/null || echo absent)" = "$policy_before"
+  dpkg --purge "$name" >/dev/null
+  stop_service
+}
+
+if [ "${2-}" = --without-policy ]; then
+  # Writes land in a folder of the test's own; the machine's policy-rc.d
+  # is hidden by a whiteout.
+  mkdir -p "$work/sbin-upper" "$work/sbin-work"
+  mknod "$work/sbin-upper/policy-rc.d" c 0 0
+  mount -t overlay overlay -o \
+    "lowerdir=/usr/sbin,upperdir=$work/sbin-upper,workdir=$work/sbin-work" /usr/sbin
+  check "there is no policy-rc.d" test ! -e "$POLICY_RC_D"
+  check_installation "without a policy-rc.d"
+  exit $((failures > 0))
+fi
+
+build_package
+trap cleanup EXIT
+check_installation "on this machine"
+if command -v unshare >/dev/null && unshare -m true 2>/dev/null; then
+  check "and on a machine without a policy-rc.d" \
+    unshare -m --propagation private bash "$0" "$source_dir" --without-policy "$work" "$name"
+else
+  echo "SKIP: no mount namespace (unshare -m) for a machine without a policy-rc.d"
+fi
 
 # Without a policy of the machine's, the guard's own refuses every start
 # while the command runs and is gone afterwards.
