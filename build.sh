@@ -40,13 +40,14 @@ TEST_PACKAGES=(
   xdotool
   xvfb
 )
-# The checking builds (fuzz, sanitize) need clang and its run-time libraries;
-# BUILD_JOBS and TEST_JOBS limit their parallel jobs on a shared machine.
+# The checking builds (fuzz, sanitize) need clang and its run-time libraries.
 CHECK_PACKAGES=(
   clang-14
   libclang-rt-14-dev
 )
 BUILD_DIR=${BUILD_DIR:-build}
+# BUILD_JOBS limits the parallel jobs of every build, TEST_JOBS those of the
+# sanitizer runs' tests, on a shared machine.
 # invoke-rc.d and deb-systemd-invoke ask this program before they start a
 # service; 101 means "not now".
 POLICY_RC_D=/usr/sbin/policy-rc.d
@@ -175,7 +176,7 @@ configure() {
 
 build() {
   configure "$1"
-  cmake --build "$BUILD_DIR" --parallel
+  cmake --build "$BUILD_DIR" --parallel ${BUILD_JOBS:-}
 }
 
 # A clang build of its own folder with the given sanitizers; further CMake
