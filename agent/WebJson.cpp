@@ -1,8 +1,9 @@
 // The documents of the JSON interface: the figures of the status page with
 // stable English field names, times as ISO 8601 in local time with the
 // offset, durations in seconds, response times in milliseconds, and null
-// where a figure means nothing yet. "cells" holds the German texts the
-// status page shows, so that the page's script shows the same.
+// where a figure means nothing yet. "cells", when asked for, holds the
+// German texts the status page shows, so that the page's script shows the
+// same; they cost about as much as the figures themselves.
 #include <QDateTime>
 
 #include <algorithm>
@@ -34,12 +35,22 @@ class TJson {
  public:
   explicit TJson(std::string& Out) : FOut(Out), FOffset(OffsetText()) {}
 
-  TJson& Key(const char* Name) {
+  // A literal key, its length known when compiled.
+  template <size_t N>
+  TJson& Key(const char (&Name)[N]) {
+    Comma();
+    FOut += '"';
+    FOut.append(Name, N - 1);
+    FOut.append("\":", 2);
+    FFirst = true;  // the value follows without a comma
+    return *this;
+  }
+  TJson& Key(std::string_view Name) {
     Comma();
     FOut += '"';
     FOut += Name;
-    FOut += "\":";
-    FFirst = true;  // the value follows without a comma
+    FOut.append("\":", 2);
+    FFirst = true;
     return *this;
   }
   TJson& Open(char Bracket) {
@@ -94,12 +105,22 @@ class TJson {
     QDate Date;
     QTime Clock;
     SplitDateTime(Value, Date, Clock);
-    char Buffer[48];
-    const int N = std::snprintf(
-        Buffer, sizeof Buffer, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03d%s\"",
-        Date.year(), Date.month(), Date.day(), Clock.hour(), Clock.minute(),
-        Clock.second(), Clock.msec(), FOffset.c_str());
-    FOut.append(Buffer, size_t(N));
+    // Counted, not printed: a document of 2000 targets holds 4000 times.
+    char Buffer[32] = "\"0000-00-00T00:00:00.000";
+    const auto Put = [&Buffer](int At, int Digits, int Value) {
+      for (int I = At + Digits - 1; I >= At; --I, Value /= 10)
+        Buffer[I] = char('0' + Value % 10);
+    };
+    Put(1, 4, Date.year());
+    Put(6, 2, Date.month());
+    Put(9, 2, Date.day());
+    Put(12, 2, Clock.hour());
+    Put(15, 2, Clock.minute());
+    Put(18, 2, Clock.second());
+    Put(21, 3, Clock.msec());
+    FOut.append(Buffer, 24);
+    FOut += FOffset;
+    FOut += '"';
     return *this;
   }
 
@@ -117,7 +138,7 @@ class TJson {
 // The status page's columns and the keys of their texts in "cells".
 struct TCellKey {
   TTargetColumn Column;
-  const char* Key;
+  std::string_view Key;
 };
 constexpr TCellKey StatusCells[] = {{tcState, "state"},
                                     {tcName, "name"},
@@ -130,7 +151,7 @@ constexpr TCellKey StatusCells[] = {{tcState, "state"},
                                     {tcStateSince, "state_since"}};
 
 void WriteTarget(TJson& J, const TWebContext& C, const TTarget& T,
-                 TDateTime Now) {
+                 TDateTime Now, bool WithTexts) {
   J.Open('{');
   J.Key("id").Integer(T.Id);
   J.Key("name").Text(T.Name);
@@ -165,6 +186,10 @@ void WriteTarget(TJson& J, const TWebContext& C, const TTarget& T,
   J.Key("availability_percent").NumberOr(A >= 0, A * 100);
   J.Key("last_check").Time(T.LastSample);
   J.Key("last_info").Text(T.LastInfo);
+  if (!WithTexts) {
+    J.Close('}');
+    return;
+  }
   J.Key("cells").Open('{');
   for (const TCellKey& K : StatusCells)
     J.Key(K.Key).Text(K.Column == tcName ? ShownText(T.DisplayName())
@@ -211,7 +236,7 @@ void WriteAgent(TJson& J, const TWebContext& C, TDateTime Now) {
 
 }  // namespace
 
-std::string TargetsJson(const TWebContext& C) {
+std::string TargetsJson(const TWebContext& C, bool WithTexts) {
   const TMonitorSession& S = *C.Session;
   const TDateTime Now = S.Clock().Now();
   std::string Out;
@@ -220,7 +245,8 @@ std::string TargetsJson(const TWebContext& C) {
   J.Open('{');
   WriteAgent(J, C, Now);
   J.Key("targets").Open('[');
-  for (const TTarget* T : TargetsWorstFirst(S)) WriteTarget(J, C, *T, Now);
+  for (const TTarget* T : TargetsWorstFirst(S))
+    WriteTarget(J, C, *T, Now, WithTexts);
   J.Close(']');
   J.Close('}');
   Out += '\n';
@@ -235,7 +261,7 @@ std::string TargetJson(const TWebContext& C, const TTarget& T) {
   TJson J(Out);
   J.Open('{');
   J.Key("target");
-  WriteTarget(J, C, T, Now);
+  WriteTarget(J, C, T, Now, true);
   J.Key("history").Open('[');
   for (int32_t I = 0; I < T.HistoryCount(); ++I) {
     const THistSample H = T.HistoryItem(I);

@@ -36,8 +36,11 @@ TWebAnswer Asset(const QString& Name, const QByteArray& Type) {
 
 TWebAnswer ApiAnswer(const TWebContext& C, const QString& Path,
                      const QUrlQuery& Query) {
-  if (Path == QLatin1String("/api/v1/targets"))
-    return Json(200, TargetsJson(C));
+  if (Path == QLatin1String("/api/v1/targets")) {
+    const bool WithTexts =
+        Query.queryItemValue(QStringLiteral("texts")) == QLatin1String("1");
+    return Json(200, TargetsJson(C, WithTexts));
+  }
   if (Path.startsWith(QLatin1String("/api/v1/targets/"))) {
     const TTarget* T = TargetOf(C, Path.mid(16));
     if (!T)

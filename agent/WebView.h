@@ -66,9 +66,10 @@ struct TSvgChartInput {
 std::string RenderChartSvg(const TSvgChartInput& In);
 
 // --- JSON -----------------------------------------------------------------
-// {"agent": …, "summary": …, "targets": [...]} worst first.
-std::string TargetsJson(const TWebContext& C);
-// One target with its history and its newest events.
+// {"agent": …, "summary": …, "targets": [...]} worst first; WithTexts adds
+// to each target its "cells", the status page's German texts.
+std::string TargetsJson(const TWebContext& C, bool WithTexts = false);
+// One target with its texts, its history and its newest events.
 std::string TargetJson(const TWebContext& C, const TTarget& T);
 // {"events": [...]} of the events after Since, oldest first.
 std::string EventsJson(const TWebContext& C, TDateTime Since);

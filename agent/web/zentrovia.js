@@ -53,7 +53,7 @@
 
   async function refresh() {
     try {
-      const answer = await fetch("/api/v1/targets", {cache: "no-store"});
+      const answer = await fetch("/api/v1/targets?texts=1", {cache: "no-store"});
       if (answer.ok) show(await answer.json());
     } catch (e) {
       // The agent may be restarting: the next round tries again.

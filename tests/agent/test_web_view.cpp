@@ -125,9 +125,11 @@ TEST(WebView, TheStatusPageShowsTheJsonsTextsWorstFirst) {
   TFixture F;
   F.S->StartMonitoring();
   F.Batches(4, 2.5);
-  const QJsonObject Doc = Parse(TargetsJson(F.C));
+  const QJsonObject Doc = Parse(TargetsJson(F.C, true));
   const QJsonArray Targets = Doc["targets"].toArray();
   ASSERT_EQ(Targets.size(), 4);
+  EXPECT_FALSE(
+      Parse(TargetsJson(F.C))["targets"][0].toObject().contains("cells"));
   EXPECT_EQ(Targets[0]["state"].toString(), "down");
   EXPECT_EQ(Targets[0]["name"].toString(), QStringLiteral("Drucker Süd"));
   EXPECT_EQ(Targets[1]["name"].toString(), "Schleife");  // then list order
@@ -315,6 +317,7 @@ TEST(WebRoutes, EachPathAnswersWithItsKindAndStatus) {
       {"/static/zentrovia.css", "", 200, "text/css", "--chart-back"},
       {"/static/zentrovia.js", "", 200, "text/javascript", "/api/v1/targets"},
       {"/api/v1/targets", "", 200, "application/json", "\"targets\":["},
+      {"/api/v1/targets", "texts=1", 200, "application/json", "\"cells\":{"},
       {"/api/v1/targets/2", "", 200, "application/json", "\"history\":["},
       {"/api/v1/targets/9", "", 404, "application/json", "\"status\":404"},
       {"/api/v1/targets/x", "", 404, "application/json", "\"error\""},
