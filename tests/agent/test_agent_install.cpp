@@ -48,6 +48,8 @@ TEST(AgentInstall, TheUnitAndTheExamplesAreInstalledAndTheUnitIsValid) {
                         "zentrovia-alerts.yml"),
         Prefix.filePath("share/doc/kp-zentrovia-agent/prometheus/"
                         "zentrovia-alerts.test.yml"),
+        Prefix.filePath("share/doc/kp-zentrovia-agent/grafana/"
+                        "kp-zentrovia-dashboard.json"),
         Prefix.filePath("share/doc/kp-zentrovia-agent/examples/Zentrovia.ini"),
         Prefix.filePath("share/man/man1/kp-zentrovia.1"),
         Prefix.filePath("share/man/man8/kp-zentrovia-agent.8"),
