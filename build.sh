@@ -24,6 +24,8 @@ RUN_PACKAGES=(
 # What the tests and benchmarks need besides. Tests start the services they
 # use themselves (Prometheus on loopback, a D-Bus session, dunst).
 TEST_PACKAGES=(
+  chromium
+  curl
   dbus
   dunst
   imagemagick
@@ -33,6 +35,7 @@ TEST_PACKAGES=(
   netcat-openbsd
   nftables
   prometheus
+  python3
   qt6-websockets-dev
   trayer
   x11-utils
