@@ -137,7 +137,7 @@ void RangeLinks(std::string& Out, const TTarget& T, int RangeIndex) {
 std::vector<const TTarget*> TargetsWorstFirst(const TMonitorSession& S) {
   std::vector<const TTarget*> Order;
   Order.reserve(S.Targets().Items().size());
-  for (const auto& T : S.Targets().Items()) Order.push_back(T.get());
+  for (const auto& T : S.Targets().Items()) Order.push_back(&*T);
   std::stable_sort(Order.begin(), Order.end(),
                    [](const TTarget* A, const TTarget* B) {
                      return StateSortRank(A->State) < StateSortRank(B->State);

@@ -53,7 +53,7 @@ struct TFixture {
     C.Version = QStringLiteral("1.0.0");
     C.AgentStart = S.Clock.Now();
   }
-  TTarget& Target(int I) { return S->Targets().At(I); }
+  const TTarget& Target(int I) const { return S->Targets().At(I); }
   // Target 0, 2 and 3 answer in Rtt ms, target 1 fails.
   void Batches(int Count, double Rtt) {
     for (int I = 0; I < Count; ++I) {
@@ -211,7 +211,7 @@ TEST(WebView, TheChartHasItsOutageBandsWarningLineAndSmokeHook) {
   TFixture F;
   F.S->StartMonitoring();
   F.Batches(20, 30);
-  TTarget& Down = F.Target(1);
+  const TTarget& Down = F.Target(1);
   const std::string Svg = RenderTargetPage(F.C, Down, 0);
   const auto Start = Svg.find("<svg");
   const auto End = Svg.find("</svg>");
