@@ -140,9 +140,18 @@ class TMetricsConnection : public QObject {
     connect(Socket, &QTcpSocket::bytesWritten, this, &TMetricsConnection::Pump);
     connect(Socket, &QTcpSocket::disconnected, this, &TMetricsConnection::Gone);
     WaitForRequest(Limits().HeadTimeoutMs);
-    // A scraper sends its request with the connection: taken now, it is
-    // answered before later connections could take this one's place.
-    Socket->waitForReadyRead(0);
+  }
+
+  // Once the server counts it: a scraper sends its request with the
+  // connection, and taken now, it is answered before later connections
+  // could take this one's place.
+  void Begin() { FSocket->waitForReadyRead(0); }
+  // Reads what has arrived of a request; true when that completed it (or
+  // the connection ended), so it no longer waits for one.
+  bool TookRequest() {
+    if (FPhase != cpHead && FPhase != cpBody) return false;
+    Begin();
+    return FGone || (FPhase != cpHead && FPhase != cpBody);
   }
   const QHostAddress& Peer() const { return FPeer; }
 
@@ -361,17 +370,19 @@ void TMetricsServer::NewCycle() { FPages.clear(); }
 void TMetricsServer::Admit() {
   while (QTcpSocket* Socket = FTcp->nextPendingConnection()) {
     MakeRoomFor(Socket->peerAddress());
-    FConnections.append(new TMetricsConnection(Socket, *this));
+    auto* Connection = new TMetricsConnection(Socket, *this);
+    FConnections.append(Connection);
+    Connection->Begin();
   }
 }
 
-void TMetricsServer::MakeRoomFor(const QHostAddress& Peer) {
+TMetricsConnection* TMetricsServer::Victim(const QHostAddress& Peer) const {
   QList<TMetricsConnection*> Candidates;
   for (TMetricsConnection* C : FConnections)
     if (C->Peer().isEqual(Peer, QHostAddress::TolerantConversion))
       Candidates.append(C);
   if (Candidates.size() < FLimits.MaxPerAddress) {
-    if (FConnections.size() < FLimits.MaxConnections) return;
+    if (FConnections.size() < FLimits.MaxConnections) return nullptr;
     Candidates = FConnections;
   }
   TMetricsConnection* Victim = nullptr;
@@ -382,7 +393,21 @@ void TMetricsServer::MakeRoomFor(const QHostAddress& Peer) {
          C->StalledSinceMs() < Victim->StalledSinceMs()))
       Victim = C;
   }
-  if (Victim) Victim->Drop();
+  return Victim;
+}
+
+void TMetricsServer::MakeRoomFor(const QHostAddress& Peer) {
+  // Each turn either closes a connection or sees one past its request.
+  for (int Turn = 0; Turn <= FLimits.MaxConnections; ++Turn) {
+    TMetricsConnection* C = Victim(Peer);
+    if (!C) return;
+    // Connections come in bursts: a request that has arrived since this
+    // one was taken is read first, so that a scraper is not closed only
+    // because later connections were taken before its request was read.
+    if (C->TookRequest()) continue;
+    C->Drop();
+    return;
+  }
 }
 
 void TMetricsServer::Closed(TMetricsConnection* Connection) {

@@ -88,6 +88,8 @@ class TMetricsServer : public QObject {
   TMetricsAnswer Answer(const THttpRequest& Request);
   void Closed(TMetricsConnection* Connection);
   void Admit();
+  // The connection to close so that one from Peer fits; nullptr if it fits.
+  TMetricsConnection* Victim(const QHostAddress& Peer) const;
   void MakeRoomFor(const QHostAddress& Peer);
   const TMetricsPage& Page(const QByteArray& Accept);
 
