@@ -377,14 +377,22 @@ void TMetricsServer::Admit() {
 }
 
 TMetricsConnection* TMetricsServer::Victim(const QHostAddress& Peer) const {
+  if (FConnections.size() < FLimits.MaxConnections) return nullptr;
+  const auto Same = [](const QHostAddress& A, const QHostAddress& B) {
+    return A.isEqual(B, QHostAddress::TolerantConversion);
+  };
+  // How many an address holds, the new one counted with its own.
+  const auto Holds = [&](const QHostAddress& Address) {
+    qsizetype Count = Same(Address, Peer) ? 1 : 0;
+    for (const TMetricsConnection* C : FConnections)
+      if (Same(C->Peer(), Address)) ++Count;
+    return Count;
+  };
+  // Those of addresses beyond their share give way first.
   QList<TMetricsConnection*> Candidates;
   for (TMetricsConnection* C : FConnections)
-    if (C->Peer().isEqual(Peer, QHostAddress::TolerantConversion))
-      Candidates.append(C);
-  if (Candidates.size() < FLimits.MaxPerAddress) {
-    if (FConnections.size() < FLimits.MaxConnections) return nullptr;
-    Candidates = FConnections;
-  }
+    if (Holds(C->Peer()) > FLimits.MaxPerAddress) Candidates.append(C);
+  if (Candidates.isEmpty()) Candidates = FConnections;
   TMetricsConnection* Victim = nullptr;
   for (TMetricsConnection* C : Candidates) {
     const int Rank = C->EvictionRank();

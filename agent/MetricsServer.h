@@ -9,11 +9,14 @@
 // - a request head is at most MaxRequestBytes and must arrive within
 //   HeadTimeoutMs; a longer one is answered 414 or 431, a body over the
 //   limit 413, each followed by the end of the connection;
-// - at most MaxConnections are open, at most MaxPerAddress from one client
-//   address. A new connection beyond either takes the place of the one that
-//   has waited longest without a complete request, or, when all have one,
-//   of the one whose client has taken nothing of its answer for longest:
-//   a scrape always gets through;
+// - at most MaxConnections are open. A new connection beyond them takes the
+//   place of the one that has waited longest without a complete request,
+//   or, when all have one, of the one whose client has taken nothing of its
+//   answer for longest: a scrape always gets through. The place is taken
+//   from an address that holds more than MaxPerAddress when there is one,
+//   so one client address keeps only a few places once others need them
+//   (a hard cap would let clients of the scraper's own address that
+//   reconnect at once close it before its request is read);
 // - "Connection: close" and HTTP/1.0 end the connection after the answer,
 //   an idle one ends after IdleTimeoutMs.
 
@@ -88,7 +91,8 @@ class TMetricsServer : public QObject {
   TMetricsAnswer Answer(const THttpRequest& Request);
   void Closed(TMetricsConnection* Connection);
   void Admit();
-  // The connection to close so that one from Peer fits; nullptr if it fits.
+  // The connection to close so that one from Peer fits; nullptr if it
+  // fits.
   TMetricsConnection* Victim(const QHostAddress& Peer) const;
   void MakeRoomFor(const QHostAddress& Peer);
   const TMetricsPage& Page(const QByteArray& Accept);
