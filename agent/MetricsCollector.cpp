@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_set>
 
 #include "MonitorSession.h"
 
@@ -167,14 +168,25 @@ void TMetricsCollector::RefreshSeries() {
   if (Current) return;
 
   // Two targets of the same name, address and check (a hand-edited INI
-  // file) would give one series twice; the later ones get a number.
+  // file) would give one series twice. The first keeps its labels; a later
+  // one gets the first number whose labels no target has, as its own or as
+  // given: "X", "X", "X (2)" become "X", "X (3)", "X (2)".
   FSeries.clear();
   FSeries.reserve(Items.size());
-  std::unordered_map<std::string, int> Seen;
+  std::unordered_set<std::string> Own;
+  Own.reserve(Items.size());
+  for (const auto& T : Items) Own.insert(LabelsOf(*T, T->DisplayName()));
+  std::unordered_set<std::string> Given;
+  Given.reserve(Items.size());
   for (const auto& T : Items) {
-    std::string Labels = LabelsOf(*T, T->DisplayName());
-    if (const int N = ++Seen[Labels]; N > 1)
-      Labels = LabelsOf(*T, T->DisplayName() + QStringLiteral(" (%1)").arg(N));
+    const QString Name = T->DisplayName();
+    std::string Labels = LabelsOf(*T, Name);
+    for (int N = 2; Given.count(Labels); ++N) {
+      std::string Numbered =
+          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N));
+      if (!Own.count(Numbered)) Labels = std::move(Numbered);
+    }
+    Given.insert(Labels);
     FSeries.push_back({T->Id, T->Gen, std::move(Labels)});
   }
   FSeriesStale = false;
