@@ -370,7 +370,8 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
            "abgelehnte.");
   W.Count("zentrovia_config_reloads_total", "", FReloads);
   W.Family("zentrovia_config_reload_failures_total", "counter",
-           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar.");
+           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar, leer, "
+           "unvollständig oder keine Textdatei.");
   W.Count("zentrovia_config_reload_failures_total", "", FReloadFailures);
   W.Family("zentrovia_config_last_reload_successful", "gauge",
            "1, wenn das letzte Neu-Einlesen gelang (oder keines war).");

@@ -651,19 +651,33 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   Outcome.Failure = IniReadFailure(FSetup.IniPath);
   if (!Outcome.Failure.isEmpty()) return Outcome;
 
-  const TMemIniFile Ini(FSetup.IniPath);
+  // An editor that truncates the file and then writes it must not be
+  // caught in between.
+  const TSettledIni Read = ReadSettledIni(FSetup.IniPath);
+  const TMemIniFile& Ini = *Read.Ini;
+  const QString Shown = QDir::toNativeSeparators(FSetup.IniPath);
   // A file that is not read whole (too large, or swapped for a pipe since
   // the check) must not empty the target list.
   if (!Ini.ReadProblem().isEmpty()) {
     Outcome.Failure =
         QStringLiteral(
             "Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
-            .arg(QDir::toNativeSeparators(FSetup.IniPath), Ini.ReadProblem());
+            .arg(Shown, Ini.ReadProblem());
+    return Outcome;
+  }
+  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
+  TReloadCheck Check;
+  Check.Defect = rdStillChanging;
+  if (Read.Settled)
+    Check = CheckReloadedIni(Ini, Entries, FRunning && !FTargets.IsEmpty());
+  if (Check.Defect != rdNone) {
+    Outcome.Defect = Check.Defect;
+    Outcome.Failure = ReloadDefectText(Check, Shown);
     return Outcome;
   }
   Outcome.SettingsChanged = ReloadSettings(Ini);
   FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
-  ReloadTargets(ReadTargetEntries(Ini), Outcome);
+  ReloadTargets(Entries, Outcome);
   Outcome.Done = true;
   Outcome.Text = QStringLiteral(
                      "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "

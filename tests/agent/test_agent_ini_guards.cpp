@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "AgentProcess.h"
@@ -35,6 +37,90 @@ TEST(AgentIniGuards, ASymbolicLinkToTheIniFileInUseIsRefused) {
   EXPECT_EQ(First.Metrics().Status, 200) << "the first goes on undisturbed";
   First.Signal(SIGTERM);
   EXPECT_EQ(First.Finish(), 0);
+}
+
+// The value of one sample without labels, empty when it is not there.
+QString Sample(const QByteArray& Scrape, const QByteArray& Name) {
+  for (const QByteArray& Line : Scrape.split('\n'))
+    if (Line.startsWith(Name + ' '))
+      return QString::fromUtf8(Line.mid(Name.size() + 1));
+  return {};
+}
+
+TEST(AgentIniGuards, AReloadOfAFileCutShortIsRefusedCountedAndSaidOnce) {
+  QTemporaryDir Dir;
+  const QString Ini = Dir.filePath("agent/Zentrovia.ini");
+  const QString Logs = Dir.filePath("logs");
+  const QByteArray Two =
+      AgentIni(Logs, {"Adresse=127.0.0.1", "Adresse=127.0.0.2"});
+  ASSERT_TRUE(WriteText(Ini, Two));
+  TAgentProcess Agent(Dir.path());
+  ASSERT_TRUE(Agent.Start(TAgentProcess::Args(Ini)))
+      << Agent.Stderr().toStdString();
+  const auto Said = [&] {
+    return Agent.Stderr().count("Einstellungsdatei nicht neu gelesen: ");
+  };
+  int Reloads = 0;
+  // Sends SIGHUP with Bytes in the file; true once the agent counted it.
+  const auto ReloadWith = [&](const QByteArray& Bytes) {
+    if (!WriteText(Ini, Bytes)) return false;
+    Agent.Signal(SIGHUP);
+    ++Reloads;
+    return WaitFor(
+        [&] {
+          return Sample(Agent.Metrics().Body,
+                        "zentrovia_config_reloads_total") ==
+                 QString::number(Reloads);
+        },
+        10000);
+  };
+
+  const struct {
+    const char* What;
+    QByteArray Bytes;
+    const char* Says;
+  } Cases[] = {
+      {"empty", "", "keinen Abschnitt [Ziele]"},
+      {"cut after the first target", Two.left(Two.indexOf("[Ziel.2]")),
+       "Anzahl=2, Ziele mit Adresse in [Ziel.1] bis [Ziel.2]: 1."},
+      {"no target", AgentIni(Logs, {}), "nennt keine Ziele"},
+      {"binary",
+       QByteArray("\x7f"
+                  "ELF\x02\x01\x01\0\0\0",
+                  10) +
+           Two,
+       "keine Textdatei"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const int Before = Said();
+    ASSERT_TRUE(ReloadWith(C.Bytes));
+    const QByteArray M = Agent.Metrics().Body;
+    EXPECT_EQ(Sample(M, "zentrovia_config_last_reload_successful"), "0");
+    EXPECT_EQ(Sample(M, "zentrovia_config_reload_failures_total"),
+              QString::number(Reloads));
+    EXPECT_EQ(Sample(M, "zentrovia_targets"), "2") << "the old list stays";
+    EXPECT_EQ(Said(), Before + 1);
+    EXPECT_TRUE(Agent.Stderr().contains(QString::fromUtf8(C.Says)))
+        << Agent.Stderr().toStdString();
+  }
+
+  // The same refusal again is counted, not said again.
+  const int Before = Said();
+  ASSERT_TRUE(ReloadWith(Cases[3].Bytes));
+  EXPECT_EQ(
+      Sample(Agent.Metrics().Body, "zentrovia_config_reload_failures_total"),
+      QString::number(Reloads));
+  EXPECT_EQ(Said(), Before);
+
+  // The file written whole is taken.
+  ASSERT_TRUE(ReloadWith(AgentIni(
+      Logs, {"Adresse=127.0.0.1", "Adresse=127.0.0.2", "Adresse=127.0.0.3"})));
+  const QByteArray M = Agent.Metrics().Body;
+  EXPECT_EQ(Sample(M, "zentrovia_config_last_reload_successful"), "1");
+  EXPECT_EQ(Sample(M, "zentrovia_targets"), "3");
+  Agent.Signal(SIGTERM);
+  EXPECT_EQ(Agent.Finish(), 0);
 }
 
 }  // namespace
