@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "IcmpAccess.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -325,6 +326,24 @@ void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
   }
 }
 
+// Without ICMP the ICMP targets have neither verdict nor result, so their
+// series are absent: this one says why.
+void TMetricsCollector::RenderIcmpAccess(TExpositionWriter& W) {
+  W.Family("zentrovia_icmp_available", "gauge",
+           "1, wenn das System dem Agenten ICMP-Prüfungen dieser "
+           "Adressfamilie erlaubt (Ping-Socket oder Raw-Socket), 0, wenn es "
+           "sie verweigert: die ICMP-Ziele werden dann nicht geprüft; fehlt "
+           "für IPv6 auf einem System ohne IPv6.");
+  for (const auto& [Family, Label] :
+       {std::pair{TIpFamily::V4, "family=\"ipv4\""},
+        std::pair{TIpFamily::V6, "family=\"ipv6\""}}) {
+    const TIcmpAccess Access = IcmpAccess(Family);
+    if (Access != TIcmpAccess::NoFamily)
+      W.Count("zentrovia_icmp_available", Label,
+              Access == TIcmpAccess::Permitted ? 1 : 0);
+  }
+}
+
 void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
   std::string Labels = "version=\"";
   AppendLabelValue(Labels, ZENTROVIA_VERSION);
@@ -377,6 +396,7 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
            "1, wenn das letzte Neu-Einlesen gelang (oder keines war).");
   W.Count("zentrovia_config_last_reload_successful", "",
           FLastReloadDone ? 1 : 0);
+  RenderIcmpAccess(W);
   W.Family("zentrovia_log_pending_lines", "gauge",
            "Zeilen, die auf das Schreiben warten, weil es fehlschlug.");
   W.Count("zentrovia_log_pending_lines", "log=\"ausfallprotokoll\"",

@@ -611,11 +611,12 @@ void TMonitorSession::TellIcmpUnavailable() {
           "ICMP nicht verfügbar: Das System erlaubt diesem Programm keine "
           "ICMP-Prüfungen (Ping). Die ICMP-Ziele werden nicht geprüft und "
           "nicht als Ausfall gewertet; TCP-Prüfungen laufen weiter.\n\n"
-          "Eine der beiden Freigaben genügt, danach die Überwachung neu "
-          "starten:\n\n"
+          "Eine der beiden Freigaben genügt:\n\n"
           "%1\n(Ping-Sockets für alle Benutzer, bis zum Neustart des "
-          "Systems; dauerhaft in /etc/sysctl.d/)\n\n"
-          "%2\n(nur dieses Programm)")
+          "Systems; dauerhaft in /etc/sysctl.d/). Die Überwachung setzt "
+          "danach binnen Sekunden von selbst wieder ein.\n\n"
+          "%2\n(nur dieses Programm; wirkt nach einem Neustart des "
+          "Programms)")
           .arg(PingGroupCommand, SetcapCommand()));
 }
 
