@@ -667,10 +667,8 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
     return Outcome;
   }
   const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
-  TReloadCheck Check;
-  Check.Defect = rdStillChanging;
-  if (Read.Settled)
-    Check = CheckReloadedIni(Ini, Entries, FRunning && !FTargets.IsEmpty());
+  const TReloadCheck Check =
+      CheckReloadedIni(Read, Entries, FRunning && !FTargets.IsEmpty());
   if (Check.Defect != rdNone) {
     Outcome.Defect = Check.Defect;
     Outcome.Failure = ReloadDefectText(Check, Shown);

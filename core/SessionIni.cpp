@@ -198,10 +198,15 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
   }
 }
 
-TReloadCheck CheckReloadedIni(const TMemIniFile& Ini,
+TReloadCheck CheckReloadedIni(const TSettledIni& Read,
                               const QList<TTargetEntry>& Entries,
                               bool Monitoring) {
   TReloadCheck Check;
+  if (!Read.Settled) {
+    Check.Defect = rdStillChanging;
+    return Check;
+  }
+  const TMemIniFile& Ini = *Read.Ini;
   if (!Ini.IsText()) {
     Check.Defect = rdNotText;
     return Check;

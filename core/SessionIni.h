@@ -97,14 +97,6 @@ struct TReloadCheck {
   int32_t Found = 0;  // targets with an address among Ziel.1 … Ziel.<Anzahl>
 };
 
-// Checks a file read again against the list in use. Monitoring: targets
-// are being monitored now, so a file without any is refused.
-TReloadCheck CheckReloadedIni(const TMemIniFile& Ini,
-                              const QList<TTargetEntry>& Entries,
-                              bool Monitoring);
-// The German reason for the user, naming the file as Shown.
-QString ReloadDefectText(const TReloadCheck& Check, const QString& Shown);
-
 // The INI file read again once it holds still: read anew after PauseMs
 // while its size, time stamp or identity changed during the reading, Tries
 // times at most. Settled is false when it changed at every reading; Ini is
@@ -115,3 +107,12 @@ struct TSettledIni {
 };
 TSettledIni ReadSettledIni(const QString& Path, int Tries = 5,
                            int PauseMs = 100);
+
+// Checks a file read again, with the entries read from it, against the
+// list in use. Monitoring: targets are being monitored now, so a file
+// without any is refused.
+TReloadCheck CheckReloadedIni(const TSettledIni& Read,
+                              const QList<TTargetEntry>& Entries,
+                              bool Monitoring);
+// The German reason for the user, naming the file as Shown.
+QString ReloadDefectText(const TReloadCheck& Check, const QString& Shown);
