@@ -89,9 +89,11 @@ void TAgent::Reload() {
   const TMonitorSession::TReloadOutcome Outcome = FSession->Reload();
   FCollector->NoteReload(Outcome.Done);
   if (!Outcome.Done) {
-    Q_EMIT Notice(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") +
-                  Outcome.Failure +
-                  QStringLiteral(" Es gilt weiter der bisherige Stand."));
+    // Counted every time, said once (again at most once a minute): a burst
+    // of signals during a rewrite must not flood the journal.
+    SayOnce(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") +
+            Outcome.Failure +
+            QStringLiteral(" Es gilt weiter der bisherige Stand."));
     return;
   }
   ApplyAgentSettings(false);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_set>
 
+#include "IcmpAccess.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -167,14 +169,25 @@ void TMetricsCollector::RefreshSeries() {
   if (Current) return;
 
   // Two targets of the same name, address and check (a hand-edited INI
-  // file) would give one series twice; the later ones get a number.
+  // file) would give one series twice. The first keeps its labels; a later
+  // one gets the first number whose labels no target has, as its own or as
+  // given: "X", "X", "X (2)" become "X", "X (3)", "X (2)".
   FSeries.clear();
   FSeries.reserve(Items.size());
-  std::unordered_map<std::string, int> Seen;
+  std::unordered_set<std::string> Own;
+  Own.reserve(Items.size());
+  for (const auto& T : Items) Own.insert(LabelsOf(*T, T->DisplayName()));
+  std::unordered_set<std::string> Given;
+  Given.reserve(Items.size());
   for (const auto& T : Items) {
-    std::string Labels = LabelsOf(*T, T->DisplayName());
-    if (const int N = ++Seen[Labels]; N > 1)
-      Labels = LabelsOf(*T, T->DisplayName() + QStringLiteral(" (%1)").arg(N));
+    const QString Name = T->DisplayName();
+    std::string Labels = LabelsOf(*T, Name);
+    for (int N = 2; Given.count(Labels); ++N) {
+      std::string Numbered =
+          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N));
+      if (!Own.count(Numbered)) Labels = std::move(Numbered);
+    }
+    Given.insert(Labels);
     FSeries.push_back({T->Id, T->Gen, std::move(Labels)});
   }
   FSeriesStale = false;
@@ -313,6 +326,24 @@ void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
   }
 }
 
+// Without ICMP the ICMP targets have neither verdict nor result, so their
+// series are absent: this one says why.
+void TMetricsCollector::RenderIcmpAccess(TExpositionWriter& W) {
+  W.Family("zentrovia_icmp_available", "gauge",
+           "1, wenn das System dem Agenten ICMP-Prüfungen dieser "
+           "Adressfamilie erlaubt (Ping-Socket oder Raw-Socket), 0, wenn es "
+           "sie verweigert: die ICMP-Ziele werden dann nicht geprüft; fehlt "
+           "für IPv6 auf einem System ohne IPv6.");
+  for (const auto& [Family, Label] :
+       {std::pair{TIpFamily::V4, "family=\"ipv4\""},
+        std::pair{TIpFamily::V6, "family=\"ipv6\""}}) {
+    const TIcmpAccess Access = IcmpAccess(Family);
+    if (Access != TIcmpAccess::NoFamily)
+      W.Count("zentrovia_icmp_available", Label,
+              Access == TIcmpAccess::Permitted ? 1 : 0);
+  }
+}
+
 void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
   std::string Labels = "version=\"";
   AppendLabelValue(Labels, ZENTROVIA_VERSION);
@@ -358,12 +389,14 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
            "abgelehnte.");
   W.Count("zentrovia_config_reloads_total", "", FReloads);
   W.Family("zentrovia_config_reload_failures_total", "counter",
-           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar.");
+           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar, leer, "
+           "unvollständig oder keine Textdatei.");
   W.Count("zentrovia_config_reload_failures_total", "", FReloadFailures);
   W.Family("zentrovia_config_last_reload_successful", "gauge",
            "1, wenn das letzte Neu-Einlesen gelang (oder keines war).");
   W.Count("zentrovia_config_last_reload_successful", "",
           FLastReloadDone ? 1 : 0);
+  RenderIcmpAccess(W);
   W.Family("zentrovia_log_pending_lines", "gauge",
            "Zeilen, die auf das Schreiben warten, weil es fehlschlug.");
   W.Count("zentrovia_log_pending_lines", "log=\"ausfallprotokoll\"",

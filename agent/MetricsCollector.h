@@ -59,6 +59,7 @@ class TMetricsCollector : public QObject {
   void RenderTargets(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
+  void RenderIcmpAccess(TExpositionWriter& W);
 
   const TMonitorSession& FSession;
   double FStartTime;

@@ -611,11 +611,12 @@ void TMonitorSession::TellIcmpUnavailable() {
           "ICMP nicht verfügbar: Das System erlaubt diesem Programm keine "
           "ICMP-Prüfungen (Ping). Die ICMP-Ziele werden nicht geprüft und "
           "nicht als Ausfall gewertet; TCP-Prüfungen laufen weiter.\n\n"
-          "Eine der beiden Freigaben genügt, danach die Überwachung neu "
-          "starten:\n\n"
+          "Eine der beiden Freigaben genügt:\n\n"
           "%1\n(Ping-Sockets für alle Benutzer, bis zum Neustart des "
-          "Systems; dauerhaft in /etc/sysctl.d/)\n\n"
-          "%2\n(nur dieses Programm)")
+          "Systems; dauerhaft in /etc/sysctl.d/). Die Überwachung setzt "
+          "danach binnen Sekunden von selbst wieder ein.\n\n"
+          "%2\n(nur dieses Programm; wirkt nach einem Neustart des "
+          "Programms)")
           .arg(PingGroupCommand, SetcapCommand()));
 }
 
@@ -651,19 +652,31 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   Outcome.Failure = IniReadFailure(FSetup.IniPath);
   if (!Outcome.Failure.isEmpty()) return Outcome;
 
-  const TMemIniFile Ini(FSetup.IniPath);
+  // An editor that truncates the file and then writes it must not be
+  // caught in between.
+  const TSettledIni Read = ReadSettledIni(FSetup.IniPath);
+  const TMemIniFile& Ini = *Read.Ini;
+  const QString Shown = QDir::toNativeSeparators(FSetup.IniPath);
   // A file that is not read whole (too large, or swapped for a pipe since
   // the check) must not empty the target list.
   if (!Ini.ReadProblem().isEmpty()) {
     Outcome.Failure =
         QStringLiteral(
             "Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
-            .arg(QDir::toNativeSeparators(FSetup.IniPath), Ini.ReadProblem());
+            .arg(Shown, Ini.ReadProblem());
+    return Outcome;
+  }
+  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
+  const TReloadCheck Check =
+      CheckReloadedIni(Read, Entries, FRunning && !FTargets.IsEmpty());
+  if (Check.Defect != rdNone) {
+    Outcome.Defect = Check.Defect;
+    Outcome.Failure = ReloadDefectText(Check, Shown);
     return Outcome;
   }
   Outcome.SettingsChanged = ReloadSettings(Ini);
   FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
-  ReloadTargets(ReadTargetEntries(Ini), Outcome);
+  ReloadTargets(Entries, Outcome);
   Outcome.Done = true;
   Outcome.Text = QStringLiteral(
                      "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "

@@ -67,6 +67,8 @@ class TMonitorSession : public QObject {
   struct TReloadOutcome {
     bool Done = false;  // false: the file could not be read; nothing changed
     QString Failure;    // why not, in German
+    // Read, but not taken: cut short, being written, no INI file.
+    TReloadDefect Defect = rdNone;
     int Added = 0;
     int Removed = 0;
     int Changed = 0;  // name, spelling of the address or the active flag
@@ -109,7 +111,9 @@ class TMonitorSession : public QObject {
   // run, unknown), and the list takes the file's order. The events are
   // those of the commands; the probing gets the new orders and timing.
   // Nothing is saved: the file is where this came from. A file that cannot
-  // be read changes nothing.
+  // be read changes nothing, nor does one that changes at every reading or
+  // that CheckReloadedIni refuses (empty, cut short, no text, no target
+  // while targets are monitored): the list in use stays.
   TReloadOutcome Reload();
 
   // --- What the front ends show ---------------------------------------------

@@ -304,7 +304,9 @@ bool TProbeLoop::PingRetryDue(const TIcmpChannel& C, TSteadyNs Now) const {
 // The socket for the next echoes of a family: the ping socket when the
 // system allows it, else the raw socket. A refused ping socket is asked for
 // again once the retry time is over, but only while no echo is out on the
-// raw one, so that no reply is lost in the change.
+// raw one, so that no reply is lost in the change; without any socket both
+// are asked for again every second, so that ICMP permitted while the
+// program runs is taken up at once.
 bool TProbeLoop::EnsureIcmpSocket(TIcmpChannel& C, int& Errno) {
   const TSteadyNs Now = SteadyNowNs();
   if (C.Socket && (C.Socket->Route() == TIcmpRoute::PingSocket || C.Sent > 0 ||
@@ -315,7 +317,7 @@ bool TProbeLoop::EnsureIcmpSocket(TIcmpChannel& C, int& Errno) {
     return false;
   }
   std::unique_ptr<TIcmpSocket> Socket;
-  if (PingRetryDue(C, Now)) {
+  if (!C.Socket || PingRetryDue(C, Now)) {
     Socket = TIcmpSocket::Open(TIcmpRoute::PingSocket, Errno, C.Family);
     if (!Socket && IsSocketRefusal(Errno)) C.PingRefusedAt = Now;
     if (Socket) C.PingRefusedAt = 0;

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <grp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -120,6 +122,16 @@ class TAgentProcess {
   // The port from the INI file's folder: "--listen 127.0.0.1:0".
   static QStringList Args(const QString& Ini) {
     return {"--config", Ini, "--listen", "127.0.0.1:0"};
+  }
+
+  // Starts the agent as an ordinary user: no capability, no groups (the
+  // test must run as root).
+  void RunAsUser(uid_t Uid, gid_t Gid) {
+    FProcess.setChildProcessModifier([Uid, Gid] {
+      if (setgroups(0, nullptr) != 0 || setresgid(Gid, Gid, Gid) != 0 ||
+          setresuid(Uid, Uid, Uid) != 0)
+        _exit(126);
+    });
   }
 
   void Signal(int Number) { ::kill(pid_t(FProcess.processId()), Number); }
