@@ -64,10 +64,33 @@ QString SystemErrorText(int Errno) {
     case EMFILE:
     case ENFILE:
       return QStringLiteral("zu viele offene Dateien");
-    default:
-      return QStringLiteral("Systemfehler %1 (%2)")
-          .arg(Errno)
-          .arg(QString::fromLocal8Bit(std::strerror(Errno)));
+    case EBUSY:
+    case ETXTBSY:
+      return QStringLiteral("Datei ist gerade belegt");
+    case ELOOP:
+      return QStringLiteral("zu viele symbolische Verknüpfungen im Pfad");
+    case EEXIST:
+      return QStringLiteral("Datei ist schon vorhanden");
+    case ENOMEM:
+      return QStringLiteral("nicht genug Arbeitsspeicher");
+    case ENXIO:
+    case ENODEV:
+      return QStringLiteral("Gerät nicht vorhanden");
+    case EAGAIN:
+      return QStringLiteral("vorübergehend nicht verfügbar");
+    case EINVAL:
+      return QStringLiteral("ungültiger Vorgang für diese Datei");
+    case ESTALE:
+      return QStringLiteral("Netzwerk-Dateisystem nicht mehr erreichbar");
+    default: {
+      // The system's own text is English whatever the locale; the code's
+      // name ("ENOMEDIUM") still lets an administrator look it up.
+      const char* Name = strerrorname_np(Errno);
+      return Name ? QStringLiteral("Systemfehler %1 (%2)")
+                        .arg(Errno)
+                        .arg(QLatin1String(Name))
+                  : QStringLiteral("Systemfehler %1").arg(Errno);
+    }
   }
 }
 
@@ -105,8 +128,8 @@ bool OpenRegularFileForReading(const QString& Path, QFile& File,
   const int Fd = OpenRegularFile(Path, O_RDONLY, 0, Reason);
   if (Fd < 0) return false;
   if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    Reason = SystemErrorText(errno);
     close(Fd);
-    Reason = File.errorString();
     return false;
   }
   return true;
@@ -123,7 +146,8 @@ QString ReadRegularFile(const QString& Path, qint64 MaxBytes,
   // What the file holds: read(n) takes a buffer of n bytes first, the
   // whole limit for every read of a small file.
   Bytes = File.read(qMin(File.size(), MaxBytes) + 1);
-  if (File.error() != QFileDevice::NoError) return File.errorString();
+  if (File.error() != QFileDevice::NoError)
+    return QStringLiteral("Lesefehler: ") + SystemErrorText(errno);
   return {};
 }
 
