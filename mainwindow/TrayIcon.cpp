@@ -42,9 +42,10 @@ QImage TrayIconImage(uint32_t Argb, int Size) {
   Image.fill(Qt::transparent);
   QPainter Painter(&Image);
   DrawLogoMark(Painter, QRectF(0, 0, Size, Size));
-  // The badge covers the lower right corner, where the mark shows only its
-  // plain background; a dark rim keeps it apart from the green of the mark
-  // and from light and dark panels alike.
+  // The badge sits over the lower right corner, large enough to read at
+  // 16 pixels; the left of the pulse line keeps the mark recognisable. A
+  // dark rim keeps it apart from the green of the mark and from light and
+  // dark panels alike.
   Painter.setRenderHint(QPainter::Antialiasing, true);
   const double Diameter = Size * BadgeShare;
   const double Rim = std::max(1.0, Size / 16.0);
