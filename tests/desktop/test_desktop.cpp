@@ -256,14 +256,22 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
                                 "Beenden"}));
 }
 
+// A shown window that closes into the tray, monitoring on.
+class TTrayWindow : public TDesktopWindow {
+ public:
+  TTrayWindow()
+      : TDesktopWindow(QStringLiteral("SchliessenInInfobereich=1\r\n")) {
+    Window->FTray->Refresh();
+    Session().StartMonitoring();
+    Window->show();
+  }
+};
+
 TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
   SKIP_UNLESS_DESKTOP("full");
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
-  TDesktopWindow W(QStringLiteral("SchliessenInInfobereich=1\r\n"));
+  TTrayWindow W;
   QSignalSpy Closed(W.Window.get(), &TfrmMain::Closed);
-  W->FTray->Refresh();
-  W.Session().StartMonitoring();
-  W.Window->show();
   ASSERT_TRUE(WaitFor([&] { return W.Window->isVisible(); }));
 
   EXPECT_FALSE(W.Window->close());
@@ -295,11 +303,8 @@ TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
 TEST(DesktopWithServer, WindowManagerCloseGoesToTheTrayCtrlQEnds) {
   SKIP_UNLESS_DESKTOP("full");
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
-  TDesktopWindow W(QStringLiteral("SchliessenInInfobereich=1\r\n"));
+  TTrayWindow W;
   QSignalSpy Closed(W.Window.get(), &TfrmMain::Closed);
-  W->FTray->Refresh();
-  W.Session().StartMonitoring();
-  W.Window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(W.Window.get()));
 
   QCloseEvent ByWindowManager;

@@ -26,12 +26,8 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$bin" --demo \
 pid=$!
 "$python" "$checker" "$WORK/tree.txt" >"$WORK/checks.txt" 2>&1
 echo $? >"$WORK/rc.txt"
-kill -s TERM "$pid"
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -s KILL "$pid" 2>/dev/null
+source "$E2E_COMMON"
+end_program "$pid"
 wait "$pid" 2>/dev/null
 # The accessibility bus and its registry end with the session bus.
 INNER

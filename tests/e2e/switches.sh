@@ -14,24 +14,14 @@ mkdir -m 700 "$work/runtime"
 
 cat >"$work/session.sh" <<'INNER'
 bin=$1
-"$bin" --dmeo >"$WORK/unknown.out" 2>"$WORK/unknown.err"
+# Bounded: a program that took the switch for nothing would run on.
+timeout -s KILL 20 "$bin" --dmeo >"$WORK/unknown.out" 2>"$WORK/unknown.err"
 echo $? >"$WORK/unknown.rc"
 "$bin" --demo >"$WORK/demo.out" 2>&1 &
 pid=$!
-title=
-for _ in $(seq 1 100); do
-  win=$(xdotool search --onlyvisible --name 'KP-Zentrovia' 2>/dev/null | head -1)
-  [ -n "$win" ] && title=$(xdotool getwindowname "$win")
-  case $title in *AUSFALL*) break ;; esac
-  sleep 0.1
-done
-echo "$title" >"$WORK/demo.title"
-kill -s TERM "$pid"
-for _ in $(seq 1 150); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -s KILL "$pid" 2>/dev/null
+source "$E2E_COMMON"
+window_title '*AUSFALL*' >"$WORK/demo.title"
+end_program "$pid"
 wait "$pid" 2>/dev/null
 INNER
 
