@@ -24,6 +24,7 @@ RUN_PACKAGES=(
 # What the tests and benchmarks need besides. Tests start the services they
 # use themselves (Prometheus on loopback, a D-Bus session, dunst).
 TEST_PACKAGES=(
+  at-spi2-core
   dbus
   dunst
   imagemagick
@@ -33,6 +34,7 @@ TEST_PACKAGES=(
   netcat-openbsd
   nftables
   prometheus
+  python3-pyatspi
   trayer
   x11-utils
   xauth

@@ -679,9 +679,11 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   ReloadTargets(Entries, Outcome);
   Outcome.Done = true;
   Outcome.Text = QStringLiteral(
-                     "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "
-                     "%2 entfernt, %3 geändert, %4 unverändert")
+                     "Einstellungsdatei neu gelesen: %1 %2 hinzugefügt, "
+                     "%3 entfernt, %4 geändert, %5 unverändert")
                      .arg(Outcome.Added)
+                     .arg(Outcome.Added == 1 ? QStringLiteral("Ziel")
+                                             : QStringLiteral("Ziele"))
                      .arg(Outcome.Removed)
                      .arg(Outcome.Changed)
                      .arg(Outcome.Kept);

@@ -80,7 +80,9 @@ void TOwnConnection::End(const TTargetList& Targets, TDateTime Now,
                FReason);
   if (FNotedInPhase > 0)
     Details +=
-        QStringLiteral(", %1 Ausfälle in dieser Zeit").arg(FNotedInPhase);
+        (FNotedInPhase == 1 ? QStringLiteral(", 1 Ausfall in dieser Zeit")
+                            : QStringLiteral(", %1 Ausfälle in dieser Zeit")
+                                  .arg(FNotedInPhase));
   Outcome.Ended = true;
   Outcome.Duration = Duration;
   Outcome.After.append(OwnEvent(ekOwnBack, Now, Duration, Details));

@@ -221,7 +221,7 @@ TEST(AgentProcess, SighupReloadsTargetsKeepingTheHistoryOfThoseThatStay) {
       SampleValue(Scrape, "zentrovia_probes_sent_total" + Goes).isEmpty());
   EXPECT_EQ(SampleValue(Scrape, "zentrovia_config_reloads_total"), "1");
   EXPECT_TRUE(
-      Agent.Stderr().contains("Einstellungsdatei neu gelesen: 1 Ziele "
+      Agent.Stderr().contains("Einstellungsdatei neu gelesen: 1 Ziel "
                               "hinzugefügt, 1 entfernt"))
       << Agent.Stderr().toStdString();
 
