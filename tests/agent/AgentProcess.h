@@ -149,6 +149,14 @@ inline bool WriteText(const QString& Path, const QByteArray& Text) {
          File.write(Text) == Text.size();
 }
 
+// The value of one sample in a scrape, empty when it is not there.
+inline QString SampleValue(const QByteArray& Scrape, const QString& Series) {
+  for (const QByteArray& Line : Scrape.split('\n'))
+    if (Line.startsWith(Series.toUtf8() + ' '))
+      return QString::fromUtf8(Line.mid(Series.toUtf8().size() + 1));
+  return {};
+}
+
 inline QByteArray ReadBytes(const QString& Path) {
   QFile File(Path);
   return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
