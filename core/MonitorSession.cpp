@@ -790,8 +790,18 @@ void TMonitorSession::FlushLogs() {
     Status(Failure);
   if (const QString Failure = FRaw.Flush(FSettings.LogDir); !Failure.isEmpty())
     Status(Failure);
+  TellDroppedLines(FLog.TakeDropNotice());
+  TellDroppedLines(FRaw.TakeDropNotice());
   if (FSettings.RawLog)
     FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
+}
+
+// Lost log lines are told once as they begin to be lost, and once more
+// with their count when writing works again.
+void TMonitorSession::TellDroppedLines(const QString& Notice) {
+  if (Notice.isEmpty()) return;
+  Status(Notice);
+  Q_EMIT UserMessage(Notice);
 }
 
 QString TMonitorSession::Save() {

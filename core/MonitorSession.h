@@ -260,6 +260,7 @@ class TMonitorSession : public QObject {
   void TakeAndApply();
   void Status(const QString& Text);
   void TellIcmpUnavailable();
+  void TellDroppedLines(const QString& Notice);
   void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
