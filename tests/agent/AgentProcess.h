@@ -73,9 +73,13 @@ inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
 
 class TAgentProcess {
  public:
-  // Folder: the configuration folder (XDG_CONFIG_HOME) the agent gets.
-  explicit TAgentProcess(const QString& Folder) : FFolder(Folder) {
+  // Folder: the configuration folder (XDG_CONFIG_HOME) the agent gets;
+  // Extra: more variables of its environment.
+  explicit TAgentProcess(const QString& Folder,
+                         const QProcessEnvironment& Extra = {})
+      : FFolder(Folder) {
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(Extra);
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder);
     Env.insert(QStringLiteral("XDG_STATE_HOME"), Folder + "/state");
     FProcess.setProcessEnvironment(Env);
