@@ -106,7 +106,8 @@ TEST_P(ClockSteps, FiguresGoOnAsMeasuredOnTheMonotonicClock) {
   S->StopMonitoring("vom Anwender gestoppt");
   const TMonEvent Stop = S.EventsOf(ekStop).last();
   EXPECT_EQ(Stop.Time, S.Clock.Now()) << "stamped with the wall clock";
-  EXPECT_TRUE(Stop.Details.contains("Laufzeit 26 s")) << Stop.Details.toStdString();
+  EXPECT_TRUE(Stop.Details.contains("Laufzeit 26 s"))
+      << Stop.Details.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BackAnHourAndForwardADay, ClockSteps,
