@@ -27,6 +27,7 @@ TEST_PACKAGES=(
   at-spi2-core
   dbus
   dunst
+  faketime
   imagemagick
   iproute2
   libbenchmark-dev

@@ -403,6 +403,13 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
           uint64_t(FSession.OutageLog().PendingLines().size()));
   W.Count("zentrovia_log_pending_lines", "log=\"rohdaten\"",
           uint64_t(FSession.RawData().Pending().size()));
+  W.Family("zentrovia_log_dropped_lines_total", "counter",
+           "Wartende Zeilen, die verworfen wurden, weil zu viele warteten "
+           "(Ausfallprotokoll 10000, Rohdaten 100000).");
+  W.Count("zentrovia_log_dropped_lines_total", "log=\"ausfallprotokoll\"",
+          uint64_t(FSession.OutageLog().DroppedLines()));
+  W.Count("zentrovia_log_dropped_lines_total", "log=\"rohdaten\"",
+          uint64_t(FSession.RawData().DroppedLines()));
 
   W.Family("process_cpu_seconds_total", "counter",
            "CPU-Zeit des Prozesses, Benutzer und System.");

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "AddressInput.h"
@@ -112,6 +113,10 @@ TMonitorSession::~TMonitorSession() {
 }
 
 TDateTime TMonitorSession::Now() const { return FClock->Now(); }
+
+double TMonitorSession::RunDuration() const {
+  return double(FClock->MonotonicNs() - FStartMonotonic) / 1e9 / SecsPerDay;
+}
 
 void TMonitorSession::Status(const QString& Text) {
   Q_EMIT StatusMessage(Text);
@@ -444,6 +449,9 @@ void TMonitorSession::StartMonitoring() {
   }
   const int ActiveCount = FTargets.ActiveCount();
   FStartTime = Time;
+  FStartMonotonic = FClock->MonotonicNs();
+  FClockWatch.Reset();
+  FClockWatch.Look(*FClock);
   FIcmpUnavailableTold = false;
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
@@ -480,8 +488,8 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     T->ResetRuntime();
     T->SetState(T->Active ? tsStopped : tsPaused, Time);
   }
-  QString Details = Reason + QStringLiteral(", Laufzeit ") +
-                    FormatDuration(Time - FStartTime);
+  QString Details =
+      Reason + QStringLiteral(", Laufzeit ") + FormatDuration(RunDuration());
   if (!DownNames.isEmpty())
     Details += QStringLiteral(" – zu diesem Zeitpunkt im Ausfall: ") +
                DownNames.join(QLatin1Char(','))
@@ -504,6 +512,10 @@ void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
                                TDateTime StartTime) {
   FSource = std::move(Source);
   FStartTime = StartTime;
+  FStartMonotonic = FClock->MonotonicNs() -
+                    std::llround((Now() - StartTime) * SecsPerDay * 1e9);
+  FClockWatch.Reset();
+  FClockWatch.Look(*FClock);
   FRunning = true;
   Q_EMIT RunStateChanged(true);
   Q_EMIT TargetsUpdated();
@@ -521,7 +533,41 @@ void TMonitorSession::TakeAndApply() {
   }
 }
 
-void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
+void TMonitorSession::FollowClock() {
+  const double Step = FClockWatch.Look(*FClock);
+  if (Step == 0) return;
+  for (const auto& T : FTargets.Items()) T->ShiftTimes(Step);
+  FStartTime += Step;
+  FOwn.ShiftTimes(Step);
+  NoteClockStep(Step);
+}
+
+void TMonitorSession::NoteClockStep(double Days) {
+  const QString Details =
+      QStringLiteral(
+          "Systemuhr um %1 %2 – Dauern, Ausfallzeiten und Verfügbarkeit "
+          "zählen ohne den Sprung weiter")
+          .arg(FormatDuration(std::abs(Days)),
+               Days > 0 ? QStringLiteral("vorgestellt")
+                        : QStringLiteral("zurückgestellt"));
+  AddGlobalEvent(ekChanged, QStringLiteral("Systemuhr"), QString(), Details);
+  Status(Details + QLatin1Char('.'));
+}
+
+bool TMonitorSession::Place(const TProbeResult& R, TDateTime& Time) const {
+  // Not during a run the clock is followed in, nor from a source without
+  // the stamp (the demo).
+  if (!FRunning || R.Monotonic == 0) return false;
+  Time = FClockWatch.WallAt(R.Monotonic);
+  // Stamped under the clock as it reads now: kept exactly.
+  return std::abs(Time - R.Time) * SecsPerDay > TClockWatch::StepThresholdSec;
+}
+
+void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
+  if (FRunning) FollowClock();
+  QList<TProbeResult> Results = Given;  // shared until a time moves
+  for (qsizetype I = 0; I < Given.size(); ++I)
+    if (TDateTime Placed = 0; Place(Given[I], Placed)) Results[I].Time = Placed;
   const TDateTime Time = Now();
   TOwnConnection::TOutcome Own;
   if (FRunning) FOwn.JudgeRoute(Time, Own);
@@ -805,8 +851,18 @@ void TMonitorSession::FlushLogs() {
     Status(Failure);
   if (const QString Failure = FRaw.Flush(FSettings.LogDir); !Failure.isEmpty())
     Status(Failure);
+  TellDroppedLines(FLog.TakeDropNotice());
+  TellDroppedLines(FRaw.TakeDropNotice());
   if (FSettings.RawLog)
     FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
+}
+
+// Lost log lines are told once as they begin to be lost, and once more
+// with their count when writing works again.
+void TMonitorSession::TellDroppedLines(const QString& Notice) {
+  if (Notice.isEmpty()) return;
+  Status(Notice);
+  Q_EMIT UserMessage(Notice);
 }
 
 QString TMonitorSession::Save() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "ClockWatch.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
 #include "ProbeSource.h"
@@ -125,7 +126,11 @@ class TMonitorSession : public QObject {
   const TMonSettings& Settings() const { return FSettings; }
   const TClock& Clock() const { return *FClock; }
   bool Running() const { return FRunning; }
+  // The start of the run on the wall clock as it reads now.
   TDateTime StartTime() const { return FStartTime; }
+  // How long the run in progress (or the last one) has lasted, in days, on
+  // the monotonic clock: a step of the wall clock does not change it.
+  double RunDuration() const;
   QString OutageLogPath() const;
   QString RawLogPath(TDateTime Time) const;
   QString IniPathText() const { return FSetup.IniPathText; }
@@ -183,10 +188,15 @@ class TMonitorSession : public QObject {
   void Tick();
   // Applies one batch of results: stale ones (target removed, paused or
   // changed since the order) are dropped; events, raw data, one alert at
-  // most. "ICMP nicht verfügbar" is a fault of the setup, not of the
-  // target: it shows in the target's last message, and once per run one
-  // event and one UserMessage say how to allow ICMP.
-  void ApplyResults(const QList<TProbeResult>& Results);
+  // most. First the wall clock is checked for a step (TClockWatch): after
+  // one, every time the session and its targets keep moves with it, so
+  // that durations, outage times and availabilities go on as measured on
+  // the monotonic clock, and one event notes it; a result stamped before
+  // the step is placed by its monotonic stamp. "ICMP nicht verfügbar" is a
+  // fault of the setup, not of the target: it shows in the target's last
+  // message, and once per run one event and one UserMessage say how to allow
+  // ICMP.
+  void ApplyResults(const QList<TProbeResult>& Given);
   // A run already in progress since StartTime (the demo's), fed by Source.
   void AdoptRun(std::unique_ptr<TProbeSource> Source, TDateTime StartTime);
 
@@ -264,6 +274,13 @@ class TMonitorSession : public QObject {
   void TakeAndApply();
   void Status(const QString& Text);
   void TellIcmpUnavailable();
+  void TellDroppedLines(const QString& Notice);
+  // A step of the wall clock since the last look: times moved, noted.
+  void FollowClock();
+  void NoteClockStep(double Days);
+  // True when R was stamped before the last step of the wall clock; Time
+  // is then its time as the clock reads now.
+  bool Place(const TProbeResult& R, TDateTime& Time) const;
   void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
@@ -290,6 +307,8 @@ class TMonitorSession : public QObject {
   std::unique_ptr<TProbeSource> FSource;
   bool FRunning = false;
   TDateTime FStartTime = 0;
+  int64_t FStartMonotonic = 0;  // the monotonic clock at FStartTime
+  TClockWatch FClockWatch;
   bool FIcmpUnavailableTold = false;
   QStringList FLoadProblems;
   bool FSaveFailed = false;  // the state on disk is older than in memory

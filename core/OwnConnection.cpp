@@ -47,6 +47,11 @@ bool IsLoopbackTarget(const TTarget& T) {
   return Address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+void TOwnConnection::ShiftTimes(double Days) {
+  if (FSince != 0) FSince += Days;
+  if (FRecheckAt != 0) FRecheckAt += Days;
+}
+
 void TOwnConnection::Reset() {
   FLost = false;
   FSince = 0;

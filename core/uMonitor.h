@@ -127,6 +127,9 @@ struct TProbeResult {
   TIpAddress Address;
   // The probed address: Address for IPv6, else IP (none when 0).
   TIpAddress ProbedAddress() const;
+  // The monotonic clock (MonotonicNowNs) at Time; 0 = not known. Lets the
+  // session place a result stamped before a step of the wall clock.
+  int64_t Monotonic = 0;
 };
 
 // The Info of a result whose host name was still being looked up for the
@@ -323,6 +326,9 @@ class TTarget {
   void ResetStats();
   void ResetRuntime();
   void SetState(TTargetState AState, TDateTime Time);
+  // Moves every time the target keeps by Days: the wall clock was set, and
+  // the times are to read as the clock reads now, durations unchanged.
+  void ShiftTimes(double Days);
   void Apply(const TProbeResult& R, const TMonSettings& S,
              QList<TMonEvent>& Events);
   double AvgRtt() const;
@@ -481,6 +487,7 @@ class TMonitorEngine {
   // would cost more than the probe.
   TDateTime FCycleClock = 0;
   int64_t FCycleSteady = 0;
+  int64_t FCycleMonotonic = 0;  // MonotonicNowNs, for the results' stamps
 
   std::thread FThread;  // last: starts after every other member exists
 };

@@ -158,6 +158,13 @@ void TTarget::SetState(TTargetState AState, TDateTime Time) {
   StateSince = Time;
 }
 
+void TTarget::ShiftTimes(double Days) {
+  for (TDateTime* Time : {&StateSince, &FailStreakStart, &OkStreakStart,
+                          &DownSince, &StatsSince, &LastSample, &LastOk})
+    if (*Time != 0) *Time += Days;  // 0 stays "not set"
+  if (FHistCount > 0) FHistBase += Days;
+}
+
 void TTarget::Apply(const TProbeResult& R, const TMonSettings& S,
                     QList<TMonEvent>& Events) {
   // The name is still being looked up: nothing was checked yet.

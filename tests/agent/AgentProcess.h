@@ -75,9 +75,13 @@ inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
 
 class TAgentProcess {
  public:
-  // Folder: the configuration folder (XDG_CONFIG_HOME) the agent gets.
-  explicit TAgentProcess(const QString& Folder) : FFolder(Folder) {
+  // Folder: the configuration folder (XDG_CONFIG_HOME) the agent gets;
+  // Extra: more variables of its environment.
+  explicit TAgentProcess(const QString& Folder,
+                         const QProcessEnvironment& Extra = {})
+      : FFolder(Folder) {
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(Extra);
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder);
     Env.insert(QStringLiteral("XDG_STATE_HOME"), Folder + "/state");
     // Never the service manager of whoever runs the tests.
@@ -168,6 +172,14 @@ inline bool WriteText(const QString& Path, const QByteArray& Text) {
   QFile File(Path);
   return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
          File.write(Text) == Text.size();
+}
+
+// The value of one sample in a scrape, empty when it is not there.
+inline QString SampleValue(const QByteArray& Scrape, const QString& Series) {
+  for (const QByteArray& Line : Scrape.split('\n'))
+    if (Line.startsWith(Series.toUtf8() + ' '))
+      return QString::fromUtf8(Line.mid(Series.toUtf8().size() + 1));
+  return {};
 }
 
 inline QByteArray ReadBytes(const QString& Path) {

@@ -31,14 +31,6 @@ struct TAgentFolder {
   }
 };
 
-// The value of one sample in a scrape, empty when it is not there.
-QString SampleValue(const QByteArray& Scrape, const QString& Series) {
-  for (const QByteArray& Line : Scrape.split('\n'))
-    if (Line.startsWith(Series.toUtf8() + ' '))
-      return QString::fromUtf8(Line.mid(Series.toUtf8().size() + 1));
-  return {};
-}
-
 QString Labels(const char* Name, const char* Address, const QString& Check) {
   return QStringLiteral("{name=\"%1\",address=\"%2\",check=\"%3\"}")
       .arg(QString::fromUtf8(Name), QString::fromUtf8(Address), Check);

@@ -278,4 +278,24 @@ TEST(MetricsCollector, OpenMetricsEndsAndKeepsTheSampleNames) {
       M.Has("zentrovia_update_cycle_duration_seconds_bucket{le=\"1.0\"}"));
 }
 
+// Events that cannot be written beyond the outage log's cap of waiting
+// lines are counted.
+TEST(MetricsCollector, LogLinesDroppedAtTheCapAreCounted) {
+  TFixture F;
+  TMonSettings Settings = F.S->Settings();
+  Settings.LogDir = F.S.IniPath() + "/Protokoll";  // below a file
+  F.S->SetSettings(Settings);
+  TMonEvent Event;
+  Event.Time = F.S.Clock.Now();
+  const QList<TMonEvent> Events(TOutageLog::MaxPendingLines + 25, Event);
+  F.S->RecordEvents(Events);
+  const TScrape After = F.Scrape();
+  EXPECT_EQ(After["zentrovia_log_pending_lines{log=\"ausfallprotokoll\"}"],
+            "10000");
+  EXPECT_EQ(
+      After["zentrovia_log_dropped_lines_total{log=\"ausfallprotokoll\"}"],
+      "25");
+  EXPECT_EQ(After["zentrovia_log_dropped_lines_total{log=\"rohdaten\"}"], "0");
+}
+
 }  // namespace

@@ -75,6 +75,7 @@ class TTestSession {
     R.Id = T.Id;
     R.Gen = T.Gen;
     R.Time = Clock.Now();
+    R.Monotonic = Clock.MonotonicNs();
     R.Ok = Ok;
     R.RTT = Ok ? Rtt : -1;
     R.Info =
