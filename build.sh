@@ -16,9 +16,9 @@ set -euo pipefail
 RUN_PACKAGES=(
   cmake
   g++
+  libsystemd-dev
   ninja-build
   qt6-base-dev
-  qt6-httpserver-dev
   qt6-translations-l10n
 )
 # What the tests and benchmarks need besides. Tests start the services they
@@ -36,7 +36,6 @@ TEST_PACKAGES=(
   nftables
   prometheus
   python3-pyatspi
-  qt6-websockets-dev
   trayer
   x11-utils
   xauth
