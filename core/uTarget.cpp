@@ -130,6 +130,7 @@ void TTarget::ResetStats() {
   LastSample = 0;
   LastOk = 0;
   LastInfo.clear();
+  Quality.Reset();
   FHistStart = 0;
   FHistCount = 0;
   for (auto& Block : FHistory) Block.reset();
@@ -229,6 +230,7 @@ void TTarget::RebaseHistory(TDateTime Time) {
 void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
                            QList<TMonEvent>& Events) {
   LastRtt = R.RTT;
+  Quality.AddAnswer(R.Time, R.RTT);
   RttSum += R.RTT;
   ++RttCount;
   if (RttMin < 0 || RttMin > R.RTT) RttMin = R.RTT;
@@ -273,6 +275,7 @@ void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
 void TTarget::ApplyFailure(const TProbeResult& R, const TMonSettings& S,
                            QList<TMonEvent>& Events) {
   LastRtt = -1;
+  Quality.AddLoss(R.Time);
   ++Lost;
   LastInfo = R.Info;
   ConsecOk = 0;
@@ -361,5 +364,6 @@ void TTarget::Retarget(const QString& AAddress, TCheckKind AKind,
   ++Gen;
   ResetRuntime();
   ResetStats();
+  Quality.ForgetMinutes();  // another link's minutes
   SetState(AState, Time);
 }
