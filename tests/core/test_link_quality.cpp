@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvExchange.h"
 #include "LinkQuality.h"
 #include "MinuteRing.h"
 #include "uMonitor.h"
@@ -306,4 +307,25 @@ TEST(MinuteAggregates, RingKeepsItsSpanAndMergesPartsOfAMinute) {
   EXPECT_NE(Ring.At(1000 + 1439), 0u);
   Ring.Put(1000 + 1440 * 6, Minute(1, 0, 1));
   EXPECT_NE(Ring.At(1000 + 1439), 0u);
+}
+
+// The statistics file's columns after the table's own: the texts of the
+// figures, a row without a target left as it is.
+TEST(LinkQuality, StatisticsFileColumnsAfterTheTablesOwn) {
+  TTarget T;
+  ApplyAll(T, {0.2, 0.2, -1, -1, 0.2, 0.52});
+  QList<QStringList> Rows = {
+      {"Status", "Bezeichnung"}, {"Erreichbar", "Eins"}, {"Gestoppt", "Zwei"}};
+  AppendQualityColumns(Rows, {&T, nullptr});
+  EXPECT_EQ(
+      Rows[0].mid(2),
+      QStringList({"Jitter", "Standardabweichung", "p50", "p95", "p99",
+                   "Verlust (100)", QString::fromUtf8("Längste Verlustserie"),
+                   "Verlustserien", "MOS"}));
+  // Jitter 0.32 / 16 = 0.02 ms; spread of 0.2, 0.2, 0.2, 0.52 is 0.16 ms;
+  // a third of the checks lost leaves the lowest score.
+  EXPECT_EQ(Rows[1].mid(2),
+            QStringList({"0,020 ms", "0,16 ms", "0,20 ms", "0,52 ms", "0,52 ms",
+                         "33,3 %", "2", "1", "1,0"}));
+  EXPECT_EQ(Rows[2], QStringList({"Gestoppt", "Zwei"}));
 }
