@@ -15,7 +15,7 @@ PACKAGES=(qt6-base-dev cmake ninja-build g++ libgtest-dev libbenchmark-dev
           xvfb xauth xdotool x11-utils imagemagick nftables iproute2
           netcat-openbsd qt6-translations-l10n
           qt6-httpserver-dev qt6-websockets-dev prometheus
-          dbus dunst trayer)
+          dbus dunst trayer vde-switch vde-wirefilter)
 # The checking builds (fuzz, sanitize) need clang and its run-time libraries;
 # BUILD_JOBS and TEST_JOBS limit their parallel jobs on a shared machine.
 CHECK_PACKAGES=(clang-14 libclang-rt-14-dev)
