@@ -36,14 +36,17 @@ double JitterStep(double Jitter, double PreviousRtt, double Rtt) {
   return Jitter + (std::fabs(Rtt - PreviousRtt) - Jitter) * JitterGain;
 }
 
-double PercentileOfSorted(const std::vector<float>& Sorted, double Percent) {
-  const size_t N = Sorted.size();
-  if (N == 0) return -1;
-  // The rank is worked out on a tenth of a per mille, so that 95 % of 20
-  // values is rank 19 and not 20 through the rounding of 0.95 × 20.
+// The rank is worked out on a tenth of a per mille, so that 95 % of 20
+// values is rank 19 and not 20 through the rounding of 0.95 × 20.
+size_t PercentileIndex(size_t N, double Percent) {
   const double Rank =
       std::ceil(std::round(Percent * double(N) * 10.0) / 1000.0);
-  return Sorted[std::clamp<size_t>(size_t(Rank), 1, N) - 1];
+  return std::clamp<size_t>(size_t(Rank), 1, N) - 1;
+}
+
+double PercentileOfSorted(const std::vector<float>& Sorted, double Percent) {
+  if (Sorted.empty()) return -1;
+  return Sorted[PercentileIndex(Sorted.size(), Percent)];
 }
 
 double MeanOpinionScore(double AvgRtt, double Jitter, double LossPercent) {
@@ -209,12 +212,22 @@ TRttPercentiles RttPercentiles(const TTarget& T) {
   Answers.clear();
   const int32_t Count = T.HistoryCount();
   for (int32_t I = 0; I < Count; ++I)
-    if (const float Rtt = T.HistoryItem(I).RTT; Rtt >= 0)
-      Answers.push_back(Rtt);
-  std::sort(Answers.begin(), Answers.end());
-  Q.FPercentiles = {PercentileOfSorted(Answers, 50),
-                    PercentileOfSorted(Answers, 95),
-                    PercentileOfSorted(Answers, 99)};
+    if (const float Rtt = T.HistoryRtt(I); Rtt >= 0) Answers.push_back(Rtt);
+  Q.FPercentiles = {};
+  if (const size_t N = Answers.size(); N > 0) {
+    // Three selections instead of a sort, each in the part above the one
+    // before: about twice the list's length in steps instead of n log n.
+    const auto At = [&](size_t From, size_t Index) {
+      std::nth_element(Answers.begin() + ptrdiff_t(From),
+                       Answers.begin() + ptrdiff_t(Index), Answers.end());
+      return double(Answers[Index]);
+    };
+    const size_t I50 = PercentileIndex(N, 50), I95 = PercentileIndex(N, 95),
+                 I99 = PercentileIndex(N, 99);
+    Q.FPercentiles.P50 = At(0, I50);
+    Q.FPercentiles.P95 = At(I50, I95);
+    Q.FPercentiles.P99 = At(I95, I99);
+  }
   Q.FPercentilesAt = Q.FGeneration;
   return Q.FPercentiles;
 }

@@ -34,7 +34,8 @@ class TTarget;
 // One step of the RFC 3550 estimator.
 double JitterStep(double Jitter, double PreviousRtt, double Rtt);
 // Nearest-rank percentile (0 < Percent <= 100) of sorted values; -1 for
-// none.
+// none. PercentileIndex is its index among N values (N > 0).
+size_t PercentileIndex(size_t N, double Percent);
 double PercentileOfSorted(const std::vector<float>& Sorted, double Percent);
 // The score for an average and a jitter in ms and a loss in per cent; -1
 // without an average (nothing answered).

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LinkQuality.h"
+
 namespace {
 
 constexpr double MinutesPerDay = 1440.0;
@@ -55,11 +57,8 @@ double FromRatioCode(uint32_t Code, int Steps) {
   return std::exp2(double(Code) / Steps);
 }
 
-// Nearest rank of a sorted list.
 float Rank(const std::vector<float>& Sorted, double Percent) {
-  const size_t N = Sorted.size();
-  const auto Index = size_t(std::ceil(Percent / 100.0 * double(N)));
-  return Sorted[std::clamp<size_t>(Index, 1, N) - 1];
+  return float(PercentileOfSorted(Sorted, Percent));
 }
 
 }  // namespace

@@ -335,6 +335,7 @@ class TTarget {
   double Availability() const;
   int32_t HistoryCount() const;
   THistSample HistoryItem(int32_t I) const;
+  float HistoryRtt(int32_t I) const;  // HistoryItem(I).RTT, quicker
 
  private:
   void AddEvent(QList<TMonEvent>& Events, TEventKind Kind, TDateTime Time,

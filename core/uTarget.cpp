@@ -348,6 +348,14 @@ THistSample TTarget::HistoryItem(int32_t I) const {
           UnpackRtt(uint32_t(Sample & RttMask))};
 }
 
+float TTarget::HistoryRtt(int32_t I) const {
+  const int32_t Position = (I + FHistStart) % HistoryCapacity;
+  if (Position < 0) return 0;
+  const uint64_t* Block = FHistory[Position / HistoryBlock].get();
+  if (!Block) return 0;
+  return UnpackRtt(uint32_t(Block[Position % HistoryBlock] & RttMask));
+}
+
 void TTarget::AddEvent(QList<TMonEvent>& Events, TEventKind Kind,
                        TDateTime Time, double Duration,
                        const QString& Details) const {
