@@ -56,10 +56,10 @@ uint32_t Checksum(QByteArrayView Bytes) {
 }
 
 // A packed minute that could have been written: at least one check, no
-// more lost than checked.
+// more lost than checked (the counts are its lowest two 6-bit fields).
 bool PlausibleMinute(uint64_t Packed) {
-  const TMinuteAggregate A = UnpackMinute(Packed, 0);
-  return A.Checks > 0 && A.Lost <= A.Checks;
+  const uint64_t Checks = Packed & 63, Lost = (Packed >> 6) & 63;
+  return Checks > 0 && Lost <= Checks;
 }
 
 }  // namespace
@@ -90,7 +90,9 @@ QDate TMinuteHistoryFile::DayOfMinute(int64_t Minute) {
   return QDate(1899, 12, 30).addDays(Minute / TMinuteRing::DayMinutes);
 }
 
-QStringList TMinuteHistoryFile::Load(int64_t FromMinute, const TTake& Take) {
+QStringList TMinuteHistoryFile::Load(int64_t FromMinute,
+                                     const TResolve& Resolve,
+                                     const TTake& Take) {
   QStringList Problems;
   FOpen = TOpenFile();
   const QDate First = DayOfMinute(std::max<int64_t>(0, FromMinute));
@@ -103,7 +105,7 @@ QStringList TMinuteHistoryFile::Load(int64_t FromMinute, const TTake& Take) {
     const QString Path = FFolder + QLatin1Char('/') + Name;
     TOpenFile Known;
     Known.Day = Day;
-    if (ReadFile(Path, Day, FromMinute, Take, Known)) {
+    if (ReadFile(Path, Day, FromMinute, Resolve, Take, Known)) {
       if (!FOpen.Day.isValid() || Day >= FOpen.Day) FOpen = Known;
       continue;
     }
@@ -115,10 +117,11 @@ QStringList TMinuteHistoryFile::Load(int64_t FromMinute, const TTake& Take) {
 }
 
 // The minutes of one day file go to Take only once the whole file proved
-// sound, so that a damaged file gives nothing at all.
+// sound, so that a damaged file gives nothing at all: a first pass checks
+// every record, a second hands the minutes out.
 bool TMinuteHistoryFile::ReadFile(const QString& Path, QDate Day,
-                                  int64_t FromMinute, const TTake& Take,
-                                  TOpenFile& Known) {
+                                  int64_t FromMinute, const TResolve& Resolve,
+                                  const TTake& Take, TOpenFile& Known) {
   QByteArray Bytes;
   if (!ReadRegularFile(Path, MaxFileBytes, Bytes).isEmpty()) return false;
   if (Bytes.size() < HeaderBytes ||
@@ -126,50 +129,66 @@ bool TMinuteHistoryFile::ReadFile(const QString& Path, QDate Day,
     return false;
   const int64_t DayFirst =
       int64_t(QDate(1899, 12, 30).daysTo(Day)) * TMinuteRing::DayMinutes;
-  QHash<uint16_t, QString> Keys;
-  struct TRead {
-    uint16_t Index;
-    int64_t Minute;
-    uint64_t Packed;
-  };
-  std::vector<TRead> Minutes;
-  qsizetype At = HeaderBytes;
   const char* Data = Bytes.constData();
-  while (Bytes.size() - At >= 5) {
-    const uint32_t Length = ReadLe<uint32_t>(Data + At);
-    if (Length > MaxPayload) return false;
-    const qsizetype Whole = 5 + qsizetype(Length) + 4;
-    if (Bytes.size() - At < Whole) break;  // cut short by a kill
+  // Walks the whole records; Visit(type, payload, length) false stops it
+  // as damaged. The end of the last whole record, or -1.
+  const auto Walk = [&](const auto& Visit) -> qsizetype {
+    qsizetype At = HeaderBytes;
+    while (Bytes.size() - At >= 5) {
+      const uint32_t Length = ReadLe<uint32_t>(Data + At);
+      if (Length > MaxPayload) return -1;
+      const qsizetype Whole = 5 + qsizetype(Length) + 4;
+      if (Bytes.size() - At < Whole) break;  // cut short by a kill
+      if (!Visit(uint8_t(Data[At + 4]), Data + At + 5, Length, At, Whole))
+        return -1;
+      At += Whole;
+    }
+    return At;
+  };
+  QHash<uint16_t, QString> Keys;
+  const qsizetype End = Walk([&](uint8_t Type, const char* P, uint32_t Length,
+                                 qsizetype At, qsizetype Whole) {
     const QByteArrayView Record(Data + At, Whole - 4);
     if (Checksum(Record) != ReadLe<uint32_t>(Data + At + Whole - 4))
       return false;
-    const uint8_t Type = uint8_t(Data[At + 4]);
-    const char* P = Data + At + 5;
     if (Type == TargetRecord) {
       if (Length < 2) return false;
       Keys.insert(ReadLe<uint16_t>(P),
                   QString::fromUtf8(P + 2, qsizetype(Length) - 2));
-    } else if (Type == MinuteRecord) {
-      if (Length < 4 || (Length - 4) % EntryBytes != 0) return false;
-      const int64_t Minute = ReadLe<uint32_t>(P);
-      if (Minute < DayFirst || Minute >= DayFirst + TMinuteRing::DayMinutes)
-        return false;
-      for (qsizetype E = 4; E < qsizetype(Length); E += EntryBytes) {
-        const uint16_t Index = ReadLe<uint16_t>(P + E);
-        const uint64_t Packed = ReadLe<uint64_t>(P + E + 2);
-        if (!Keys.contains(Index) || !PlausibleMinute(Packed)) return false;
-        Minutes.push_back({Index, Minute, Packed});
-      }
-    } else {
-      return false;
+      return true;
     }
-    At += Whole;
-  }
-  for (auto It = Keys.cbegin(); It != Keys.cend(); ++It)
+    if (Type != MinuteRecord || Length < 4 || (Length - 4) % EntryBytes != 0)
+      return false;
+    const int64_t Minute = ReadLe<uint32_t>(P);
+    if (Minute < DayFirst || Minute >= DayFirst + TMinuteRing::DayMinutes)
+      return false;
+    for (qsizetype E = 4; E < qsizetype(Length); E += EntryBytes)
+      if (!Keys.contains(ReadLe<uint16_t>(P + E)) ||
+          !PlausibleMinute(ReadLe<uint64_t>(P + E + 2)))
+        return false;
+    return true;
+  });
+  if (End < 0) return false;
+
+  QHash<uint16_t, int32_t> Targets;
+  for (auto It = Keys.cbegin(); It != Keys.cend(); ++It) {
     Known.Index.insert(It.value(), It.key());
-  Known.ValidLength = At;
-  for (const TRead& M : Minutes)
-    if (M.Minute >= FromMinute) Take(Keys.value(M.Index), M.Minute, M.Packed);
+    Targets.insert(It.key(), Resolve(It.value()));
+  }
+  Known.ValidLength = End;
+  // Indices are at most 65535: a table instead of a look-up per entry.
+  std::vector<int32_t> ByIndex(65536, -1);
+  for (auto It = Targets.cbegin(); It != Targets.cend(); ++It)
+    ByIndex[It.key()] = It.value();
+  Walk([&](uint8_t Type, const char* P, uint32_t Length, qsizetype, qsizetype) {
+    if (Type != MinuteRecord) return true;
+    const int64_t Minute = ReadLe<uint32_t>(P);
+    if (Minute < FromMinute) return true;
+    for (qsizetype E = 4; E < qsizetype(Length); E += EntryBytes)
+      if (const int32_t Target = ByIndex[ReadLe<uint16_t>(P + E)]; Target >= 0)
+        Take(Target, Minute, ReadLe<uint64_t>(P + E + 2));
+    return true;
+  });
   return true;
 }
 

@@ -33,9 +33,12 @@ class TMinuteHistoryFile {
     QString Key;
     uint64_t Packed = 0;
   };
+  // Called once per target of a file: the number its minutes are handed
+  // to Take with, or -1 to leave them out.
+  using TResolve = std::function<int32_t(const QString& Key)>;
   // Called for every minute read, oldest file first.
   using TTake =
-      std::function<void(const QString& Key, int64_t Minute, uint64_t Packed)>;
+      std::function<void(int32_t Target, int64_t Minute, uint64_t Packed)>;
 
   static constexpr uint32_t Version = 1;
 
@@ -47,7 +50,8 @@ class TMinuteHistoryFile {
 
   // Reads the files of the days from FromMinute's on; the German texts of
   // the files that were damaged (and set aside).
-  QStringList Load(int64_t FromMinute, const TTake& Take);
+  QStringList Load(int64_t FromMinute, const TResolve& Resolve,
+                   const TTake& Take);
   // Appends one minute; empty on success, else the German reason.
   QString Append(int64_t Minute, const std::vector<TEntry>& Entries);
   // Deletes the day files before Day.
@@ -62,7 +66,7 @@ class TMinuteHistoryFile {
   };
   // Reads one file: false when it is damaged.
   bool ReadFile(const QString& Path, QDate Day, int64_t FromMinute,
-                const TTake& Take, TOpenFile& Known);
+                const TResolve& Resolve, const TTake& Take, TOpenFile& Known);
   QString SetAside(const QString& Path);
 
   QString FFolder;

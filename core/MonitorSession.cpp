@@ -534,19 +534,20 @@ void TMonitorSession::Tick() {
 void TMonitorSession::LoadMinuteHistory() {
   if (FSetup.HistoryDir.isEmpty()) return;
   FHistory = std::make_unique<TMinuteHistoryFile>(FSetup.HistoryDir);
-  QHash<QString, TTarget*> ByKey;
+  QHash<QString, int32_t> ByKey;
   QHash<QString, int> Seen;
-  for (const auto& T : FTargets.Items()) {
-    T->Quality.SetHistoryDays(FSettings.HistoryDays);
-    ByKey.insert(HistoryKey(*T, Seen), T.get());
+  const auto& Items = FTargets.Items();
+  for (size_t I = 0; I < Items.size(); ++I) {
+    Items[I]->Quality.SetHistoryDays(FSettings.HistoryDays);
+    ByKey.insert(HistoryKey(*Items[I], Seen), int32_t(I));
   }
   const int64_t From =
       MinuteOf(Now()) -
       int64_t(FSettings.HistoryDays) * TMinuteRing::DayMinutes + 1;
   FLoadProblems += FHistory->Load(
-      From, [&ByKey](const QString& Key, int64_t Minute, uint64_t Packed) {
-        if (TTarget* T = ByKey.value(Key))
-          T->Quality.RestoreMinute(Minute, Packed);
+      From, [&](const QString& Key) { return ByKey.value(Key, -1); },
+      [&](int32_t Target, int64_t Minute, uint64_t Packed) {
+        Items[size_t(Target)]->Quality.RestoreMinute(Minute, Packed);
       });
 }
 

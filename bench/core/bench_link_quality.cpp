@@ -11,8 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+
 #include "AllocationCounter.h"
 #include "LinkQuality.h"
+#include "MinuteHistoryFile.h"
 #include "uMonitor.h"
 
 namespace {
@@ -164,5 +170,42 @@ void BM_Memory2000FullRingAndDay(benchmark::State& State) {
 BENCHMARK(BM_Memory2000FullRingAndDay)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A day of 2000 targets in the history folder: appending one minute (as
+// the session does once a minute) and reading the whole day at start.
+void BM_HistoryDayFile(benchmark::State& State) {
+  QTemporaryDir Dir;
+  constexpr int Targets = 2000;
+  std::vector<TMinuteHistoryFile::TEntry> Entries;
+  for (int I = 0; I < Targets; ++I)
+    Entries.push_back(
+        {QStringLiteral("127.0.%1.%2|0|0").arg(I / 250).arg(I % 250 + 1),
+         PackMinute({0, 60, 3, 18.2f, 19.5f, 20.1f, 24.9f, 31.0f, 2.7f})});
+  const int64_t First =
+      MinuteOf(Start) / TMinuteRing::DayMinutes * TMinuteRing::DayMinutes;
+  TMinuteHistoryFile File(Dir.path());
+  double AppendMs = 0;
+  for (int M = 0; M < TMinuteRing::DayMinutes; ++M) {
+    const auto T0 = std::chrono::steady_clock::now();
+    File.Append(First + M, Entries);
+    AppendMs += std::chrono::duration<double, std::milli>(
+                    std::chrono::steady_clock::now() - T0)
+                    .count();
+  }
+  const QString Path = TMinuteHistoryFile::FileName(
+      Dir.path(), TMinuteHistoryFile::DayOfMinute(First));
+  int64_t Read = 0;
+  for (auto _ : State) {
+    TMinuteHistoryFile Reader(Dir.path());
+    Read = 0;
+    Reader.Load(
+        First, [](const QString&) { return 0; },
+        [&](int32_t, int64_t, uint64_t) { ++Read; });
+  }
+  State.counters["minutes read"] = double(Read);
+  State.counters["file MB"] = double(QFileInfo(Path).size()) / 1e6;
+  State.counters["append ms/minute"] = AppendMs / TMinuteRing::DayMinutes;
+}
+BENCHMARK(BM_HistoryDayFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
