@@ -224,3 +224,23 @@ TEST(MinuteHistory, AppendingAfterACutRecordKeepsTheFileWhole) {
   EXPECT_TRUE(S->LoadProblems().isEmpty());
   EXPECT_EQ(MinutesOf(S, 0).size(), 4u);
 }
+
+// "VerlaufTage" keeps up to a week: two days later the minutes are read
+// back, eight days later they are gone (and so is their file).
+TEST(MinuteHistory, TheDaysKeptFollowTheSetting) {
+  TTestSession S;
+  S.WriteIni("[Ueberwachung]\r\nVerlaufTage=7\r\n");
+  OpenWithTargets(S);
+  ASSERT_EQ(S->Settings().HistoryDays, 7);
+  S->StartMonitoring();
+  RunFor(S, 65, Steady);
+  S.Reopen();
+  S.Clock.AdvanceSeconds(2 * 86400.0);
+  S.Reopen();
+  EXPECT_EQ(MinutesOf(S, 0).size(), 2u);
+  S.Clock.AdvanceSeconds(6 * 86400.0);
+  S.Reopen();
+  EXPECT_TRUE(MinutesOf(S, 0).empty());
+  S.Reopen();  // the files of the days no longer kept are deleted
+  EXPECT_FALSE(QFileInfo::exists(DayFile(S)));
+}
