@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 
 #include "FileChecks.h"
 #include "MinuteRing.h"
@@ -207,8 +208,20 @@ QString TMinuteHistoryFile::Append(int64_t Minute,
   const QDate Day = DayOfMinute(Minute);
   const QString Path = FileName(FFolder, Day);
   if (FOpen.Day != Day || !QFileInfo::exists(Path)) {
+    // A file of that day not read at start (the clock was set back) is
+    // learnt first, so that appending keeps what it holds; a damaged one
+    // is set aside.
     FOpen = TOpenFile();
     FOpen.Day = Day;
+    if (QFileInfo::exists(Path) &&
+        !ReadFile(
+            Path, Day, std::numeric_limits<int64_t>::max(),
+            [](const QString&) { return -1; },
+            [](int32_t, int64_t, uint64_t) {}, FOpen)) {
+      SetAside(Path);
+      FOpen = TOpenFile();
+      FOpen.Day = Day;
+    }
   }
   if (!QDir().mkpath(FFolder)) return QStringLiteral("Ordner nicht anlegbar");
 

@@ -244,3 +244,24 @@ TEST(MinuteHistory, TheDaysKeptFollowTheSetting) {
   S.Reopen();  // the files of the days no longer kept are deleted
   EXPECT_FALSE(QFileInfo::exists(DayFile(S)));
 }
+
+// The clock set back into a day whose file was not the last one written:
+// the minutes go on in that file, after what it held.
+TEST(MinuteHistory, AClockSetBackAppendsToTheEarlierDaysFile) {
+  TTestSession S;
+  OpenWithTargets(S);
+  S->StartMonitoring();
+  RunFor(S, 65, Steady);  // minutes 0 and 1 of the first day
+  S.Reopen();
+  S.Clock.Set(Start + 1 - 600 / SecsPerDay);  // the next day
+  S->StartMonitoring();
+  RunFor(S, 65, Steady);
+  S.Reopen();
+  S.Clock.Set(Start + 120 / SecsPerDay);  // back: minutes 2 and 3
+  S->StartMonitoring();
+  RunFor(S, 65, Steady);
+  S.Reopen();
+  EXPECT_TRUE(S->LoadProblems().isEmpty());
+  EXPECT_EQ(MinuteAggregates(S->Targets().At(0), Start, Start + 0.5).size(),
+            4u);
+}
