@@ -232,6 +232,35 @@ TRttPercentiles RttPercentiles(const TTarget& T) {
   return Q.FPercentiles;
 }
 
+TPeriodFigures PeriodFigures(const TTarget& T, TDateTime From, TDateTime To) {
+  TPeriodFigures F;
+  static thread_local std::vector<float> Answers;
+  Answers.clear();
+  double DiffSum = 0;
+  float Previous = -1;
+  const int32_t Count = T.HistoryCount();
+  for (int32_t I = 0; I < Count; ++I) {
+    const THistSample H = T.HistoryItem(I);
+    if (H.Time < From || H.Time > To) continue;
+    ++F.Checks;
+    if (H.RTT < 0) {
+      ++F.Lost;
+      continue;
+    }
+    if (Previous >= 0) DiffSum += std::fabs(double(H.RTT) - Previous);
+    Previous = H.RTT;
+    Answers.push_back(H.RTT);
+  }
+  if (Answers.size() >= 2) F.Jitter = DiffSum / double(Answers.size() - 1);
+  if (!Answers.empty()) {
+    const size_t I95 = PercentileIndex(Answers.size(), 95);
+    std::nth_element(Answers.begin(), Answers.begin() + ptrdiff_t(I95),
+                     Answers.end());
+    F.P95 = Answers[I95];
+  }
+  return F;
+}
+
 std::vector<TMinuteAggregate> MinuteAggregates(const TTarget& T, TDateTime From,
                                                TDateTime To) {
   std::vector<TMinuteAggregate> Out;

@@ -131,6 +131,20 @@ class TLinkQuality {
 // a table or chart asks).
 TRttPercentiles RttPercentiles(const TTarget& T);
 
+// The figures of a stretch of T's kept history (the period a chart shows):
+// checks and losses, the jitter as the mean difference of successive
+// answers (what the RFC 3550 estimator tends to, without its warm-up over
+// the first checks of a short period), p95 by nearest rank. -1 where there
+// is no figure. Reads the whole ring: a front end asks once per update,
+// not per paint.
+struct TPeriodFigures {
+  int32_t Checks = 0;
+  int32_t Lost = 0;
+  double Jitter = -1;
+  double P95 = -1;
+};
+TPeriodFigures PeriodFigures(const TTarget& T, TDateTime From, TDateTime To);
+
 // The minute aggregates of T from From to To (date-times), oldest first,
 // minutes without checks left out: what the chart draws for "6 Stunden" and
 // "24 Stunden", the smoke band from P10 … P90.

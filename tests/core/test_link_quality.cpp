@@ -127,6 +127,31 @@ TEST(LinkQuality, PercentilesOfTheHistoryFollowNewChecks) {
   EXPECT_EQ(P.P95, 500);
 }
 
+TEST(LinkQuality, FiguresOfAPeriodOfTheHistory) {
+  TTarget T;
+  ApplyAll(T, {50, 10, 26, -1, 10, 20});  // seconds 0 … 5
+  const struct {
+    double From, To;  // seconds
+    int32_t Checks, Lost;
+    double Jitter, P95;
+  } Cases[] = {
+      {0, 5, 6, 1, (40 + 16 + 16 + 10) / 4.0, 50},
+      {1, 5, 5, 1, (16 + 16 + 10) / 3.0, 26},
+      {1, 2, 2, 0, 16, 26},
+      {4, 4, 1, 0, -1, 10},  // one answer: no jitter
+      {3, 3, 1, 1, -1, -1},
+      {10, 20, 0, 0, -1, -1},
+  };
+  for (const auto& C : Cases) {
+    const TPeriodFigures F =
+        PeriodFigures(T, T0 + C.From * Second, T0 + C.To * Second);
+    EXPECT_EQ(F.Checks, C.Checks) << C.From << "–" << C.To;
+    EXPECT_EQ(F.Lost, C.Lost) << C.From << "–" << C.To;
+    EXPECT_NEAR(F.Jitter, C.Jitter, 1e-9) << C.From << "–" << C.To;
+    EXPECT_EQ(F.P95, C.P95) << C.From << "–" << C.To;
+  }
+}
+
 TEST(LinkQuality, LossRunsAndTheLastHundredChecks) {
   const struct {
     std::string Checks;
