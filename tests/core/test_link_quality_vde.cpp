@@ -46,14 +46,24 @@ bool Running(pid_t Pid) {
   return Paren > 0 && Paren + 2 < Text.size() && Text[Paren + 2] != 'Z';
 }
 
-// Ends the process whose id is in PidFile, or its whole process group
-// (the wire filter and the "sleep" that keeps its console open), and waits
-// up to 2 s until it is gone, so that it has removed its sockets before
-// the folder goes.
-void Stop(const QString& PidFile, bool Group) {
+// A shell command that starts Command in a session of its own, its id (the
+// session's and process group's) in PidFile, its console kept open by a
+// "sleep" on its input, all output to Log. Both end by themselves after
+// 150 s, should the test itself be killed before it stops them.
+std::string InBackground(const QString& PidFile, const std::string& Command,
+                         const std::string& Log) {
+  return "setsid -f sh -c 'echo $$ > " + PidFile.toStdString() +
+         "; sleep 150 | timeout --foreground 150 " + Command + " > " + Log +
+         " 2>&1'";
+}
+
+// Ends the process group whose leader's id is in PidFile and waits up to
+// 2 s until it is gone, so that the hub has removed its sockets before the
+// folder goes.
+void Stop(const QString& PidFile) {
   const pid_t Pid = QString::fromStdString(FileText(PidFile)).trimmed().toInt();
   if (Pid <= 1) return;
-  ::kill(Group ? -Pid : Pid, SIGTERM);
+  ::kill(-Pid, SIGTERM);
   for (int I = 0; I < 100 && Running(Pid); ++I) QThread::msleep(20);
 }
 
@@ -68,7 +78,7 @@ TEST(LinkQualityVde, FiguresOfAWireFilterWithDelayJitterAndLoss) {
   QTemporaryDir Dir;
   ASSERT_TRUE(Dir.isValid());
   const std::string D = Dir.path().toStdString();
-  const QString SwitchPid = Dir.path() + "/switch.pid";
+  const QString SwitchPids = Dir.path() + "/switch.pid";
   const QString FilterPids = Dir.path() + "/filter.pid";
 
   TTarget T;
@@ -82,9 +92,9 @@ TEST(LinkQualityVde, FiguresOfAWireFilterWithDelayJitterAndLoss) {
     Set = Shell(
               "ip tuntap add dev zvq0 mode tap && "
               "ip addr add 192.0.2.1/24 dev zvq0 && ip link set zvq0 up") &&
-          Shell("vde_switch --daemon --hub --tap zvq0 --sock " + D +
-                "/hub --pidfile " + SwitchPid.toStdString() + " > " + D +
-                "/switch.log 2>&1");
+          Shell(InBackground(SwitchPids,
+                             "vde_switch --hub --tap zvq0 --sock " + D + "/hub",
+                             D + "/switch.log"));
     // The target's side, and the wire filter between it and the hub.
     Set = Set && Peer.Run(
                      "ip tuntap add dev zvq1 mode tap && "
@@ -94,12 +104,10 @@ TEST(LinkQualityVde, FiguresOfAWireFilterWithDelayJitterAndLoss) {
                     !QFileInfo::exists(QString::fromStdString(D + "/hub/ctl"));
          ++I)
       QThread::msleep(20);
-    Set = Set &&
-          Peer.Run("setsid -f sh -c 'echo $$ > " + FilterPids.toStdString() +
-                   "; sleep infinity | wirefilter -v " + D +
-                   "/hub:tap://zvq1"
-                   " -d LR20+10U -l LR5 > " +
-                   D + "/filter.log 2>&1'");
+    Set = Set && Peer.Run(InBackground(FilterPids,
+                                       "wirefilter -v " + D +
+                                           "/hub:tap://zvq1 -d LR20+10U -l LR5",
+                                       D + "/filter.log"));
     if (Set) {
       TMonitorEngine Engine({{1, 0, "192.0.2.2", ckIcmp, 0}}, IntervalMs,
                             TimeoutMs);
@@ -120,8 +128,8 @@ TEST(LinkQualityVde, FiguresOfAWireFilterWithDelayJitterAndLoss) {
       }
       Engine.Shutdown();
     }
-    Stop(FilterPids, true);
-    Stop(SwitchPid, false);
+    Stop(FilterPids);
+    Stop(SwitchPids);
   });
   ASSERT_TRUE(Set) << "the VDE link could not be set up: "
                    << FileText(Dir.path() + "/switch.log")
