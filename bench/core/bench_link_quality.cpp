@@ -17,6 +17,7 @@
 #include <chrono>
 
 #include "AllocationCounter.h"
+#include "BenchResults.h"
 #include "LinkQuality.h"
 #include "MinuteHistoryFile.h"
 #include "uMonitor.h"
@@ -26,15 +27,9 @@ namespace {
 constexpr double Second = 1.0 / SecsPerDay;
 const TDateTime Start = 46000.375;
 
+// An answer, or a loss for a negative time.
 TProbeResult Result(TDateTime Time, double Rtt) {
-  TProbeResult R;
-  R.Id = 1;
-  R.Time = Time;
-  R.Ok = Rtt >= 0;
-  R.RTT = Rtt;
-  R.IP = 0x7F000001;
-  if (!R.Ok) R.Info = QString::fromUtf8("Zeitüberschreitung");
-  return R;
+  return Rtt >= 0 ? Success(Time, Rtt) : Failure(Time);
 }
 
 // Response times that vary, one check in twenty lost.
