@@ -37,6 +37,8 @@ TEST_PACKAGES=(
   prometheus
   python3-pyatspi
   trayer
+  vde-switch
+  vde-wirefilter
   x11-utils
   xauth
   xdotool
