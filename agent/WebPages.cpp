@@ -25,9 +25,6 @@ constexpr TTargetColumn DetailColumns[] = {
     tcAvgRtt,  tcMinMax,   tcSent,         tcLost,    tcStateSince,
     tcOutages, tcDownTime, tcAvailability, tcLastInfo};
 
-const char* const RangeTexts[] = {"5 Minuten", "15 Minuten", "1 Stunde",
-                                  "6 Stunden", "24 Stunden"};
-
 void Add(std::string& Out, const QString& Text) { AppendHtml(Out, Text); }
 
 void PageHead(std::string& Out, const QString& Title, bool WithScript) {
@@ -121,12 +118,13 @@ void EventsTable(std::string& Out, const TMonitorSession& S, const TTarget& T) {
 
 void RangeLinks(std::string& Out, const TTarget& T, int RangeIndex) {
   Out += "<nav class=\"ranges\" aria-label=\"Zeitraum\">";
-  for (int I = 0; I < 5; ++I) {
+  const QStringList Texts = ChartRangeTexts();
+  for (int I = 0; I < Texts.size(); ++I) {
     Out += "<a href=\"/ziel/" + std::to_string(T.Id) +
            "?zeitraum=" + std::to_string(I) + "\"";
     if (I == RangeIndex) Out += " aria-current=\"page\"";
     Out += ">";
-    Out += RangeTexts[I];
+    Add(Out, Texts[I]);
     Out += "</a>";
   }
   Out += "</nav>";

@@ -33,6 +33,12 @@ double ChartRangeDays(int RangeIndex) {
   return ChartRangeMinutes[RangeIndex] / 1440.0;
 }
 
+QStringList ChartRangeTexts() {
+  return {QStringLiteral("5 Minuten"), QStringLiteral("15 Minuten"),
+          QStringLiteral("1 Stunde"), QStringLiteral("6 Stunden"),
+          QStringLiteral("24 Stunden")};
+}
+
 double ChartGapDays(int IntervalSec, int TimeoutMs) {
   return std::max(double(IntervalSec), TimeoutMs / 1000.0) / SecsPerDay;
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "uMonitor.h"
 
@@ -18,6 +19,8 @@ int ScaleDivisions(double X);
 
 // The days shown by a range choice; an index outside 0..4 counts as 0.
 double ChartRangeDays(int RangeIndex);
+// The captions of the range choices, "5 Minuten" … "24 Stunden".
+QStringList ChartRangeTexts();
 // The length of one check in days: the interval, or the time-out when it
 // is longer. Two answers more than three of these apart are not joined.
 double ChartGapDays(int IntervalSec, int TimeoutMs);

@@ -36,7 +36,7 @@ QString StatusSummaryText(const TMonitorSession& Session) {
   return QStringLiteral(
              "Überwachung läuft seit %1  ·  %2 Ziele: %3 erreichbar, "
              "%4 Warnung, %5 Ausfall, %6 pausiert")
-      .arg(FormatDuration(Session.Clock().Now() - Session.StartTime()))
+      .arg(FormatDuration(Session.RunDuration()))
       .arg(Total)
       .arg(Counts.Up)
       .arg(Counts.Warning)

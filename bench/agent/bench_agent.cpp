@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -47,6 +48,9 @@ class TBenchClock final : public TClock {
  public:
   explicit TBenchClock(const TDateTime& Time) : FTime(Time) {}
   TDateTime Now() const override { return FTime; }
+  int64_t MonotonicNs() const override {
+    return std::llround((FTime - 46000) * SecsPerDay * 1e9);
+  }
 
  private:
   const TDateTime& FTime;
