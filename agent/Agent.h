@@ -15,6 +15,7 @@
 #include "AgentOptions.h"
 #include "InstanceLock.h"
 #include "NoticeThrottle.h"
+#include "WebView.h"
 
 class TMetricsCollector;
 class TMetricsServer;
@@ -47,6 +48,8 @@ class TAgent : public QObject {
 
  private:
   void Tick();
+  // The status page, the target pages and the JSON interface on the port.
+  void StartWebView();
   void ApplyAgentSettings(bool AtStart);
   void StartRunWhenTargets();
   void SayOnce(const QString& Text);
@@ -57,6 +60,7 @@ class TAgent : public QObject {
   std::unique_ptr<TMonitorSession> FSession;
   TMetricsCollector* FCollector = nullptr;
   TMetricsServer* FServer = nullptr;
+  TWebContext FWeb;
   QTimer FTimer;
   TNoticeThrottle FNotices;
 };

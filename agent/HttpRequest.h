@@ -25,8 +25,9 @@ QByteArray ReasonPhrase(THttpStatus Status);
 
 struct THttpRequest {
   QByteArray Method;
-  QByteArray Path;  // of the target, without query; "*" for OPTIONS *
-  int Minor = 1;    // HTTP/1.Minor
+  QByteArray Path;   // of the target, without query; "*" for OPTIONS *
+  QByteArray Query;  // after the "?", as sent (percent-encoded)
+  int Minor = 1;     // HTTP/1.Minor
   QByteArray Accept;
   qint64 BodyBytes = 0;  // Content-Length
   // HTTP/1.1 without "Connection: close"; HTTP/1.0 always closes.

@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "HttpRequest.h"
+#include "WebRoutes.h"
 
 class QHostAddress;
 class QTcpServer;
@@ -66,6 +67,10 @@ class TMetricsServer : public QObject {
   // Builds the page for a request's Accept header; runs on the server's
   // thread (the session's).
   using TRender = std::function<TMetricsPage(const QByteArray& Accept)>;
+  // Every other path (the web view), from the request's path and query as
+  // sent (percent-encoded); without one every other path is 404.
+  using TWebRender = std::function<TWebAnswer(const QByteArray& Path,
+                                              const QByteArray& Query)>;
 
   explicit TMetricsServer(TRender Render, QObject* Parent = nullptr);
   TMetricsServer(TRender Render, const TLimits& Limits,
@@ -83,6 +88,7 @@ class TMetricsServer : public QObject {
   // The figures changed: the next scrape renders the page afresh; until
   // then every scrape shares the page rendered last.
   void NewCycle();
+  void SetWebRender(TWebRender Render) { FWeb = std::move(Render); }
 
  private:
   friend class TMetricsConnection;
@@ -98,6 +104,7 @@ class TMetricsServer : public QObject {
   const TMetricsPage& Page(const QByteArray& Accept);
 
   TRender FRender;
+  TWebRender FWeb;
   TLimits FLimits;
   QTcpServer* FTcp = nullptr;
   QElapsedTimer FClock;
