@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "IpAddress.h"
+#include "ProbeOutcomeKind.h"
 
 class TMemIniFile;
 
@@ -113,7 +114,8 @@ struct TProbeJob {
   uint16_t Port = 0;
 };
 
-// Invariant: Ok == (RTT >= 0 && Info.isEmpty()).
+// Invariant: Ok == (RTT >= 0 && Info.isEmpty()). Decisions go by Outcome,
+// never by Info, which is its German text for the files and views.
 struct TProbeResult {
   int32_t Id = 0;
   int32_t Gen = 0;
@@ -125,15 +127,17 @@ struct TProbeResult {
   // The probed address of either family. IP repeats it when it is IPv4 and
   // stays 0 for IPv6; a writer of an IPv4 result may set IP alone.
   TIpAddress Address;
+  // What became of the probe; ocAnswered when Ok. Info is
+  // OutcomeText(Outcome, …) for every outcome a probe gives.
+  TOutcomeKind Outcome = ocNone;
   // The probed address: Address for IPv6, else IP (none when 0).
   TIpAddress ProbedAddress() const;
 };
 
-// The Info of a result whose host name was still being looked up for the
-// first time when the probe's time-out ran out: "Namensauflösung läuft …".
+// A result whose host name was still being looked up for the first time
+// when the probe's time-out ran out (ocNamePending, without an address).
 // Such a result is no check of the target (see TMonitorEngine and
 // TTarget::Apply).
-QString LookUpPendingText();
 bool IsLookUpPending(const TProbeResult& R);
 
 struct THistSample {
@@ -305,6 +309,8 @@ class TTarget {
   // server): when every reference target is in outage, the session blames
   // the connection, not the targets.
   bool Reference = false;
+  // The outcome LastInfo tells of (ocNone when LastInfo is empty).
+  TOutcomeKind LastOutcome = ocNone;
 
   QString DisplayName() const;
   // The address, and for TCP ":" and the port; an IPv6 literal then in
@@ -323,6 +329,8 @@ class TTarget {
   void ResetStats();
   void ResetRuntime();
   void SetState(TTargetState AState, TDateTime Time);
+  // Sets LastOutcome and LastInfo together.
+  void NoteOutcome(TOutcomeKind Kind, const QString& Info);
   void Apply(const TProbeResult& R, const TMonSettings& S,
              QList<TMonEvent>& Events);
   double AvgRtt() const;
@@ -368,11 +376,12 @@ class TTarget {
 //   a new look-up runs;
 // - a name that has not been resolved yet in this run waits for its look-up
 //   up to the time-out; if it is still running then, the result says
-//   "Namensauflösung läuft …" (IsLookUpPending), which is no check of the
-//   target: TTarget::Apply counts nothing for it. Once the look-up has
-//   failed, results say "Name nicht auflösbar" and count as failures;
+//   ocNamePending, "Namensauflösung läuft …" (IsLookUpPending), which is
+//   no check of the target: TTarget::Apply counts nothing for it. Once the
+//   look-up has failed, results say ocNameFailed, "Name nicht auflösbar",
+//   and count as failures;
 // - a name whose last look-up failed waits for the next look-up in the same
-//   way and says "Name nicht auflösbar" if that is still running.
+//   way and says ocNameFailed if that is still running.
 //
 // TCP needs a descriptor per probe in flight. The engine raises the soft
 // RLIMIT_NOFILE to the hard limit when the TCP orders need it; when even that
@@ -435,7 +444,9 @@ class TMonitorEngine {
   void TakeOrders();
   void Dispatch(int32_t Index, int64_t Now);
   void StartProbe(int32_t Index, const TIpAddress& Address);
-  void Complete(int32_t Index, bool Ok, double Rtt, const QString& Info);
+  void Complete(int32_t Index, TOutcomeKind Outcome, double Rtt,
+                const QString& Info);
+  void CompleteUnprobed(int32_t Index, TOutcomeKind Outcome);
   void HandleAnswers();
   void ExpireHeld(int64_t Now);
   void FinishPass();

@@ -78,30 +78,7 @@ bool ResolveAddress(const QString& Text, uint32_t& IP) {
 // --- ICMP -------------------------------------------------------------------
 
 QString IcmpStatusText(int32_t Status) {
-  switch (Status) {
-    case IcmpStatus::NetUnreachable:
-      return QStringLiteral("Zielnetz nicht erreichbar");
-    case IcmpStatus::HostUnreachable:
-      return QStringLiteral("Zielhost nicht erreichbar");
-    case IcmpStatus::ProtocolUnreachable:
-      return QStringLiteral("Protokoll nicht erreichbar");
-    case IcmpStatus::PortUnreachable:
-      return QStringLiteral("Port nicht erreichbar");
-    case IcmpStatus::NoResources:
-      return QStringLiteral("keine Ressourcen");
-    case IcmpStatus::PacketTooBig:
-      return QStringLiteral("Paket zu groß");
-    case IcmpStatus::TimedOut:
-      return QStringLiteral("Zeitüberschreitung");
-    case IcmpStatus::TtlExpiredTransit:
-      return QStringLiteral("TTL abgelaufen (Routing-Schleife?)");
-    case IcmpStatus::TtlExpiredReassembly:
-      return QStringLiteral("TTL beim Zusammensetzen abgelaufen");
-    case IcmpStatus::GeneralFailure:
-      return QStringLiteral("allgemeiner Fehler (keine Route?)");
-    default:
-      return QStringLiteral("ICMP-Fehler %1").arg(Status);
-  }
+  return OutcomeText(IcmpStatusOutcome(Status), Status);
 }
 
 bool PingIcmp(uint32_t IP, int32_t TimeoutMs, double& RttMs, QString& Info) {

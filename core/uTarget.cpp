@@ -129,7 +129,7 @@ void TTarget::ResetStats() {
   Monitored = 0;
   LastSample = 0;
   LastOk = 0;
-  LastInfo.clear();
+  NoteOutcome(ocNone, QString());
   FHistStart = 0;
   FHistCount = 0;
   for (auto& Block : FHistory) Block.reset();
@@ -158,11 +158,16 @@ void TTarget::SetState(TTargetState AState, TDateTime Time) {
   StateSince = Time;
 }
 
+void TTarget::NoteOutcome(TOutcomeKind Kind, const QString& Info) {
+  LastOutcome = Kind;
+  LastInfo = Info;
+}
+
 void TTarget::Apply(const TProbeResult& R, const TMonSettings& S,
                     QList<TMonEvent>& Events) {
   // The name is still being looked up: nothing was checked yet.
   if (IsLookUpPending(R)) {
-    LastInfo = R.Info;
+    NoteOutcome(R.Outcome, R.Info);
     return;
   }
   AccountTime(R, S);
@@ -234,7 +239,7 @@ void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
   if (RttMin < 0 || RttMin > R.RTT) RttMin = R.RTT;
   if (R.RTT > RttMax) RttMax = R.RTT;
   LastOk = R.Time;
-  LastInfo.clear();
+  NoteOutcome(ocNone, QString());
   ConsecFail = 0;
   if (++ConsecOk == 1) OkStreakStart = R.Time;
 
@@ -274,7 +279,7 @@ void TTarget::ApplyFailure(const TProbeResult& R, const TMonSettings& S,
                            QList<TMonEvent>& Events) {
   LastRtt = -1;
   ++Lost;
-  LastInfo = R.Info;
+  NoteOutcome(R.Outcome, R.Info);
   ConsecOk = 0;
   ConsecSlow = 0;
   ConsecFast = 0;

@@ -711,11 +711,13 @@ TEST(MonitorEngine, HungNameServerHoldsUpNeitherAddressesNorStopping) {
           continue;
         }
         EXPECT_EQ(R.IP, 0u);
-        if (R.Info == Pending) {
+        if (R.Outcome == ocNamePending) {
+          EXPECT_EQ(R.Info, Pending);
           EXPECT_FALSE(Failed) << "pending again after the look-up failed";
           EXPECT_TRUE(IsLookUpPending(R));
           EXPECT_GT(Ms(List[K].At - R.Time), TimeoutMs * 0.95);
         } else {
+          EXPECT_EQ(R.Outcome, ocNameFailed);
           EXPECT_EQ(R.Info, QString("Name nicht auflösbar"));
           Failed = true;
         }
