@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "IpAddress.h"
+#include "LinkQuality.h"
 #include "ProbeOutcomeKind.h"
 
 class TMemIniFile;
@@ -132,6 +133,9 @@ struct TProbeResult {
   TOutcomeKind Outcome = ocNone;
   // The probed address: Address for IPv6, else IP (none when 0).
   TIpAddress ProbedAddress() const;
+  // The monotonic clock (MonotonicNowNs) at Time; 0 = not known. Lets the
+  // session place a result stamped before a step of the wall clock.
+  int64_t Monotonic = 0;
 };
 
 // A result whose host name was still being looked up for the first time
@@ -224,6 +228,7 @@ struct TMonSettings {
   // to the tray when closed (monitoring goes on) instead of ending.
   bool DesktopNotify = true;
   bool CloseToTray = false;
+  int32_t HistoryDays = 1;  // 1 … 7: the minute aggregates kept
 
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
@@ -311,6 +316,8 @@ class TTarget {
   bool Reference = false;
   // The outcome LastInfo tells of (ocNone when LastInfo is empty).
   TOutcomeKind LastOutcome = ocNone;
+  // Jitter, spread, loss runs, MOS and the minute aggregates (LinkQuality.h).
+  TLinkQuality Quality;
 
   QString DisplayName() const;
   // The address, and for TCP ":" and the port; an IPv6 literal then in
@@ -331,6 +338,9 @@ class TTarget {
   void SetState(TTargetState AState, TDateTime Time);
   // Sets LastOutcome and LastInfo together.
   void NoteOutcome(TOutcomeKind Kind, const QString& Info);
+  // Moves every time the target keeps by Days: the wall clock was set, and
+  // the times are to read as the clock reads now, durations unchanged.
+  void ShiftTimes(double Days);
   void Apply(const TProbeResult& R, const TMonSettings& S,
              QList<TMonEvent>& Events);
   double AvgRtt() const;
@@ -339,6 +349,7 @@ class TTarget {
   double Availability() const;
   int32_t HistoryCount() const;
   THistSample HistoryItem(int32_t I) const;
+  float HistoryRtt(int32_t I) const;  // HistoryItem(I).RTT, quicker
 
  private:
   void AddEvent(QList<TMonEvent>& Events, TEventKind Kind, TDateTime Time,
@@ -492,6 +503,7 @@ class TMonitorEngine {
   // would cost more than the probe.
   TDateTime FCycleClock = 0;
   int64_t FCycleSteady = 0;
+  int64_t FCycleMonotonic = 0;  // MonotonicNowNs, for the results' stamps
 
   std::thread FThread;  // last: starts after every other member exists
 };
