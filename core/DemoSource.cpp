@@ -8,9 +8,13 @@
 #include <cmath>
 
 #include "Clock.h"
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
 #include "MonitorSession.h"
+#include "ProbeOutcomeKind.h"
+#include "Target.h"
 #include "TargetList.h"
-#include "uPingTools.h"
 
 // The index in this table selects the simulation model of DemoResult.
 const std::array<TDemoTarget, 11> DemoTargets = {{

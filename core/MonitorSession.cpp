@@ -20,10 +20,16 @@
 #include "AddressInput.h"
 #include "Clock.h"
 #include "CsvExchange.h"
+#include "DateTime.h"
 #include "FileSink.h"
 #include "IniFile.h"
 #include "IpAddress.h"
 #include "MinuteHistoryFile.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
+#include "ProbeOutcomeKind.h"
+#include "Target.h"
+#include "TextFormat.h"
 
 namespace {
 

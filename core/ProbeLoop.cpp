@@ -2,6 +2,7 @@
 // socket, sent in batches; TCP connects as non-blocking sockets; a deadline
 // per probe in one heap.
 #include "ProbeLoop.h"
+#include "ProbeOutcomeKind.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

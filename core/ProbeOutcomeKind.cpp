@@ -78,3 +78,7 @@ TOutcomeKind IcmpStatusOutcome(int32_t Status) {
       return ocIcmpError;
   }
 }
+
+QString IcmpStatusText(int32_t Status) {
+  return OutcomeText(IcmpStatusOutcome(Status), Status);
+}

@@ -60,3 +60,7 @@ QString OutcomeText(TOutcomeKind Kind, int32_t Code = 0,
 // The outcome of an ICMP status code of the status table; ocIcmpError for
 // any other code (also 0).
 TOutcomeKind IcmpStatusOutcome(int32_t Status);
+
+// The German text of an ICMP status code (11002 … 11050), else
+// "ICMP-Fehler %d".
+QString IcmpStatusText(int32_t Status);

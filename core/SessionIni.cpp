@@ -10,9 +10,13 @@
 #include <algorithm>
 
 #include "AddressInput.h"
+#include "DateTime.h"
 #include "FileChecks.h"
 #include "IniFile.h"
 #include "IpAddress.h"
+#include "MonitorRecords.h"
+#include "ProbeOutcomeKind.h"
+#include "Target.h"
 #include "TargetList.h"
 
 namespace {

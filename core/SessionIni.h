@@ -11,8 +11,10 @@
 #include <limits>
 #include <optional>
 
+#include "DateTime.h"
 #include "IniFile.h"
-#include "uMonitor.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 class TTargetList;
 

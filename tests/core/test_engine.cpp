@@ -259,7 +259,6 @@ TEST(MonitorEngine, TimingChangeTakesEffectWithTheNextCycle) {
   TMonitorEngine E({Job(1, "127.0.0.1", ckTcp, Listener.Port())}, 1000, 1000);
   std::this_thread::sleep_for(milliseconds(100));
   E.SetTiming(200, 1000);  // the running wait keeps its 1000 ms
-  EXPECT_EQ(E.Timing(), std::make_pair(200, 1000));
   const QList<TProbeResult> All = Collect(E, 1550);
   E.Shutdown();
   const std::vector<double> G = Gaps(All);

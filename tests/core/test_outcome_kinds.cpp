@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CsvCells.h"
 #include "IcmpRoutes.h"
 #include "MonitorSession.h"
 #include "NetNs.h"

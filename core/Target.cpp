@@ -3,12 +3,18 @@
 // target on the user-interface thread, so its success path stays free of
 // allocations: texts are only built when an event arises, and the history
 // takes a block of memory only every 240 results while it fills.
+#include "Target.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "uMonitor.h"
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
+#include "ProbeOutcomeKind.h"
+#include "TextFormat.h"
 
 namespace {
 

@@ -1,16 +1,19 @@
 // The background engine of a monitoring run: one probing thread that starts
 // every order of a cycle at once on its probe loop, looks host names up
 // beside it, and queues one result per order and cycle for the owner.
+#include "MonitorEngine.h"
+
 #include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 
 #include "Clock.h"
+#include "DateTime.h"
+#include "MonitorRecords.h"
 #include "NameResolver.h"
 #include "ProbeLoop.h"
-#include "uMonitor.h"
-#include "uPingTools.h"
+#include "ProbeOutcomeKind.h"
 
 namespace {
 
@@ -33,15 +36,6 @@ int64_t OpenDescriptorCount() {
 }
 
 }  // namespace
-
-bool IsLookUpPending(const TProbeResult& R) {
-  return !R.Ok && R.Outcome == ocNamePending && R.ProbedAddress().IsNone();
-}
-
-TIpAddress TProbeResult::ProbedAddress() const {
-  if (Address.IsV6()) return Address;
-  return IP != 0 ? TIpAddress::FromV4(IP) : TIpAddress();
-}
 
 TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
                                int32_t TimeoutMs)
