@@ -11,8 +11,10 @@
 #include <limits>
 #include <optional>
 
+#include "DateTime.h"
 #include "IniFile.h"
-#include "uMonitor.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 class TTargetList;
 
@@ -71,11 +73,12 @@ struct TTargetEntry {
 // the file holds is listed.
 QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
 // Appends the targets of ReadTargetEntries, active ones stopped and the
-// others paused since Now; an invalid address with InvalidAddressNote as
-// its last message.
+// others paused since Now; an invalid address with NoteInvalidAddress.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now);
-extern const char* const InvalidAddressNote;
+// Marks a target whose address is not valid: "Ungültige Adresse – bitte
+// korrigieren" as its last message, until the address is changed.
+void NoteInvalidAddress(TTarget& T);
 // Replaces every "Ziel." section by the list, numbered from 1.
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
 
