@@ -30,10 +30,12 @@ TEST_PACKAGES=(
   iproute2
   libbenchmark-dev
   libgtest-dev
+  mtr-tiny
   netcat-openbsd
   nftables
   prometheus
   qt6-websockets-dev
+  traceroute
   trayer
   x11-utils
   xauth
