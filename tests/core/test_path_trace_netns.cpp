@@ -114,11 +114,13 @@ TEST(PathTraceNetns, FaultsOnThePath) {
     } const Cases[] = {
         {"r2 drops all traffic to the target before routing", &Chain.R2,
          "table inet t { chain pre { type filter hook prerouting priority "
-         "-300\n ip daddr 198.18.3.2 drop\n ip6 daddr 2001:db8:3::2 drop\n}\n}\n",
+         "-300\n ip daddr 198.18.3.2 drop\n ip6 daddr 2001:db8:3::2 "
+         "drop\n}\n}\n",
          "198.18.3.2", "1 198.18.0.2 | 2 * | 3 * | 4 *", false},
         {"the same for IPv6", &Chain.R2,
          "table inet t { chain pre { type filter hook prerouting priority "
-         "-300\n ip daddr 198.18.3.2 drop\n ip6 daddr 2001:db8:3::2 drop\n}\n}\n",
+         "-300\n ip daddr 198.18.3.2 drop\n ip6 daddr 2001:db8:3::2 "
+         "drop\n}\n}\n",
          "2001:db8:3::2", "1 2001:db8::2 | 2 * | 3 * | 4 *", false},
         {"r1 drops the time-exceeded errors of r2", &Chain.R1,
          "table ip t { chain forw { type filter hook forward priority 0\n "
@@ -127,7 +129,8 @@ TEST(PathTraceNetns, FaultsOnThePath) {
          true},
         {"the target rejects", &Chain.Target,
          "table ip t { chain inp { type filter hook input priority 0\n "
-         "icmp type echo-request reject with icmp type admin-prohibited\n}\n}\n",
+         "icmp type echo-request reject with icmp type "
+         "admin-prohibited\n}\n}\n",
          "198.18.3.2",
          "1 198.18.0.2 | 2 198.18.1.2 | 3 198.18.2.2 | 4 198.18.3.2", true},
         // A blackhole route drops before the hop limit is looked at.
