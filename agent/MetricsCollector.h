@@ -58,6 +58,7 @@ class TMetricsCollector : public QObject {
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
+  void RenderPaths(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);
 

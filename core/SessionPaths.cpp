@@ -11,6 +11,13 @@ QString TracingText(const TTarget& T) {
   return QStringLiteral("Pfad zu %1 wird verfolgt …").arg(T.DisplayName());
 }
 
+// The address the checks reach, or the literal the target names.
+TIpAddress TraceAddress(const TTarget& T) {
+  TIpAddress Address = T.AddressInUse();
+  if (Address.IsNone()) TryParseIpLiteral(T.Address, Address);
+  return Address.Unmapped();
+}
+
 }  // namespace
 
 bool TMonitorSession::Tracing() const {
@@ -22,7 +29,7 @@ QString TMonitorSession::PathLogPath() const {
 }
 
 void TMonitorSession::RequestTrace(const TTarget& T, TTraceReason Reason) {
-  const TIpAddress Address = T.AddressInUse();
+  const TIpAddress Address = TraceAddress(T);
   if (Address.IsNone() || !Tracing()) return;
   TTraceRequest R;
   R.Id = T.Id;
@@ -43,7 +50,7 @@ void TMonitorSession::TraceNow(int32_t Id) {
         QStringLiteral("Pfade werden nur während der Überwachung verfolgt."));
     return;
   }
-  if (T->AddressInUse().IsNone()) {
+  if (TraceAddress(*T).IsNone()) {
     Q_EMIT UserMessage(
         QStringLiteral("Die Adresse von %1 ist noch nicht aufgelöst.")
             .arg(T->DisplayName()));
@@ -61,7 +68,7 @@ void TMonitorSession::RequestOutageTraces(
   if (!Tracing()) return;
   if (Own.Began) {
     for (const auto& T : FTargets.Items())
-      if (T->Active && T->Reference && !T->AddressInUse().IsNone()) {
+      if (T->Active && T->Reference && !TraceAddress(*T).IsNone()) {
         FOwnTraces.insert(T->Id);
         RequestTrace(*T, trOutage);
       }
