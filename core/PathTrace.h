@@ -19,9 +19,12 @@
 //
 // At most MaxInFlight traces run at once; the others wait in a queue,
 // reference targets first, then outages and manual traces, then the
-// periodic checks. New traces start at a bounded rate (a burst, then
-// StartsPerSecond), so that a thousand outages at once never crowd out the
-// checks on the same loop. One trace per target at a time.
+// periodic checks. New traces start at a bounded rate (a burst of four, then
+// one a second): traces to many targets share their first routers, and a
+// router answers about one time-exceeded a second towards us, so a faster
+// start would only read silence where a router is. The rate also keeps a
+// thousand outages at once from crowding out the checks on the same loop.
+// One trace per target at a time.
 //
 // Not thread-safe: the thread of the loop drives it.
 
@@ -83,8 +86,8 @@ class TPathTracer {
   static constexpr int32_t Rounds = 3;
   static constexpr int32_t RoundGapMs = 300;
   static constexpr int32_t MaxInFlight = 16;
-  static constexpr int32_t StartBurst = 8;
-  static constexpr double StartsPerSecond = 2;
+  static constexpr int32_t StartBurst = 4;
+  static constexpr double StartsPerSecond = 1;
   static constexpr int32_t SilentHopsToEnd = 3;
 
   explicit TPathTracer(TProbeLoop& Loop) : FLoop(Loop) {}

@@ -4,7 +4,9 @@
 // IPv4 and IPv6) and by TCP SYN. Needs root.
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QStringList>
+#include <QThread>
 
 #include "IcmpRoutes.h"
 #include "PathTrace.h"
@@ -220,4 +222,62 @@ TEST(PathEndHop, Table) {
   };
   for (const TCase& C : Cases)
     EXPECT_EQ(PathEndHop(Hops(C.Pattern)), C.End) << C.Pattern;
+}
+
+// 500 targets behind r3 fail at once and are all traced: the traces wait
+// their turn and start at the bounded rate, while the answering targets
+// keep one answered check per cycle.
+TEST(PathTraceNetns, ManyFailingTargetsKeepTheOthersRate) {
+  SKIP_UNLESS_ROOT();
+  IN_NETNS(NetNs::TOptions{}, [&] {
+    TRouterChain Chain;
+    ASSERT_TRUE(Chain.Ok()) << Chain.Failure();
+    QList<TProbeJob> Jobs;
+    const int Healthy = 20, Failing = 500;
+    for (int I = 0; I < Healthy; ++I)
+      Jobs.append({I + 1, 1,
+                   I == 0 ? QStringLiteral("198.18.3.2")
+                          : QStringLiteral("127.0.0.%1").arg(I + 1),
+                   ckIcmp, 0});
+    for (int I = 0; I < Failing; ++I)
+      Jobs.append(
+          {1000 + I, 1,
+           QStringLiteral("198.18.%1.%2").arg(6 + I / 250).arg(1 + I % 250),
+           ckIcmp, 0});
+    TMonitorEngine Engine(Jobs, 1000, 500);
+    QThread::msleep(1500);
+    Engine.TakeResults();
+    for (int I = 0; I < Failing; ++I) {
+      TTraceRequest R;
+      R.Id = 1000 + I;
+      TryParseIpLiteral(Jobs[Healthy + I].Address, R.Address);
+      R.Reason = trOutage;
+      R.TimeoutMs = 500;
+      Engine.RequestTrace(R);
+    }
+    QMap<int32_t, QList<TDateTime>> Answers;
+    int Traced = 0;
+    const int Seconds = 8;
+    for (int Step = 0; Step < Seconds * 10; ++Step) {
+      QThread::msleep(100);
+      for (const TProbeResult& R : Engine.TakeResults())
+        if (R.Id <= Healthy && R.Ok) Answers[R.Id].append(R.Time);
+      for (const TPathTrace& T : Engine.TakeTraces()) {
+        if (!T.Done) continue;
+        ++Traced;
+        EXPECT_EQ(T.LastAnswering(), 2);  // r2; r3 drops silently
+      }
+    }
+    Engine.Shutdown();
+    for (int Id = 1; Id <= Healthy; ++Id) {
+      const QList<TDateTime>& Times = Answers[Id];
+      EXPECT_GE(Times.size(), Seconds - 1) << Id;
+      for (qsizetype I = 1; I < Times.size(); ++I)
+        EXPECT_LT((Times[I] - Times[I - 1]) * SecsPerDay, 1.5) << Id;
+    }
+    // A burst, then the bounded rate: far from all 500.
+    EXPECT_GE(Traced, 5);
+    EXPECT_LE(Traced, TPathTracer::StartBurst +
+                          int(TPathTracer::StartsPerSecond * Seconds) + 2);
+  });
 }
