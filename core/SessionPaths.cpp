@@ -11,8 +11,10 @@ QString TracingText(const TTarget& T) {
   return QStringLiteral("Pfad zu %1 wird verfolgt …").arg(T.DisplayName());
 }
 
-// The address the checks reach, or the literal the target names.
+// The address the checks reach, or the literal the target names; none for
+// the machine itself, to which there is no path to trace.
 TIpAddress TraceAddress(const TTarget& T) {
+  if (IsLoopbackTarget(T)) return {};
   TIpAddress Address = T.AddressInUse();
   if (Address.IsNone()) TryParseIpLiteral(T.Address, Address);
   return Address.Unmapped();
@@ -48,6 +50,13 @@ void TMonitorSession::TraceNow(int32_t Id) {
   if (!Tracing()) {
     Q_EMIT UserMessage(
         QStringLiteral("Pfade werden nur während der Überwachung verfolgt."));
+    return;
+  }
+  if (IsLoopbackTarget(*T)) {
+    Q_EMIT UserMessage(
+        QStringLiteral(
+            "%1 ist dieser Rechner: es gibt keinen Pfad zu verfolgen.")
+            .arg(T->DisplayName()));
     return;
   }
   if (TraceAddress(*T).IsNone()) {

@@ -200,3 +200,20 @@ TEST(SessionPaths, AnOutageAsksForATraceAndItsResultIsAnEvent) {
   EXPECT_TRUE(EventKindFromText(QStringLiteral("Pfad geändert"), Kind));
   EXPECT_EQ(Kind, ekPathChanged);
 }
+
+// The machine itself has no path: its outages are not traced.
+TEST(SessionPaths, LoopbackTargetsAreNotTraced) {
+  TTestSession S;
+  S.WriteIni(
+      "[Ueberwachung]\r\nAusfallNach=1\r\n"
+      "[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
+  S.Open();
+  S->StartMonitoring();
+  TTarget& T = S->Targets().At(0);
+  S->ApplyResults({S.Result(T, true, 1.0)});
+  S->ApplyResults({S.Result(T, false)});
+  S.Clock.AdvanceSeconds(3600);
+  S->Tick();
+  S->TraceNow(T.Id);
+  EXPECT_TRUE(S.Sources.TraceRequests.isEmpty());
+}
