@@ -17,12 +17,12 @@ constexpr int32_t MaxHopTimeoutMs = 950;
 // the tag of a probe still out.
 constexpr int32_t LowestTag = -(1 << 30);
 
+}  // namespace
+
 bool SameHost(const TIpAddress& A, const TIpAddress& B) {
   if (A.IsV6() && B.IsV6()) return A.V6Bytes() == B.V6Bytes();
   return A == B;
 }
-
-}  // namespace
 
 QString TraceReasonText(TTraceReason Reason) {
   switch (Reason) {

@@ -40,6 +40,10 @@
 #include "ProbeLoop.h"
 #include "uMonitor.h"
 
+// Whether two addresses name the same host; the scope of a link-local
+// address does not count (ICMPv6 errors name their sender without it).
+bool SameHost(const TIpAddress& A, const TIpAddress& B);
+
 // Why a path was traced; the Pfade.csv column.
 enum TTraceReason : uint8_t { trOutage, trCheck, trManual };
 // "Ausfall", "Prüfung", "manuell".

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool SameHost(const TIpAddress& A, const TIpAddress& B) {
-  if (A.IsV6() && B.IsV6()) return A.V6Bytes() == B.V6Bytes();
-  return A == B;
-}
-
 bool Contains(const QList<TIpAddress>& List, const TIpAddress& A) {
   return std::any_of(List.begin(), List.end(),
                      [&](const TIpAddress& B) { return SameHost(A, B); });
