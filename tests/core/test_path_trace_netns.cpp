@@ -281,3 +281,46 @@ TEST(PathTraceNetns, ManyFailingTargetsKeepTheOthersRate) {
                           int(TPathTracer::StartsPerSecond * Seconds) + 2);
   });
 }
+
+// The queue: reference targets first, then outages, then the periodic
+// checks; the burst starts four at once, one trace per target.
+TEST(PathTraceNetns, TheQueueServesReferencesAndOutagesFirst) {
+  SKIP_UNLESS_ROOT();
+  IN_NETNS(NetNs::TOptions{}, [&] {
+    TProbeLoop Loop;
+    TPathTracer Tracer(Loop);
+    const auto Request = [&](int32_t Id, TTraceReason Reason, bool Ref) {
+      TTraceRequest R;
+      R.Id = Id;
+      R.Address = TIpAddress::FromV4(0x7F000000 + uint32_t(Id));
+      R.Reason = Reason;
+      R.Reference = Ref;
+      R.TimeoutMs = 300;
+      Tracer.Request(R);
+    };
+    for (int32_t Id = 1; Id <= 5; ++Id) Request(Id, trCheck, false);
+    Request(6, trOutage, false);
+    Request(7, trCheck, true);
+    Request(6, trOutage, false);  // already queued
+    EXPECT_EQ(Tracer.Waiting(), 7);
+    Tracer.Advance(SteadyNowNs());
+    EXPECT_EQ(Tracer.Running(), TPathTracer::StartBurst);
+    QList<int32_t> Order;
+    const TSteadyNs Until = SteadyNowNs() + 2500 * TSteadyNs(1000000);
+    while (SteadyNowNs() < Until && Order.size() < 4) {
+      std::vector<TProbeOutcome> Done;
+      Loop.Poll(std::min(Tracer.NextWake(), Until), Done);
+      for (const TProbeOutcome& O : Done) Tracer.Handle(O, SteadyNowNs());
+      Tracer.Advance(SteadyNowNs());
+      for (const TPathTrace& T : Tracer.TakeReports())
+        if (T.Done) {
+          Order.append(T.Request.Id);
+          EXPECT_TRUE(T.Reached);
+          EXPECT_EQ(T.Hops.size(), 1);
+        }
+    }
+    ASSERT_EQ(Order.size(), 4);
+    std::sort(Order.begin(), Order.end());
+    EXPECT_EQ(Order, (QList<int32_t>{1, 2, 6, 7}));
+  });
+}
