@@ -5,6 +5,7 @@
 
 #include "AgentSettings.h"
 #include "AppPaths.h"
+#include "Clock.h"
 #include "IniFile.h"
 #include "MetricsCollector.h"
 #include "MetricsServer.h"
@@ -14,14 +15,11 @@ namespace {
 
 // The desktop program's update cycle.
 constexpr int TickMs = 250;
-// The same notice again (a log folder that stays unwritable) is repeated
-// at most this often.
-constexpr qint64 RepeatNoticeMs = 60000;
 
 }  // namespace
 
 TAgent::TAgent(const TAgentOptions& Options, QObject* Parent)
-    : QObject(Parent), FOptions(Options) {
+    : QObject(Parent), FOptions(Options), FNotices(SystemClock()) {
   FIniPath = Options.ConfigPath.isEmpty()
                  ? DefaultIniPath()
                  : QFileInfo(Options.ConfigPath).absoluteFilePath();
@@ -69,6 +67,8 @@ bool TAgent::Start(QString& Failure) {
   });
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
+  // After the tick (connected first): scrapes share a page within a cycle.
+  connect(&FTimer, &QTimer::timeout, FServer, &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
   FTimer.start();
@@ -130,10 +130,5 @@ void TAgent::StartRunWhenTargets() {
 }
 
 void TAgent::SayOnce(const QString& Text) {
-  if (Text == FLastNotice && FLastNoticeAge.isValid() &&
-      FLastNoticeAge.elapsed() < RepeatNoticeMs)
-    return;
-  FLastNotice = Text;
-  FLastNoticeAge.start();
-  Q_EMIT Notice(Text);
+  if (FNotices.Admit(Text)) Q_EMIT Notice(Text);
 }

@@ -14,6 +14,7 @@
 
 #include "AgentOptions.h"
 #include "InstanceLock.h"
+#include "NoticeThrottle.h"
 
 class TMetricsCollector;
 class TMetricsServer;
@@ -57,6 +58,5 @@ class TAgent : public QObject {
   TMetricsCollector* FCollector = nullptr;
   TMetricsServer* FServer = nullptr;
   QTimer FTimer;
-  QString FLastNotice;
-  QElapsedTimer FLastNoticeAge;
+  TNoticeThrottle FNotices;
 };

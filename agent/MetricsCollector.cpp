@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "IcmpAccess.h"
+#include "LinkQuality.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -28,6 +29,10 @@ constexpr std::string_view Outages = "zentrovia_outages_total";
 constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
+constexpr std::string_view Jitter = "zentrovia_rtt_jitter_seconds";
+constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
+constexpr std::string_view Mos = "zentrovia_mos";
+constexpr std::string_view LossBurst = "zentrovia_loss_burst_longest";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
 constexpr std::string_view PathHops = "zentrovia_path_hops";
 constexpr std::string_view PathLastHop =
@@ -203,6 +208,7 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
   TExpositionWriter W(Out, Format);
   RenderTargets(W);
+  RenderQuality(W);
   RenderPaths(W);
   RenderHistograms(W);
   RenderAgent(W);
@@ -294,6 +300,33 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
          V = T.Availability();
          return V >= 0;
        });
+}
+
+void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const auto Each = [&](std::string_view Name, const char* Help, auto Value) {
+    W.Family(Name, "gauge", Help);
+    for (size_t I = 0; I < Items.size(); ++I)
+      if (const double V = Value(*Items[I]); V >= 0)
+        W.Sample(Name, FSeries[I].Labels, V);
+  };
+  Each(Jitter,
+       "Jitter der Antwortzeiten nach RFC 3550 (geglättetes Mittel der "
+       "Differenzen aufeinanderfolgender Antworten, Gewicht 1/16); fehlt vor "
+       "der zweiten Antwort.",
+       [](const TTarget& T) { return T.Quality.Jitter() / 1000.0; });
+  Each(StdDev,
+       "Standardabweichung der Antwortzeiten seit Beginn der Statistik; "
+       "fehlt vor der zweiten Antwort.",
+       [](const TTarget& T) { return T.Quality.StdDev() / 1000.0; });
+  Each(Mos,
+       "Güte der Verbindung als MOS 1,0 … 4,5 (vereinfachtes E-Modell nach "
+       "ITU-T G.107 aus Mittelwert, Jitter und Verlust der letzten 100 "
+       "Prüfungen); fehlt ohne Antwort.",
+       [](const TTarget& T) { return T.Quality.Mos(T.AvgRtt()); });
+  Each(LossBurst,
+       "Längste Folge unbeantworteter Prüfungen seit Beginn der Statistik.",
+       [](const TTarget& T) { return double(T.Quality.LongestLossRun()); });
 }
 
 // The paths: a target's series appear once a trace of it finished.
@@ -445,6 +478,13 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
           uint64_t(FSession.OutageLog().PendingLines().size()));
   W.Count("zentrovia_log_pending_lines", "log=\"rohdaten\"",
           uint64_t(FSession.RawData().Pending().size()));
+  W.Family("zentrovia_log_dropped_lines_total", "counter",
+           "Wartende Zeilen, die verworfen wurden, weil zu viele warteten "
+           "(Ausfallprotokoll 10000, Rohdaten 100000).");
+  W.Count("zentrovia_log_dropped_lines_total", "log=\"ausfallprotokoll\"",
+          uint64_t(FSession.OutageLog().DroppedLines()));
+  W.Count("zentrovia_log_dropped_lines_total", "log=\"rohdaten\"",
+          uint64_t(FSession.RawData().DroppedLines()));
 
   W.Family("process_cpu_seconds_total", "counter",
            "CPU-Zeit des Prozesses, Benutzer und System.");

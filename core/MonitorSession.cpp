@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 #include "AddressInput.h"
 #include "Clock.h"
@@ -20,6 +23,7 @@
 #include "FileSink.h"
 #include "IniFile.h"
 #include "IpAddress.h"
+#include "MinuteHistoryFile.h"
 
 namespace {
 
@@ -85,13 +89,22 @@ QString IdentityKey(const QString& Address, TCheckKind Kind, uint16_t Port) {
          QLatin1Char('|') + QString::number(Kind == ckTcp ? Port : 0);
 }
 
+// The name of a target's minutes in the history files: its identity, and
+// for a second target of the same identity (a hand-edited INI file) its
+// number among them, so that each keeps its own minutes.
+QString HistoryKey(const TTarget& T, QHash<QString, int>& Seen) {
+  QString Key = IdentityKey(T.Address, T.Kind, T.Port);
+  if (const int N = ++Seen[Key]; N > 1) Key += QStringLiteral("#%1").arg(N);
+  return Key;
+}
+
 bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
   return A.IntervalSec == B.IntervalSec && A.TimeoutMs == B.TimeoutMs &&
          A.FailCount == B.FailCount && A.RecoverCount == B.RecoverCount &&
          A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
          A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
          A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
-         A.LogDir == B.LogDir;
+         A.LogDir == B.LogDir && A.HistoryDays == B.HistoryDays;
 }
 
 }  // namespace
@@ -113,6 +126,10 @@ TMonitorSession::~TMonitorSession() {
 }
 
 TDateTime TMonitorSession::Now() const { return FClock->Now(); }
+
+double TMonitorSession::RunDuration() const {
+  return double(FClock->MonotonicNs() - FStartMonotonic) / 1e9 / SecsPerDay;
+}
 
 void TMonitorSession::Status(const QString& Text) {
   Q_EMIT StatusMessage(Text);
@@ -136,6 +153,7 @@ void TMonitorSession::Load() {
     LoadTargetsFromIni(Ini, FTargets, Now());
     FViewState.LoadFromIni(Ini);
   }
+  LoadMinuteHistory();
   if (const QString Problem = FLog.Load(FSettings.LogDir); !Problem.isEmpty())
     FLoadProblems.append(Problem);
   Q_EMIT TargetListChanged();
@@ -160,6 +178,7 @@ void TMonitorSession::Finish() {
     FSource->Shutdown();
     FSource.reset();
   }
+  FlushMinutes(true);
   FlushLogs();
   // Nothing can show a status any more: what is lost now is said on
   // stderr, for the log of whoever started the program.
@@ -445,6 +464,9 @@ void TMonitorSession::StartMonitoring() {
   }
   const int ActiveCount = FTargets.ActiveCount();
   FStartTime = Time;
+  FStartMonotonic = FClock->MonotonicNs();
+  FClockWatch.Reset();
+  FClockWatch.Look(*FClock);
   FIcmpUnavailableTold = false;
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
@@ -473,6 +495,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     TakeAndApply();  // what was queued after the last tick
     FSource.reset();
   }
+  FlushMinutes(true);
   FRunning = false;
   FOwn.Reset();  // the stop event ends a phase too
 
@@ -483,8 +506,8 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     T->ResetRuntime();
     T->SetState(T->Active ? tsStopped : tsPaused, Time);
   }
-  QString Details = Reason + QStringLiteral(", Laufzeit ") +
-                    FormatDuration(Time - FStartTime);
+  QString Details =
+      Reason + QStringLiteral(", Laufzeit ") + FormatDuration(RunDuration());
   if (!DownNames.isEmpty())
     Details += QStringLiteral(" – zu diesem Zeitpunkt im Ausfall: ") +
                DownNames.join(QLatin1Char(','))
@@ -507,12 +530,80 @@ void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
                                TDateTime StartTime) {
   FSource = std::move(Source);
   FStartTime = StartTime;
+  FStartMonotonic = FClock->MonotonicNs() -
+                    std::llround((Now() - StartTime) * SecsPerDay * 1e9);
+  FClockWatch.Reset();
+  FClockWatch.Look(*FClock);
   FRunning = true;
   Q_EMIT RunStateChanged(true);
   Q_EMIT TargetsUpdated();
 }
 
-void TMonitorSession::Tick() { TakeAndApply(); }
+void TMonitorSession::Tick() {
+  TakeAndApply();
+  FlushMinutes(false);
+}
+
+// --- The minute aggregates ---------------------------------------------------
+
+void TMonitorSession::LoadMinuteHistory() {
+  if (FSetup.HistoryDir.isEmpty()) return;
+  FHistory = std::make_unique<TMinuteHistoryFile>(FSetup.HistoryDir);
+  QHash<QString, int32_t> ByKey;
+  QHash<QString, int> Seen;
+  const auto& Items = FTargets.Items();
+  for (size_t I = 0; I < Items.size(); ++I) {
+    Items[I]->Quality.SetHistoryDays(FSettings.HistoryDays);
+    ByKey.insert(HistoryKey(*Items[I], Seen), int32_t(I));
+  }
+  const int64_t From =
+      MinuteOf(Now()) -
+      int64_t(FSettings.HistoryDays) * TMinuteRing::DayMinutes + 1;
+  FLoadProblems += FHistory->Load(
+      From, [&](const QString& Key) { return ByKey.value(Key, -1); },
+      [&](int32_t Target, int64_t Minute, uint64_t Packed) {
+        Items[size_t(Target)]->Quality.RestoreMinute(Minute, Packed);
+      });
+}
+
+void TMonitorSession::FlushMinutes(bool All) {
+  // A result arrives at most a time-out after its check began; the margin
+  // covers the update cycle that takes it.
+  const int64_t Due =
+      All ? std::numeric_limits<int64_t>::max()
+          : MinuteOf(Now() - double(FSettings.TimeoutMs + 2000) / MSecsPerDay);
+  if (!All && Due == FMinutesDue) return;
+  if (!All) FMinutesDue = Due;
+  std::map<int64_t, std::vector<TMinuteHistoryFile::TEntry>> ByMinute;
+  std::vector<std::pair<int64_t, uint64_t>> Closed;
+  QHash<QString, int> Seen;
+  for (const auto& T : FTargets.Items()) {
+    T->Quality.SetHistoryDays(FSettings.HistoryDays);
+    T->Quality.CloseMinuteBefore(Due);
+    Closed.clear();
+    T->Quality.TakeClosedMinutes(Closed);
+    if (!FHistory) continue;  // the demo keeps its minutes in memory only
+    const QString Key = HistoryKey(*T, Seen);
+    for (const auto& [Minute, Packed] : Closed)
+      ByMinute[Minute].push_back({Key, Packed});
+  }
+  if (!FHistory) return;
+  for (const auto& [Minute, Entries] : ByMinute) {
+    const QString Failure = FHistory->Append(Minute, Entries);
+    if (Failure.isEmpty()) {
+      FHistoryFailureTold = false;
+    } else if (!FHistoryFailureTold) {
+      FHistoryFailureTold = true;  // once until a write succeeds again
+      Status(QStringLiteral("Verlauf konnte nicht geschrieben werden: %1 (%2)")
+                 .arg(QDir::toNativeSeparators(FHistory->Folder()), Failure));
+    }
+  }
+  const QDate Today = TMinuteHistoryFile::DayOfMinute(MinuteOf(Now()));
+  if (Today != FHistoryCleaned) {
+    FHistoryCleaned = Today;
+    FHistory->DeleteBefore(Today.addDays(-FSettings.HistoryDays));
+  }
+}
 
 void TMonitorSession::TakeAndApply() {
   if (!FSource) return;
@@ -526,7 +617,41 @@ void TMonitorSession::TakeAndApply() {
   }
 }
 
-void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
+void TMonitorSession::FollowClock() {
+  const double Step = FClockWatch.Look(*FClock);
+  if (Step == 0) return;
+  for (const auto& T : FTargets.Items()) T->ShiftTimes(Step);
+  FStartTime += Step;
+  FOwn.ShiftTimes(Step);
+  NoteClockStep(Step);
+}
+
+void TMonitorSession::NoteClockStep(double Days) {
+  const QString Details =
+      QStringLiteral(
+          "Systemuhr um %1 %2 – Dauern, Ausfallzeiten und Verfügbarkeit "
+          "zählen ohne den Sprung weiter")
+          .arg(FormatDuration(std::abs(Days)),
+               Days > 0 ? QStringLiteral("vorgestellt")
+                        : QStringLiteral("zurückgestellt"));
+  AddGlobalEvent(ekChanged, QStringLiteral("Systemuhr"), QString(), Details);
+  Status(Details + QLatin1Char('.'));
+}
+
+bool TMonitorSession::Place(const TProbeResult& R, TDateTime& Time) const {
+  // Not during a run the clock is followed in, nor from a source without
+  // the stamp (the demo).
+  if (!FRunning || R.Monotonic == 0) return false;
+  Time = FClockWatch.WallAt(R.Monotonic);
+  // Stamped under the clock as it reads now: kept exactly.
+  return std::abs(Time - R.Time) * SecsPerDay > TClockWatch::StepThresholdSec;
+}
+
+void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
+  if (FRunning) FollowClock();
+  QList<TProbeResult> Results = Given;  // shared until a time moves
+  for (qsizetype I = 0; I < Given.size(); ++I)
+    if (TDateTime Placed = 0; Place(Given[I], Placed)) Results[I].Time = Placed;
   const TDateTime Time = Now();
   TOwnConnection::TOutcome Own;
   if (FRunning) FOwn.JudgeRoute(Time, Own);
@@ -685,9 +810,11 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   ReloadTargets(Entries, Outcome);
   Outcome.Done = true;
   Outcome.Text = QStringLiteral(
-                     "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "
-                     "%2 entfernt, %3 geändert, %4 unverändert")
+                     "Einstellungsdatei neu gelesen: %1 %2 hinzugefügt, "
+                     "%3 entfernt, %4 geändert, %5 unverändert")
                      .arg(Outcome.Added)
+                     .arg(Outcome.Added == 1 ? QStringLiteral("Ziel")
+                                             : QStringLiteral("Ziele"))
                      .arg(Outcome.Removed)
                      .arg(Outcome.Changed)
                      .arg(Outcome.Kept);
@@ -809,8 +936,18 @@ void TMonitorSession::FlushLogs() {
     Status(Failure);
   if (const QString Failure = FRaw.Flush(FSettings.LogDir); !Failure.isEmpty())
     Status(Failure);
+  TellDroppedLines(FLog.TakeDropNotice());
+  TellDroppedLines(FRaw.TakeDropNotice());
   if (FSettings.RawLog)
     FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
+}
+
+// Lost log lines are told once as they begin to be lost, and once more
+// with their count when writing works again.
+void TMonitorSession::TellDroppedLines(const QString& Notice) {
+  if (Notice.isEmpty()) return;
+  Status(Notice);
+  Q_EMIT UserMessage(Notice);
 }
 
 QString TMonitorSession::Save() {

@@ -11,6 +11,7 @@
 // rest to their targets, records the events that arise, writes the logs,
 // and tells the front ends what changed.
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "ClockWatch.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
 #include "PathLog.h"
@@ -31,6 +33,7 @@
 
 class TClock;
 class TFileSink;
+class TMinuteHistoryFile;
 class TMemIniFile;
 class TRouteProbe;
 
@@ -52,6 +55,10 @@ class TMonitorSession : public QObject {
     // Not owned; tells whether the machine has a route at all. Null: only
     // the reference targets judge the own connection.
     TRouteProbe* Routes = nullptr;
+    // The folder of the minute aggregates (MinuteHistoryFile.h), read at
+    // Load and appended to as minutes complete; empty: none is kept (the
+    // demo).
+    QString HistoryDir;
   };
 
   // What an add or an import did.
@@ -127,7 +134,11 @@ class TMonitorSession : public QObject {
   const TMonSettings& Settings() const { return FSettings; }
   const TClock& Clock() const { return *FClock; }
   bool Running() const { return FRunning; }
+  // The start of the run on the wall clock as it reads now.
   TDateTime StartTime() const { return FStartTime; }
+  // How long the run in progress (or the last one) has lasted, in days, on
+  // the monotonic clock: a step of the wall clock does not change it.
+  double RunDuration() const;
   QString OutageLogPath() const;
   QString RawLogPath(TDateTime Time) const;
   QString IniPathText() const { return FSetup.IniPathText; }
@@ -189,14 +200,21 @@ class TMonitorSession : public QObject {
   void StartMonitoring();
   void StopMonitoring(const QString& Reason);
   void ToggleMonitoring();
-  // The update cycle: takes and applies the probe source's results.
+  // The update cycle: takes and applies the probe source's results, and
+  // once a minute hands the completed minutes of the targets to the
+  // history folder.
   void Tick();
   // Applies one batch of results: stale ones (target removed, paused or
   // changed since the order) are dropped; events, raw data, one alert at
-  // most. "ICMP nicht verfügbar" is a fault of the setup, not of the
-  // target: it shows in the target's last message, and once per run one
-  // event and one UserMessage say how to allow ICMP.
-  void ApplyResults(const QList<TProbeResult>& Results);
+  // most. First the wall clock is checked for a step (TClockWatch): after
+  // one, every time the session and its targets keep moves with it, so
+  // that durations, outage times and availabilities go on as measured on
+  // the monotonic clock, and one event notes it; a result stamped before
+  // the step is placed by its monotonic stamp. "ICMP nicht verfügbar" is a
+  // fault of the setup, not of the target: it shows in the target's last
+  // message, and once per run one event and one UserMessage say how to allow
+  // ICMP.
+  void ApplyResults(const QList<TProbeResult>& Given);
   // A run already in progress since StartTime (the demo's), fed by Source.
   void AdoptRun(std::unique_ptr<TProbeSource> Source, TDateTime StartTime);
 
@@ -277,6 +295,13 @@ class TMonitorSession : public QObject {
   void TakeAndApply();
   void Status(const QString& Text);
   void TellIcmpUnavailable();
+  void TellDroppedLines(const QString& Notice);
+  // A step of the wall clock since the last look: times moved, noted.
+  void FollowClock();
+  void NoteClockStep(double Days);
+  // True when R was stamped before the last step of the wall clock; Time
+  // is then its time as the clock reads now.
+  bool Place(const TProbeResult& R, TDateTime& Time) const;
   void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
@@ -298,6 +323,11 @@ class TMonitorSession : public QObject {
   void RequestDueTraces();
   void TakePathTraces();
   void TakePathTrace(const TPathTrace& Trace);
+  // The minute aggregates of the history folder to their targets.
+  void LoadMinuteHistory();
+  // Ends the minutes no result can come for any more (All: every minute in
+  // progress, at a stop) and appends them to the history folder.
+  void FlushMinutes(bool All);
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -311,6 +341,8 @@ class TMonitorSession : public QObject {
   std::unique_ptr<TProbeSource> FSource;
   bool FRunning = false;
   TDateTime FStartTime = 0;
+  int64_t FStartMonotonic = 0;  // the monotonic clock at FStartTime
+  TClockWatch FClockWatch;
   bool FIcmpUnavailableTold = false;
   QStringList FLoadProblems;
   bool FSaveFailed = false;  // the state on disk is older than in memory
@@ -320,4 +352,8 @@ class TMonitorSession : public QObject {
   // References traced for the own connection: their path goes into its
   // event, not one of their own.
   QSet<int32_t> FOwnTraces;
+  std::unique_ptr<TMinuteHistoryFile> FHistory;
+  int64_t FMinutesDue = -1;  // the last minute handed on
+  QDate FHistoryCleaned;     // the day old history files were last deleted
+  bool FHistoryFailureTold = false;
 };

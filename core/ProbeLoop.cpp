@@ -287,6 +287,7 @@ void TProbeLoop::Poll(TSteadyNs Until, std::vector<TProbeOutcome>& Done) {
   bool Woken = false;
   while (FReady.empty() && !Woken) {
     TSteadyNs Now = SteadyNowNs();
+    ReadBeforeExpiry(Now);
     ExpireDeadlines(Now);
     if (!FReady.empty() || Now >= Until) break;
     epoll_event Events[256];
@@ -459,12 +460,18 @@ void TProbeLoop::SendQueuedEchoes() {
 
 // Sends the queued echoes in batches; after each batch the replies that
 // already came (on loopback: all of them) are read, so that the receive
-// queue never holds a whole cycle. While it sends, the socket is out of the
-// epoll set: every reply queued would otherwise run epoll's wake-up (a
-// spin lock with interrupts off) for nothing.
+// queue never holds a whole cycle. What is queued is read before the
+// first batch too: a raw socket gets every ICMP packet of the machine, and
+// after the loop stood still (the process stopped, the machine busy) the
+// queue may be full of other programs' replies, which would make the
+// kernel drop ours. While it sends, the socket is out of the epoll set:
+// every reply queued would otherwise run epoll's wake-up (a spin lock with
+// interrupts off) for nothing.
 void TProbeLoop::SendQueuedEchoes(TIcmpChannel& C) {
   if (C.Socket && !C.Blocked && C.EchoQueueNext < C.EchoQueue.size()) {
     WatchIcmp(C, false);
+    DrainIcmp(C, false);
+    HandleIcmpEvents(C, SteadyNowNs());
     while (!C.Blocked && C.EchoQueueNext < C.EchoQueue.size()) {
       if (!SendOneBatch(C, C.EchoQueueNext)) break;
       DrainIcmp(C, false);
@@ -543,6 +550,19 @@ bool TProbeLoop::SendOneBatch(TIcmpChannel& C, size_t& Next) {
   return true;
 }
 
+// A reply may wait in the queue while its echo's time-out runs out: the
+// loop stood still, or a flood of other programs' ICMP came first. It
+// counts when the kernel received it in time (its stamp), so the queues
+// are read before any echo is given up.
+void TProbeLoop::ReadBeforeExpiry(TSteadyNs Now) {
+  if (FDeadlines.empty() || FDeadlines.top().At > Now) return;
+  for (TIcmpChannel& C : FIcmp) {
+    if (C.Sent == 0) continue;
+    DrainIcmp(C, false);
+    HandleIcmpEvents(C, Now);
+  }
+}
+
 void TProbeLoop::DrainIcmp(TIcmpChannel& C, bool Errors) {
   if (!C.Socket) return;
   // Bounded, so that a flood cannot hold the loop.
@@ -600,7 +620,13 @@ void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
            QStringLiteral("Antwort von fremder Adresse ") + E.From.Text());
     return;
   }
-  Finish(Slot, true, EventRtt(E, P, Now), QString(), E.From);
+  const double Rtt = EventRtt(E, P, Now);
+  // Read late (see ReadBeforeExpiry), but it came after the time-out.
+  if (Rtt > P.TimeoutMs) {
+    Finish(Slot, false, -1, TimedOutText());
+    return;
+  }
+  Finish(Slot, true, Rtt, QString(), E.From);
 }
 
 // The kernel stamps a reply when it arrives, which keeps the loop's own

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "AddressInput.h"
+#include "FileChecks.h"
 #include "IniFile.h"
 #include "IpAddress.h"
 #include "TargetList.h"
@@ -134,12 +135,13 @@ QString IniReadFailure(const QString& Path) {
                "Die Einstellungsdatei %1 ist keine gewöhnliche "
                "Datei.")
         .arg(Shown);
-  QFile File(Path);
-  if (!File.open(QIODevice::ReadOnly))
+  QFile File;
+  QString Reason;
+  if (!OpenRegularFileForReading(Path, File, Reason))
     return QStringLiteral(
                "Die Einstellungsdatei %1 kann nicht gelesen "
                "werden (%2).")
-        .arg(Shown, File.errorString());
+        .arg(Shown, Reason);
   return {};
 }
 

@@ -334,6 +334,7 @@ void TMonSettings::Clamp() {
   WarnMs = std::clamp(WarnMs, 0, 60000);
   RawKeepDays = std::clamp(RawKeepDays, 0, 3650);
   PathCheckMin = std::clamp(PathCheckMin, 0, 1440);
+  HistoryDays = std::clamp(HistoryDays, 1, 7);
 }
 
 void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
@@ -351,6 +352,8 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
   AutoStart = Ini.ReadBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   PathCheckMin = Ini.ReadInteger(SecMonitor, QStringLiteral("PfadPruefenMin"),
                                  PathCheckMin);
+  HistoryDays =
+      Ini.ReadInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Beep = Ini.ReadBool(SecNotify, QStringLiteral("Signalton"), Beep);
   BringToFront =
       Ini.ReadBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
@@ -375,6 +378,7 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   Ini.WriteInteger(SecMonitor, QStringLiteral("PfadPruefenMin"), PathCheckMin);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
   Ini.WriteBool(SecNotify, QStringLiteral("Desktopbenachrichtigung"),

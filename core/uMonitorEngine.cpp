@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Clock.h"
 #include "NameResolver.h"
 #include "PathTrace.h"
 #include "ProbeLoop.h"
@@ -242,6 +243,7 @@ void TMonitorEngine::StartCycle(int64_t Now) {
   FCycleBase = Now - FNextCycle <= LateStartNs ? FNextCycle : Now;
   FCycleClock = ::Now();
   FCycleSteady = SteadyNowNs();
+  FCycleMonotonic = MonotonicNowNs();
   const size_t Count = FOrders.size();
   FCycle.assign(Count, TProbeResult{});
   FCycleState.assign(Count, TProbeState::Probing);
@@ -264,6 +266,7 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   R.Id = O.Job.Id;
   R.Gen = O.Job.Gen;
   R.Time = CycleNow();  // before the look-up: the check began here
+  R.Monotonic = FCycleMonotonic + (SteadyNowNs() - FCycleSteady);
   if (O.Literal) {
     StartProbe(Index, O.Address);
     return;

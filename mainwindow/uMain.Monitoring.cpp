@@ -66,7 +66,7 @@ void TfrmMain::tmrUpdateTimer() {
     FTargetsDirty = false;
     FLastRefresh = Tick;
     RedrawTargets();
-    ui->pbChart->update();
+    ui->pbChart->Refresh();
     UpdateStatusLine();
     if (FTray) FTray->Refresh();
   }

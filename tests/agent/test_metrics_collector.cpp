@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "MetricsCollector.h"
@@ -107,6 +108,27 @@ TEST(MetricsCollector, StatesCountersAndTimesFollowTheResults) {
   EXPECT_EQ(M["zentrovia_availability_ratio{" + A + "}"], "1");
   EXPECT_EQ(M["zentrovia_availability_ratio{" + B + "}"], "0");
   EXPECT_EQ(M["zentrovia_results_applied_total"], "24");
+}
+
+TEST(MetricsCollector, LinkQualityPerTarget) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(10);
+  const TScrape First = F.Scrape();
+  // One answer gives neither jitter nor spread yet; B never answered.
+  EXPECT_FALSE(First.Has("zentrovia_rtt_jitter_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_rtt_stddev_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_mos{" + B + "}"));
+  F.Batch(26);
+  const TScrape M = F.Scrape();
+  EXPECT_EQ(M["zentrovia_rtt_jitter_seconds{" + A + "}"], "0.001");
+  EXPECT_NEAR(std::stod(M["zentrovia_rtt_stddev_seconds{" + A + "}"]),
+              std::sqrt(128.0) / 1000, 1e-12);
+  // Effective latency 18 + 2 × 1 + 10 ms: R 92.45.
+  EXPECT_NEAR(std::stod(M["zentrovia_mos{" + A + "}"]), 4.3943, 1e-4);
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + A + "}"], "0");
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + B + "}"], "2");
+  EXPECT_FALSE(M.Has("zentrovia_rtt_jitter_seconds{" + B + "}"));
 }
 
 TEST(MetricsCollector, TheHistogramCountsAnswersIntoCumulativeBuckets) {
@@ -276,6 +298,26 @@ TEST(MetricsCollector, OpenMetricsEndsAndKeepsTheSampleNames) {
             M.Comments.end());
   EXPECT_TRUE(
       M.Has("zentrovia_update_cycle_duration_seconds_bucket{le=\"1.0\"}"));
+}
+
+// Events that cannot be written beyond the outage log's cap of waiting
+// lines are counted.
+TEST(MetricsCollector, LogLinesDroppedAtTheCapAreCounted) {
+  TFixture F;
+  TMonSettings Settings = F.S->Settings();
+  Settings.LogDir = F.S.IniPath() + "/Protokoll";  // below a file
+  F.S->SetSettings(Settings);
+  TMonEvent Event;
+  Event.Time = F.S.Clock.Now();
+  const QList<TMonEvent> Events(TOutageLog::MaxPendingLines + 25, Event);
+  F.S->RecordEvents(Events);
+  const TScrape After = F.Scrape();
+  EXPECT_EQ(After["zentrovia_log_pending_lines{log=\"ausfallprotokoll\"}"],
+            "10000");
+  EXPECT_EQ(
+      After["zentrovia_log_dropped_lines_total{log=\"ausfallprotokoll\"}"],
+      "25");
+  EXPECT_EQ(After["zentrovia_log_dropped_lines_total{log=\"rohdaten\"}"], "0");
 }
 
 }  // namespace

@@ -20,14 +20,19 @@
 
 namespace {
 
-// The system's time plus a shift the test adds to.
+// The system's clocks plus a shift the test adds to, on both: time passes.
 class TShiftedClock : public TClock {
  public:
   TDateTime Now() const override { return ::Now() + FShift; }
-  void AdvanceMinutes(double Minutes) { FShift += Minutes / 1440.0; }
+  int64_t MonotonicNs() const override { return MonotonicNowNs() + FShiftNs; }
+  void AdvanceMinutes(double Minutes) {
+    FShift += Minutes / 1440.0;
+    FShiftNs += int64_t(Minutes * 60e9);
+  }
 
  private:
   TDateTime FShift = 0;
+  int64_t FShiftNs = 0;
 };
 
 class TLiveSession {

@@ -98,7 +98,7 @@ TEST(SessionReload, KeepsUnchangedTargetsWithTheirHistoryAndFollowsTheFile) {
       << New[0].Details.toStdString();
   EXPECT_EQ(New[1].Kind, ekAdded);
   EXPECT_EQ(New[1].Target, "Neu");
-  EXPECT_TRUE(Outcome.Text.contains("1 Ziele hinzugefügt, 1 entfernt"))
+  EXPECT_TRUE(Outcome.Text.contains("1 Ziel hinzugefügt, 1 entfernt"))
       << Outcome.Text.toStdString();
 
   // A result of the removed target still under way is dropped; the kept

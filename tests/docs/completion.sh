@@ -53,10 +53,11 @@ completes() {
 while IFS='|' read -r function line expected; do
   check "\"$line\" offers [$expected]" completes "$function" "$line" "$expected"
 done <<TABLE
-_kp_zentrovia|kp-zentrovia -|--help --version -demo
+_kp_zentrovia|kp-zentrovia -|--demo --help --version
 _kp_zentrovia|kp-zentrovia --v|--version
-_kp_zentrovia|kp-zentrovia -demo -|-einstellungen -hell -protokoll
-_kp_zentrovia|kp-zentrovia -Demo -p|-protokoll
+_kp_zentrovia|kp-zentrovia --demo -|--einstellungen --hell --protokoll
+_kp_zentrovia|kp-zentrovia -demo --h|--hell
+_kp_zentrovia|kp-zentrovia -Demo --p|--protokoll
 _kp_zentrovia_agent|kp-zentrovia-agent -|--config --help --listen --version
 _kp_zentrovia_agent|kp-zentrovia-agent --c|--config
 _kp_zentrovia_agent|kp-zentrovia-agent --listen |127.0.0.1:9469 :9469 [::1]:9469
