@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "MassOutage.h"
 #include "NetNsPeer.h"
 #include "PathTrace.h"
 #include "ProbeLoop.h"
@@ -187,28 +188,13 @@ void CompareTraces() {
 }
 
 void GapWhileManyFail() {
-  QList<TProbeJob> Jobs;
   const int Healthy = 50, Failing = 1000;
-  for (int I = 0; I < Healthy; ++I)
-    Jobs.append({I + 1, 1,
-                 I == 0 ? QString::fromLatin1(Target)
-                        : QStringLiteral("127.0.0.%1").arg(I + 1),
-                 ckIcmp, 0});
-  for (int I = 0; I < Failing; ++I)
-    Jobs.append(
-        {1000 + I, 1,
-         QStringLiteral("198.18.%1.%2").arg(200 + I / 250).arg(1 + I % 250),
-         ckIcmp, 0});
+  const QList<TProbeJob> Jobs =
+      MassOutageJobs(Healthy, QString::fromLatin1(Target), Failing, 200);
   TMonitorEngine Engine(Jobs, 1000, 1000);
   QThread::msleep(2500);
   Engine.TakeResults();
-  for (int I = 0; I < Failing; ++I) {
-    TTraceRequest R;
-    R.Id = 1000 + I;
-    TryParseIpLiteral(Jobs[Healthy + I].Address, R.Address);
-    R.Reason = trOutage;
-    Engine.RequestTrace(R);
-  }
+  TraceFailing(Engine, Jobs, 1000);
   QHash<int32_t, TDateTime> Last;
   double Longest = 0;
   int Traced = 0;

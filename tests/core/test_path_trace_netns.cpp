@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "IcmpRoutes.h"
+#include "MassOutage.h"
 #include "PathTrace.h"
 #include "QtPrinters.h"
 #include "RouterChain.h"
@@ -232,29 +233,13 @@ TEST(PathTraceNetns, ManyFailingTargetsKeepTheOthersRate) {
   IN_NETNS(NetNs::TOptions{}, [&] {
     TRouterChain Chain;
     ASSERT_TRUE(Chain.Ok()) << Chain.Failure();
-    QList<TProbeJob> Jobs;
     const int Healthy = 20, Failing = 500;
-    for (int I = 0; I < Healthy; ++I)
-      Jobs.append({I + 1, 1,
-                   I == 0 ? QStringLiteral("198.18.3.2")
-                          : QStringLiteral("127.0.0.%1").arg(I + 1),
-                   ckIcmp, 0});
-    for (int I = 0; I < Failing; ++I)
-      Jobs.append(
-          {1000 + I, 1,
-           QStringLiteral("198.18.%1.%2").arg(6 + I / 250).arg(1 + I % 250),
-           ckIcmp, 0});
+    const QList<TProbeJob> Jobs =
+        MassOutageJobs(Healthy, QStringLiteral("198.18.3.2"), Failing, 6);
     TMonitorEngine Engine(Jobs, 1000, 500);
     QThread::msleep(1500);
     Engine.TakeResults();
-    for (int I = 0; I < Failing; ++I) {
-      TTraceRequest R;
-      R.Id = 1000 + I;
-      TryParseIpLiteral(Jobs[Healthy + I].Address, R.Address);
-      R.Reason = trOutage;
-      R.TimeoutMs = 500;
-      Engine.RequestTrace(R);
-    }
+    TraceFailing(Engine, Jobs, 500);
     QMap<int32_t, QList<TDateTime>> Answers;
     int Traced = 0;
     const int Seconds = 8;
