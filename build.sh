@@ -34,11 +34,13 @@ TEST_PACKAGES=(
   iproute2
   libbenchmark-dev
   libgtest-dev
+  mtr-tiny
   netcat-openbsd
   nftables
   prometheus
   python3
   python3-pyatspi
+  traceroute
   trayer
   vde-switch
   vde-wirefilter

@@ -35,6 +35,10 @@ constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
 constexpr std::string_view Mos = "zentrovia_mos";
 constexpr std::string_view LossBurst = "zentrovia_loss_burst_longest";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
+constexpr std::string_view PathHops = "zentrovia_path_hops";
+constexpr std::string_view PathLastHop =
+    "zentrovia_path_last_answering_hop_info";
+constexpr std::string_view PathChanges = "zentrovia_path_changes_total";
 
 constexpr std::array<double, 13> CycleBounds{
     0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
@@ -196,6 +200,7 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   TExpositionWriter W(Out, Format);
   RenderTargets(W);
   RenderQuality(W);
+  RenderPaths(W);
   RenderHistograms(W);
   RenderAgent(W);
   W.Finish();
@@ -313,6 +318,43 @@ void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
   Each(LossBurst,
        "Längste Folge unbeantworteter Prüfungen seit Beginn der Statistik.",
        [](const TTarget& T) { return double(T.Quality.LongestLossRun()); });
+}
+
+// The paths: a target's series appear once a trace of it finished.
+void TMetricsCollector::RenderPaths(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const TPathWatch& Paths = FSession.Paths();
+  W.Family(PathHops, "gauge",
+           "Hops der letzten Pfadverfolgung (bis zur Antwort des Ziels oder "
+           "drei stumme Hops nach dem letzten antwortenden).");
+  for (size_t I = 0; I < Items.size(); ++I)
+    if (const TPathMemory* M = Paths.Memory(Items[I]->Id); M && M->HasLast)
+      W.Count(PathHops, FSeries[I].Labels, uint64_t(M->Last.Hops.size()));
+  W.Family(PathLastHop, "info",
+           "Der letzte antwortende Hop der letzten Pfadverfolgung: seine "
+           "Adresse (hop) und seine Nummer (ttl); fehlt, wenn keiner "
+           "antwortete.");
+  std::string Labels;
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const TPathMemory* M = Paths.Memory(Items[I]->Id);
+    if (!M || !M->HasLast) continue;
+    const int32_t Last = M->Last.LastAnswering();
+    if (Last == 0) continue;
+    Labels = FSeries[I].Labels;
+    Labels += ",hop=\"";
+    AppendLabelValue(Labels,
+                     M->Last.Hops[Last - 1].Address.Text().toStdString());
+    Labels += "\",ttl=\"";
+    AppendCount(Labels, uint64_t(Last));
+    Labels += '"';
+    W.Count(PathLastHop, Labels, 1);
+  }
+  W.Family(PathChanges, "counter",
+           "Erkannte Pfadänderungen (\"Pfad geändert\") seit Programmstart.");
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const TPathMemory* M = Paths.Memory(Items[I]->Id);
+    W.Count(PathChanges, FSeries[I].Labels, M ? uint64_t(M->Changes) : 0);
+  }
 }
 
 void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {

@@ -60,6 +60,7 @@ class TMetricsCollector : public QObject {
   // Jitter, spread, MOS and the longest loss run of every target.
   void RenderQuality(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
+  void RenderPaths(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);
 

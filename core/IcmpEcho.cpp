@@ -256,6 +256,9 @@ struct TIcmpSocket::TBuffers {
   iovec SendIo[BatchSize];
   sockaddr_in6 SendTo[BatchSize];  // also holds an IPv4 address
   unsigned char Packets[BatchSize][EchoLength];
+  // A hop limit of its own for a request of a path trace.
+  alignas(
+      cmsghdr) unsigned char SendControl[BatchSize][CMSG_SPACE(sizeof(int))];
 
   mmsghdr RecvMsgs[BatchSize];
   iovec RecvIo[BatchSize];
@@ -312,6 +315,25 @@ TIcmpSocket::TIcmpSocket(int Fd, TIcmpRoute Route, bool V6, uint16_t Ident)
 
 TIcmpSocket::~TIcmpSocket() { close(FFd); }
 
+// Both kinds of socket take a TTL (IP_TTL) or hop limit (IPV6_HOPLIMIT) per
+// message, so that a path trace shares the socket of the checks.
+void TIcmpSocket::SetHopLimit(msghdr& M, unsigned char* Control,
+                              uint8_t HopLimit) const {
+  if (HopLimit == 0) {
+    M.msg_control = nullptr;
+    M.msg_controllen = 0;
+    return;
+  }
+  M.msg_control = Control;
+  M.msg_controllen = CMSG_SPACE(sizeof(int));
+  cmsghdr* C = CMSG_FIRSTHDR(&M);
+  C->cmsg_level = FV6 ? IPPROTO_IPV6 : IPPROTO_IP;
+  C->cmsg_type = FV6 ? IPV6_HOPLIMIT : IP_TTL;
+  C->cmsg_len = CMSG_LEN(sizeof(int));
+  const int Hops = HopLimit;
+  std::memcpy(CMSG_DATA(C), &Hops, sizeof Hops);
+}
+
 int TIcmpSocket::Send(const TEchoRequest* Requests, int Count, int& Errno) {
   Errno = 0;
   if (Count > BatchSize) Count = BatchSize;
@@ -331,6 +353,8 @@ int TIcmpSocket::Send(const TEchoRequest* Requests, int Count, int& Errno) {
     sockaddr_storage To;
     Requests[I].To.ToSockAddr(0, To);
     std::memcpy(&FBuf->SendTo[I], &To, sizeof FBuf->SendTo[I]);
+    SetHopLimit(FBuf->SendMsgs[I].msg_hdr, FBuf->SendControl[I],
+                Requests[I].HopLimit);
   }
   const int Sent = sendmmsg(FFd, FBuf->SendMsgs, unsigned(Count), MSG_DONTWAIT);
   if (Sent < 0) {

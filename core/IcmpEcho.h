@@ -69,6 +69,7 @@ enum class TIcmpRoute : uint8_t { PingSocket, RawSocket };
 struct TEchoRequest {
   TIpAddress To;  // of the socket's family
   uint16_t Sequence = 0;
+  uint8_t HopLimit = 0;  // TTL / hop limit of this request; 0 = the system's
 };
 
 // One thing the socket read.
@@ -115,6 +116,8 @@ class TIcmpSocket {
 
  private:
   TIcmpSocket(int Fd, TIcmpRoute Route, bool V6, uint16_t Ident);
+  void SetHopLimit(struct msghdr& M, unsigned char* Control,
+                   uint8_t HopLimit) const;
   void ParsePingReply(const unsigned char* Data, size_t Length,
                       const TIpAddress& From, const timespec& Stamp,
                       std::vector<TIcmpEvent>& Events) const;

@@ -25,6 +25,9 @@ struct TMonSettings {
   // to the tray when closed (monitoring goes on) instead of ending.
   bool DesktopNotify = true;
   bool CloseToTray = false;
+  // Minutes between path traces of an answering target, 0 = never
+  // (0 … 1440).
+  int32_t PathCheckMin = 10;
   int32_t HistoryDays = 1;  // 1 … 7: the minute aggregates kept
 
   void SetDefaults(const QString& DefaultFolder);

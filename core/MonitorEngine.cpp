@@ -12,6 +12,7 @@
 #include "DateTime.h"
 #include "MonitorRecords.h"
 #include "NameResolver.h"
+#include "PathTrace.h"
 #include "ProbeLoop.h"
 #include "ProbeOutcomeKind.h"
 
@@ -43,6 +44,7 @@ TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
   FLoop = std::make_unique<TProbeLoop>();
   FResolver =
       std::make_unique<TNameResolver>([Loop = FLoop.get()] { Loop->Wake(); });
+  FTraces = std::make_unique<TEngineTraces>(*FLoop);
   FNextCycle = SteadyNowNs();
   FThread = std::thread(&TMonitorEngine::Execute, this);
 }
@@ -75,6 +77,21 @@ QStringList TMonitorEngine::TakeNotices() {
   return Taken;
 }
 
+void TMonitorEngine::RequestTrace(const TTraceRequest& Request) {
+  {
+    std::lock_guard Guard(FLock);
+    FTraces->Requests.push_back(Request);
+  }
+  FLoop->Wake();
+}
+
+std::vector<TPathTrace> TMonitorEngine::TakeTraces() {
+  std::lock_guard Guard(FLock);
+  std::vector<TPathTrace> Taken;
+  Taken.swap(FTraces->Reports);
+  return Taken;
+}
+
 void TMonitorEngine::Shutdown() {
   FTerminated = true;
   FLoop->Wake();
@@ -104,6 +121,7 @@ void TMonitorEngine::Execute() {
 
 void TMonitorEngine::Recover() {
   FLoop->AbandonAll();
+  FTraces->Tracer.AbandonAll();
   FHeld.clear();
   FHeldByName.clear();
   FFinished.clear();
@@ -117,18 +135,43 @@ void TMonitorEngine::Step() {
   if (!FCycleActive && Now >= FNextCycle) StartCycle(Now);
   HandleAnswers();
   ExpireHeld(Now);
+  AdvanceTraces();
   FinishPass();
   if (FTerminated) return;
 
   int64_t Until = FNextCycle;
   if (FCycleActive)
     Until = FHeld.empty() ? SteadyNever : FHeld.front().Deadline;
+  Until = std::min(Until, FTraces->Tracer.NextWake());
   std::vector<TProbeOutcome> Done;
   FLoop->Poll(Until, Done);
-  for (const TProbeOutcome& O : Done)
-    Complete(O.Tag, O.Outcome, O.RttMs, O.Info);
+  for (const TProbeOutcome& O : Done) {
+    if (TPathTracer::IsTraceTag(O.Tag))
+      FTraces->Tracer.Handle(O, SteadyNowNs());
+    else
+      Complete(O.Tag, O.Outcome, O.RttMs, O.Info);
+  }
+  AdvanceTraces();
   if (FLoop->TakeDescriptorShortage()) NoticeDescriptors(FLoop->TcpLimit());
   FinishPass();
+}
+
+// Takes the owner's trace requests, drives the traces on, hands over what
+// they reported.
+void TMonitorEngine::AdvanceTraces() {
+  std::vector<TTraceRequest> Requests;
+  {
+    std::lock_guard Guard(FLock);
+    Requests.swap(FTraces->Requests);
+  }
+  TPathTracer& Tracer = FTraces->Tracer;
+  for (const TTraceRequest& R : Requests) Tracer.Request(R);
+  Tracer.Advance(SteadyNowNs());
+  std::vector<TPathTrace> Reports = Tracer.TakeReports();
+  if (Reports.empty()) return;
+  std::lock_guard Guard(FLock);
+  if (FTerminated) return;
+  for (TPathTrace& T : Reports) FTraces->Reports.push_back(std::move(T));
 }
 
 // Queues what finished in this pass, and ends the cycle when nothing of it

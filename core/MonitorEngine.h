@@ -51,6 +51,10 @@
 class TProbeLoop;
 class TNameResolver;
 
+struct TEngineTraces;
+struct TTraceRequest;
+struct TPathTrace;
+
 class TMonitorEngine {
  public:
   struct TResolveEntry {
@@ -76,6 +80,10 @@ class TMonitorEngine {
   // German notices for the user that arose since the last call, each given
   // once per engine (so far only: too few descriptors for the TCP orders).
   QStringList TakeNotices();
+  // Path traces on the probing loop (PathTrace.h), asked for from any
+  // thread; the finished ones (and the progress of manual ones) in order.
+  void RequestTrace(const TTraceRequest& Request);
+  std::vector<TPathTrace> TakeTraces();
   // Stops at once: probes in flight are dropped with their results, queued
   // look-ups are forgotten and a look-up in progress is not waited for.
   // Results queued before stay for TakeResults.
@@ -109,6 +117,7 @@ class TMonitorEngine {
   void NoticeDescriptors(int32_t TcpLimit);
   void AddNotice(const QString& Text);
   void Recover();
+  void AdvanceTraces();
   TDateTime CycleNow() const;
 
   std::mutex FLock;  // guards the fields up to FTimeoutMs
@@ -123,6 +132,9 @@ class TMonitorEngine {
   // The engine thread's own state.
   std::unique_ptr<TProbeLoop> FLoop;  // Wake also from Shutdown
   std::unique_ptr<TNameResolver> FResolver;
+  // Its requests and reports are guarded by FLock, its tracer is the
+  // thread's.
+  std::unique_ptr<TEngineTraces> FTraces;
   QHash<QString, TResolveEntry> FCache;
   QHash<QString, bool> FResolving;  // names with a look-up running
   std::vector<TOrder> FOrders;

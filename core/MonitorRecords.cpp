@@ -8,7 +8,7 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 14> EventKindTexts{
+const std::array<const char*, 16> EventKindTexts{
     "Überwachung gestartet",
     "Überwachung beendet",
     "Ausfall",
@@ -22,7 +22,9 @@ const std::array<const char*, 14> EventKindTexts{
     "Ziel geändert",
     "Eigene Verbindung unterbrochen",
     "Eigene Verbindung wieder da",
-    "ICMP nicht verfügbar"};
+    "ICMP nicht verfügbar",
+    "Pfad bei Ausfall",
+    "Pfad geändert"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 

@@ -45,12 +45,16 @@ enum TEventKind : uint8_t {
   ekOwnBack,
   // ICMP checks cannot run on this machine (no ping sockets, no raw
   // socket): a setup fault told once per run, not an outage of the targets.
-  ekIcmpUnavailable
+  ekIcmpUnavailable,
+  // Where the path to a target ends when its outage begins, and a changed
+  // path while it answers (PathWatch.h).
+  ekPathAtOutage,
+  ekPathChanged
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 14> EventKindTexts;
+extern const std::array<const char*, 16> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // Records: plain values, copied with their texts.

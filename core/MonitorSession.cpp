@@ -119,7 +119,8 @@ TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
       FClock(FSetup.Clock ? FSetup.Clock : &SystemClock()),
       FLog(*FFiles),
       FRaw(*FFiles),
-      FOwn(FSetup.Routes) {
+      FOwn(FSetup.Routes),
+      FPathLog(*FFiles) {
   FSettings.SetDefaults(FSetup.DefaultLogDir);
 }
 
@@ -479,6 +480,8 @@ void TMonitorSession::StartMonitoring() {
   // A connection already lost at the start is told at once, not only with
   // the first results.
   FOwn.Reset();
+  FPaths.Restart(FTargets);
+  FOwnTraces.clear();
   TOwnConnection::TOutcome Own;
   FOwn.JudgeRoute(Time, Own);
   RecordEvents(Own.Before);
@@ -609,6 +612,8 @@ void TMonitorSession::TakeAndApply() {
   if (!FSource) return;
   ApplyResults(FSource->TakeResults());
   if (!FSource) return;  // a follower may have stopped the run
+  TakePathTraces();
+  RequestDueTraces();
   for (const QString& Notice : FSource->TakeNotices()) {
     Status(Notice);
     Q_EMIT UserMessage(Notice);
@@ -696,6 +701,7 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
   if (FRunning)
     FOwn.JudgeBatch(FTargets, NewOutages, Returns, Events, Time, FSettings,
                     Own);
+  if (FRunning) RequestOutageTraces(NewOutages, Own);
   QList<int32_t> AlertIds =
       FRunning ? FOwn.TakeOverdue(FTargets, Time) : QList<int32_t>();
   if (Results.isEmpty() && !Own.Changed() && AlertIds.isEmpty()) return;

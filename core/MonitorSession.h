@@ -26,6 +26,8 @@
 #include "MonitorRecords.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
+#include "PathLog.h"
+#include "PathWatch.h"
 #include "ProbeSource.h"
 #include "RawDataLog.h"
 #include "SessionIni.h"
@@ -186,6 +188,14 @@ class TMonitorSession : public QObject {
   // Marks T as a reference target of the own connection, or no longer;
   // an event, a save. Nothing when it is so already.
   void SetReference(TTarget& T, bool Reference);
+  // Traces the path to the target now ("Pfad verfolgen …"); its hops come
+  // with PathTraceProgress as they arrive. Only during a run of a source
+  // that traces; otherwise a UserMessage says so.
+  void TraceNow(int32_t Id);
+  // What is known of the paths to the targets (baseline, last trace,
+  // changes).
+  const TPathWatch& Paths() const { return FPaths; }
+  QString PathLogPath() const;
 
   // --- The monitoring run ---------------------------------------------------
   // Refused with a message without targets; does nothing during a run or
@@ -278,6 +288,9 @@ class TMonitorSession : public QObject {
   void OwnConnectionLost(const QString& Reason);
   // It is back after Duration (days), as in "Eigene Verbindung wieder da".
   void OwnConnectionRestored(double Duration);
+  // A path trace finished (Trace.Done), or a manual one has new hops. Its
+  // events are recorded before.
+  void PathTraceProgress(const TPathTrace& Trace);
 
  private:
   TDateTime Now() const;
@@ -305,6 +318,14 @@ class TMonitorSession : public QObject {
   // Name and address spelling of a reloaded target; true when they differ.
   bool Rename(TTarget& T, const TTargetEntry& E);
   bool AlertsOnOutage() const;
+  // Path traces (SessionPaths.cpp).
+  bool Tracing() const;
+  void RequestTrace(const TTarget& T, TTraceReason Reason);
+  void RequestOutageTraces(const QList<TOwnConnection::TNewOutage>& Outages,
+                           const TOwnConnection::TOutcome& Own);
+  void RequestDueTraces();
+  void TakePathTraces();
+  void TakePathTrace(const TPathTrace& Trace);
   // The minute aggregates of the history folder to their targets.
   void LoadMinuteHistory();
   // Ends the minutes no result can come for any more (All: every minute in
@@ -329,6 +350,11 @@ class TMonitorSession : public QObject {
   QStringList FLoadProblems;
   bool FSaveFailed = false;  // the state on disk is older than in memory
   TOwnConnection FOwn;
+  TPathWatch FPaths;
+  TPathLog FPathLog;
+  // References traced for the own connection: their path goes into its
+  // event, not one of their own.
+  QSet<int32_t> FOwnTraces;
   std::unique_ptr<TMinuteHistoryFile> FHistory;
   int64_t FMinutesDue = -1;  // the last minute handed on
   QDate FHistoryCleaned;     // the day old history files were last deleted

@@ -10,10 +10,11 @@
 #include "TargetList.h"
 
 const char* const OwnConnectionNote = " (eigene Verbindung gestört)";
+const char* const OwnConnectionName = "Eigene Verbindung";
 
 namespace {
 
-const QString OwnConnectionTarget = QStringLiteral("Eigene Verbindung");
+const QString OwnConnectionTarget = QString::fromUtf8(OwnConnectionName);
 // The reason names at most this many reference targets.
 constexpr int MaxNamedReferences = 5;
 

@@ -36,6 +36,9 @@ struct TOutageReturn {
   double Duration = 0;
 };
 
+// The target text of the own connection's events: "Eigene Verbindung".
+extern const char* const OwnConnectionName;
+
 // The note of an outage that began while the own connection was down.
 extern const char* const OwnConnectionNote;
 

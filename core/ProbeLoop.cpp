@@ -5,6 +5,7 @@
 #include "ProbeOutcomeKind.h"
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -70,6 +71,48 @@ std::pair<TOutcomeKind, int32_t> TcpFailure(int Errno, uint16_t Port,
       return {ocTimedOut, 0};
     default:
       return {ocConnectError, Errno};
+  }
+}
+
+// A TCP probe of a path trace: a hop limit, and ICMP errors about its SYN
+// into the error queue (which names their sender); one SYN only, so that a
+// router's rate limit for time-exceeded errors is not spent on repeats.
+void LimitHops(int Fd, bool V6, uint8_t HopLimit) {
+  const int Hops = HopLimit, On = 1, OneSyn = 1;
+  if (V6) {
+    setsockopt(Fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &Hops, sizeof Hops);
+    setsockopt(Fd, IPPROTO_IPV6, IPV6_RECVERR, &On, sizeof On);
+  } else {
+    setsockopt(Fd, IPPROTO_IP, IP_TTL, &Hops, sizeof Hops);
+    setsockopt(Fd, IPPROTO_IP, IP_RECVERR, &On, sizeof On);
+  }
+  setsockopt(Fd, IPPROTO_TCP, TCP_SYNCNT, &OneSyn, sizeof OneSyn);
+}
+
+// The ICMP error of a TCP socket's error queue: its sender and status.
+void ReadTcpError(int Fd, bool V6, TIpAddress& From, int32_t& Status) {
+  alignas(cmsghdr) unsigned char Control[256];
+  sockaddr_storage Name{};
+  msghdr M{};
+  M.msg_name = &Name;
+  M.msg_namelen = sizeof Name;
+  M.msg_control = Control;
+  M.msg_controllen = sizeof Control;
+  if (recvmsg(Fd, &M, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return;
+  for (cmsghdr* C = CMSG_FIRSTHDR(&M); C; C = CMSG_NXTHDR(&M, C)) {
+    const bool Ours =
+        V6 ? C->cmsg_level == SOL_IPV6 && C->cmsg_type == IPV6_RECVERR
+           : C->cmsg_level == SOL_IP && C->cmsg_type == IP_RECVERR;
+    if (!Ours) continue;
+    const auto* Err = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(C));
+    if (Err->ee_origin != SO_EE_ORIGIN_ICMP &&
+        Err->ee_origin != SO_EE_ORIGIN_ICMP6)
+      return;
+    Status = V6 ? Icmp6ErrorStatus(Err->ee_type, Err->ee_code)
+                : IcmpErrorStatus(Err->ee_type, Err->ee_code);
+    From = TIpAddress::FromSockAddr(
+        SO_EE_OFFENDER(const_cast<sock_extended_err*>(Err)));
+    return;
   }
 }
 
@@ -171,17 +214,22 @@ int32_t TProbeLoop::NewSlot(int32_t Tag, TState State,
   P.State = State;
   P.Address = Address;
   P.TimeoutMs = std::max(0, TimeoutMs);
+  P.HopLimit = 0;
   P.Fd = -1;
   ++FUnfinished;
   return Slot;
 }
 
 void TProbeLoop::Finish(int32_t Slot, TOutcomeKind Outcome, double RttMs,
-                        int32_t Code, const TIpAddress& From) {
+                        int32_t Code, const TIpAddress& From,
+                        int32_t IcmpStatus) {
   TProbe& P = FProbes[size_t(Slot)];
   const bool Ok = Outcome == ocAnswered;
-  FReady.push_back(
-      {P.Tag, Ok, Ok ? RttMs : -1, OutcomeText(Outcome, Code, From), Outcome});
+  // A hop probe's error answer has a round-trip time too: a router's.
+  const bool Timed = Ok || (P.HopLimit != 0 && !From.IsNone());
+  FReady.push_back({P.Tag, Ok, Timed ? RttMs : -1,
+                    OutcomeText(Outcome, Code, From), Outcome, From,
+                    IcmpStatus});
   P.State = TState::Free;
   ++P.Serial;
   FFreeSlots.push_back(Slot);
@@ -380,6 +428,16 @@ void TProbeLoop::StartIcmp(int32_t Tag, const TIpAddress& Given,
   C.EchoQueue.push_back(Slot);
 }
 
+void TProbeLoop::StartIcmpHop(int32_t Tag, const TIpAddress& Address,
+                              uint8_t HopLimit, int32_t TimeoutMs) {
+  // Nothing is sent before Poll: the queued echo takes its hop limit now.
+  const size_t Before = FReady.size();
+  StartIcmp(Tag, Address, TimeoutMs);
+  if (FReady.size() != Before) return;  // failed at once
+  const TIcmpChannel& C = ChannelOf(Address.Unmapped());
+  FProbes[size_t(C.EchoQueue.back())].HopLimit = HopLimit;
+}
+
 void TProbeLoop::WatchIcmpWritable(TIcmpChannel& C, bool On) {
   if (!C.Socket || C.Blocked == On) return;
   C.Blocked = On;
@@ -449,7 +507,8 @@ bool TProbeLoop::SendOneBatch(TIcmpChannel& C, size_t& Next) {
     // Every sequence number in use: the rest waits until echoes end.
     if (C.Sent + size_t(Count) >= C.SequenceSlot.size() - 1) break;
     while (C.SequenceSlot[C.NextSequence] >= 0) ++C.NextSequence;
-    Requests[Count] = {FProbes[size_t(Slot)].Address, C.NextSequence++};
+    Requests[Count] = {FProbes[size_t(Slot)].Address, C.NextSequence++,
+                       FProbes[size_t(Slot)].HopLimit};
     Slots[Count++] = Slot;
   }
   if (Count == 0) return Next >= C.EchoQueue.size() || C.Sent == 0;
@@ -555,16 +614,28 @@ void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
   C.SequenceSlot[P.Sequence] = -1;
   --C.Sent;
   if (E.Status != IcmpStatus::Success) {
-    FinishIcmpStatus(Slot, E.Status);
+    Finish(Slot, IcmpStatusOutcome(E.Status), EventRtt(E, P, Now), E.Status,
+           E.From, E.Status);
     return;
   }
   if (!SameHost(E.From, P.Address)) {
     Finish(Slot, ocForeignReply, -1, 0, E.From);
     return;
   }
-  // The kernel stamps a reply when it arrives, which keeps the loop's own
-  // delays out of the time. The stamp is a wall-clock time, so the steady
-  // clock bounds it: a step of the system time must not show.
+  const double Rtt = EventRtt(E, P, Now);
+  // Read late (see ReadBeforeExpiry), but it came after the time-out.
+  if (Rtt > P.TimeoutMs) {
+    Finish(Slot, ocTimedOut);
+    return;
+  }
+  Finish(Slot, ocAnswered, Rtt, 0, E.From);
+}
+
+// The kernel stamps a reply when it arrives, which keeps the loop's own
+// delays out of the time. The stamp is a wall-clock time, so the steady
+// clock bounds it: a step of the system time must not show.
+double TProbeLoop::EventRtt(const TIcmpEvent& E, const TProbe& P,
+                            TSteadyNs Now) {
   const double Steady = NsToMs(Now - P.SentSteady);
   double Rtt = Steady;
   if (E.Stamp.tv_sec != 0) {
@@ -572,12 +643,7 @@ void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
                                  E.Stamp.tv_nsec - P.SentRealNs);
     if (Kernel >= 0 && Kernel <= Steady) Rtt = Kernel;
   }
-  // Read late (see ReadBeforeExpiry), but it came after the time-out.
-  if (Rtt > P.TimeoutMs) {
-    Finish(Slot, ocTimedOut);
-    return;
-  }
-  Finish(Slot, ocAnswered, std::max(0.0, Rtt));
+  return std::max(0.0, Rtt);
 }
 
 // A local error names only the destination: the oldest echo to it.
@@ -609,6 +675,15 @@ void TProbeLoop::StartTcp(int32_t Tag, const TIpAddress& Given, uint16_t Port,
   }
   FProbes[size_t(Slot)].Port = Port;
   FTcpWaiting.push_back(Slot);
+}
+
+void TProbeLoop::StartTcpHop(int32_t Tag, const TIpAddress& Address,
+                             uint16_t Port, uint8_t HopLimit,
+                             int32_t TimeoutMs) {
+  const size_t Before = FReady.size();
+  StartTcp(Tag, Address, Port, TimeoutMs);
+  if (FReady.size() != Before) return;
+  FProbes[size_t(FTcpWaiting.back())].HopLimit = HopLimit;
 }
 
 void TProbeLoop::ConnectWaitingTcp() {
@@ -651,7 +726,9 @@ bool TProbeLoop::ConnectTcp(int32_t Slot) {
   // leaving a TIME_WAIT entry behind for each of thousands of targets.
   const linger Abort{1, 0};
   setsockopt(Fd, SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
-  if (const int Retries = SynRetriesFor(P.TimeoutMs))
+  if (P.HopLimit != 0)
+    LimitHops(Fd, P.Address.IsV6(), P.HopLimit);
+  else if (const int Retries = SynRetriesFor(P.TimeoutMs))
     setsockopt(Fd, IPPROTO_TCP, TCP_SYNCNT, &Retries, sizeof Retries);
   sockaddr_storage To;
   const socklen_t ToLength = P.Address.ToSockAddr(P.Port, To);
@@ -691,6 +768,10 @@ void TProbeLoop::FinishTcp(int32_t Slot, TSteadyNs Now) {
   socklen_t Length = sizeof Error;
   if (getsockopt(P.Fd, SOL_SOCKET, SO_ERROR, &Error, &Length) < 0)
     Error = errno;
+  if (P.HopLimit != 0) {
+    FinishTcpHop(Slot, Error, Now);
+    return;
+  }
   close(P.Fd);
   P.Fd = -1;
   --FTcpConnecting;
@@ -705,4 +786,29 @@ void TProbeLoop::FinishTcpFailure(int32_t Slot, int Errno) {
   const TProbe& P = FProbes[size_t(Slot)];
   const auto [Outcome, Code] = TcpFailure(Errno, P.Port, P.Address.Family());
   Finish(Slot, Outcome, -1, Code);
+}
+
+// A hop-limited SYN: a connection or a reset means the target answered; an
+// ICMP error about the SYN (time exceeded at a router, or unreachable) waits
+// in the socket's error queue with the address of its sender.
+void TProbeLoop::FinishTcpHop(int32_t Slot, int Error, TSteadyNs Now) {
+  TProbe& P = FProbes[size_t(Slot)];
+  TIpAddress From;
+  int32_t Status = 0;
+  if (Error != 0) ReadTcpError(P.Fd, P.Address.IsV6(), From, Status);
+  close(P.Fd);
+  P.Fd = -1;
+  --FTcpConnecting;
+  const double Rtt = NsToMs(Now - P.SentSteady);
+  if (Error == 0) {
+    Finish(Slot, ocAnswered, Rtt, 0, P.Address);
+    return;
+  }
+  if (Error == ECONNREFUSED) From = P.Address;
+  if (Status != 0) {
+    Finish(Slot, IcmpStatusOutcome(Status), Rtt, Status, From, Status);
+    return;
+  }
+  const auto [Outcome, Code] = TcpFailure(Error, P.Port, P.Address.Family());
+  Finish(Slot, Outcome, Rtt, Code, From);
 }

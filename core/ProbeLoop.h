@@ -39,6 +39,11 @@ struct TProbeOutcome {
   double RttMs = -1;
   QString Info;  // OutcomeText of Outcome; empty when Ok
   TOutcomeKind Outcome = ocNone;
+  // Who answered: the target for Ok (and for a refused TCP connection),
+  // the sender of an ICMP error otherwise; none for a time-out or a local
+  // error. Set for hop-limited probes (see StartIcmpHop).
+  TIpAddress From;
+  int32_t IcmpStatus = 0;  // of an ICMP error; 0 otherwise
 };
 
 class TProbeLoop {
@@ -57,6 +62,15 @@ class TProbeLoop {
   void StartIcmp(int32_t Tag, const TIpAddress& Address, int32_t TimeoutMs);
   void StartTcp(int32_t Tag, const TIpAddress& Address, uint16_t Port,
                 int32_t TimeoutMs);
+
+  // Probes with a hop limit (TTL), for tracing a path: the outcome names
+  // who answered (From), a router's time-exceeded error being IcmpStatus
+  // TtlExpiredTransit. ICMP echoes share the socket of the checks; a TCP
+  // probe's time-exceeded is read from its socket's error queue.
+  void StartIcmpHop(int32_t Tag, const TIpAddress& Address, uint8_t HopLimit,
+                    int32_t TimeoutMs);
+  void StartTcpHop(int32_t Tag, const TIpAddress& Address, uint16_t Port,
+                   uint8_t HopLimit, int32_t TimeoutMs);
 
   // Sends what was started, then handles what happens until at least one
   // probe has finished, Wake was called or Until (steady clock) has come.
@@ -94,6 +108,7 @@ class TProbeLoop {
     TIpAddress Address;
     uint16_t Port = 0;
     uint16_t Sequence = 0;
+    uint8_t HopLimit = 0;  // 0 = the system's
     int32_t TimeoutMs = 0;
     int Fd = -1;
     TSteadyNs SentSteady = 0;
@@ -127,7 +142,8 @@ class TProbeLoop {
   int32_t NewSlot(int32_t Tag, TState State, const TIpAddress& Address,
                   int32_t TimeoutMs);
   void Finish(int32_t Slot, TOutcomeKind Outcome, double RttMs = -1,
-              int32_t Code = 0, const TIpAddress& From = {});
+              int32_t Code = 0, const TIpAddress& From = {},
+              int32_t IcmpStatus = 0);
   void FinishIcmpStatus(int32_t Slot, int32_t Status);
   void AddDeadline(int32_t Slot, TSteadyNs At);
 
@@ -143,6 +159,7 @@ class TProbeLoop {
   void ReadBeforeExpiry(TSteadyNs Now);
   void HandleIcmpEvents(TIcmpChannel& C, TSteadyNs Now);
   void HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E, TSteadyNs Now);
+  static double EventRtt(const TIcmpEvent& E, const TProbe& P, TSteadyNs Now);
   int32_t FindSentEchoTo(const TIpAddress& Address) const;
   void WatchIcmpWritable(TIcmpChannel& C, bool On);
   void WatchIcmp(TIcmpChannel& C, bool On);
@@ -152,6 +169,7 @@ class TProbeLoop {
   bool ConnectTcp(int32_t Slot);
   void FinishTcp(int32_t Slot, TSteadyNs Now);
   void FinishTcpFailure(int32_t Slot, int Errno);
+  void FinishTcpHop(int32_t Slot, int Error, TSteadyNs Now);
   int SynRetriesFor(int32_t TimeoutMs);
 
   void HandleEvents(const struct epoll_event* Events, int Count, TSteadyNs Now,

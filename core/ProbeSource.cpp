@@ -17,6 +17,11 @@ class TEngineSource final : public TProbeSource {
   QList<TProbeResult> TakeResults() override { return FEngine.TakeResults(); }
   void Shutdown() override { FEngine.Shutdown(); }
   QStringList TakeNotices() override { return FEngine.TakeNotices(); }
+  bool Traces() const override { return true; }
+  void RequestTrace(const TTraceRequest& R) override {
+    FEngine.RequestTrace(R);
+  }
+  std::vector<TPathTrace> TakeTraces() override { return FEngine.TakeTraces(); }
 
  private:
   TMonitorEngine FEngine;

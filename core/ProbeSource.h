@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MonitorRecords.h"
+#include "PathTrace.h"
 
 class TProbeSource {
  public:
@@ -29,6 +30,12 @@ class TProbeSource {
   // What the user should hear about the probing itself (e.g. too few file
   // descriptors for the TCP probes); each notice is handed out once.
   virtual QStringList TakeNotices() { return {}; }
+  // Path traces on the source's probing (PathTrace.h); a source that does
+  // not probe the network traces nothing.
+  virtual bool Traces() const { return false; }
+  virtual void RequestTrace(const TTraceRequest&) {}
+  // Finished traces and the progress of manual ones since the last call.
+  virtual std::vector<TPathTrace> TakeTraces() { return {}; }
 };
 
 // Starts probing the orders at once; the session calls it when a run starts.

@@ -321,3 +321,36 @@ TEST(MetricsCollector, LogLinesDroppedAtTheCapAreCounted) {
 }
 
 }  // namespace
+
+// The path series: absent before a trace, then the hops of the last one,
+// its last answering hop and the changes.
+TEST(MetricsCollector, PathSeriesFollowTheLastTrace) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(2.5);
+  EXPECT_FALSE(F.Scrape().Has("zentrovia_path_hops{" + A + "}"));
+  EXPECT_EQ(F.Scrape()["zentrovia_path_changes_total{" + A + "}"], "0");
+
+  TPathTrace T;
+  T.Request.Id = F.Target(0).Id;
+  T.Request.Reason = trCheck;
+  T.Done = true;
+  for (int Hop = 1; Hop <= 4; ++Hop) {
+    TPathHop H;
+    H.Hop = Hop;
+    if (Hop <= 2) {
+      TryParseIpLiteral(QStringLiteral("198.18.%1.2").arg(Hop - 1), H.Address);
+      H.Answered = 3;
+      H.IcmpStatus = IcmpStatus::TtlExpiredTransit;
+    }
+    T.Hops.append(H);
+  }
+  F.S.Sources.TraceQueue.push_back(T);
+  F.S->Tick();
+  const TScrape M = F.Scrape();
+  EXPECT_EQ(M["zentrovia_path_hops{" + A + "}"], "4");
+  EXPECT_EQ(M["zentrovia_path_last_answering_hop_info{" + A +
+              ",hop=\"198.18.1.2\",ttl=\"2\"}"],
+            "1");
+  EXPECT_FALSE(M.Has("zentrovia_path_hops{" + B + "}"));
+}

@@ -115,9 +115,9 @@ TEST(RawDataLines, GoToTheFolderInForceWhenWritten) {
   const QByteArray Expected = Bom + RawHeader + Lines(Raw.Pending());
   EXPECT_TRUE(Raw.Flush(Dir.path() + "/anderswo").isEmpty());
   EXPECT_TRUE(Raw.Pending().isEmpty());
-  EXPECT_EQ(ReadFileBytes(Dir.path() +
-                          "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv"),
-            Expected);
+  EXPECT_EQ(
+      ReadFileBytes(Dir.path() + "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv"),
+      Expected);
 }
 
 TEST(RawDataLines, PendingLinesAreBounded) {

@@ -17,6 +17,9 @@ struct TScriptedSourceLog {
   int Alive = 0;        // sources not yet destroyed
   bool Alerts = true;   // false: a source like the demo's, alerting nobody
   QStringList Notices;  // the next TakeNotices hands these out
+  bool Traces = true;   // whether the source traces paths
+  QList<TTraceRequest> TraceRequests;
+  std::vector<TPathTrace> TraceQueue;  // the next TakeTraces hands these out
 };
 
 class TScriptedProbeSource : public TProbeSource {
@@ -41,6 +44,15 @@ class TScriptedProbeSource : public TProbeSource {
     QStringList Notices;
     Notices.swap(FLog.Notices);
     return Notices;
+  }
+  bool Traces() const override { return FLog.Traces; }
+  void RequestTrace(const TTraceRequest& R) override {
+    FLog.TraceRequests.append(R);
+  }
+  std::vector<TPathTrace> TakeTraces() override {
+    std::vector<TPathTrace> Taken;
+    Taken.swap(FLog.TraceQueue);
+    return Taken;
   }
 
  private:
