@@ -12,8 +12,6 @@
 
 namespace {
 
-// The desktop program's update cycle.
-constexpr int TickMs = 250;
 // The same notice again (a log folder that stays unwritable) is repeated
 // at most this often.
 constexpr qint64 RepeatNoticeMs = 60000;
@@ -25,8 +23,6 @@ TAgent::TAgent(const TAgentOptions& Options, QObject* Parent)
   FIniPath = Options.ConfigPath.isEmpty()
                  ? DefaultIniPath()
                  : QFileInfo(Options.ConfigPath).absoluteFilePath();
-  FTimer.setInterval(TickMs);
-  connect(&FTimer, &QTimer::timeout, this, &TAgent::Tick);
 }
 
 TAgent::~TAgent() {
@@ -50,16 +46,18 @@ bool TAgent::Start(QString& Failure) {
   }
 
   FSession = std::make_unique<TMonitorSession>(DesktopSessionSetup(FIniPath));
-  connect(FSession.get(), &TMonitorSession::StatusMessage, this,
-          &TAgent::SayOnce);
-  connect(FSession.get(), &TMonitorSession::UserMessage, this,
-          &TAgent::SayOnce);
+  // Whatever the session tells, infos included: the journal is the
+  // agent's status line.
+  connect(FSession.get(), &TMonitorSession::Message, this,
+          [this](const TOutcome& Told) { SayOnce(Told.Text); });
   FSession->Load();
   // Files the session could not read (a pipe or a folder at the log's path)
   // are said like any other notice.
   for (const QString& Problem : FSession->LoadProblems()) SayOnce(Problem);
   FCollector = new TMetricsCollector(
       *FSession, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  connect(FSession.get(), &TMonitorSession::CycleEnded, FCollector,
+          &TMetricsCollector::ObserveCycle);
   ApplyAgentSettings(true);
 
   FServer = new TMetricsServer([this](const QByteArray& Accept) {
@@ -71,12 +69,10 @@ bool TAgent::Start(QString& Failure) {
     return false;
 
   StartRunWhenTargets();
-  FTimer.start();
   return true;
 }
 
 void TAgent::Stop() {
-  FTimer.stop();
   if (!FSession) return;
   FSession->StopMonitoring(QStringLiteral("Programm beendet"));
   FSession->Finish();
@@ -85,10 +81,10 @@ void TAgent::Stop() {
 void TAgent::Reload() {
   if (!FSession) return;
   const TMonitorSession::TReloadOutcome Outcome = FSession->Reload();
-  FCollector->NoteReload(Outcome.Done);
-  if (!Outcome.Done) {
+  FCollector->NoteReload(Outcome.Ok());
+  if (!Outcome.Ok()) {
     Q_EMIT Notice(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") +
-                  Outcome.Failure +
+                  Outcome.Text +
                   QStringLiteral(" Es gilt weiter der bisherige Stand."));
     return;
   }
@@ -98,13 +94,6 @@ void TAgent::Reload() {
 
 QString TAgent::ListenText() const {
   return FServer ? FServer->ListenText() : QString();
-}
-
-void TAgent::Tick() {
-  QElapsedTimer Took;
-  Took.start();
-  FSession->Tick();
-  FCollector->ObserveCycle(double(Took.nsecsElapsed()) / 1e9);
 }
 
 void TAgent::ApplyAgentSettings(bool AtStart) {

@@ -1,13 +1,12 @@
 #pragma once
 // The headless agent: the monitoring session of the desktop program on
-// the same INI file, driven by a 250 ms timer instead of a window, its
+// the same INI file, running its own update cycle as under the window, its
 // figures served at /metrics, and the system's signals for the end and
 // for a reload. Everything runs on the thread of the event loop.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -45,7 +44,6 @@ class TAgent : public QObject {
   void Notice(const QString& Text);
 
  private:
-  void Tick();
   void ApplyAgentSettings(bool AtStart);
   void StartRunWhenTargets();
   void SayOnce(const QString& Text);
@@ -56,7 +54,6 @@ class TAgent : public QObject {
   std::unique_ptr<TMonitorSession> FSession;
   TMetricsCollector* FCollector = nullptr;
   TMetricsServer* FServer = nullptr;
-  QTimer FTimer;
   QString FLastNotice;
   QElapsedTimer FLastNoticeAge;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "TargetColumns.h"
 #include "uMonitor.h"
 
 class TMemIniFile;
@@ -17,7 +18,7 @@ class TTargetList;
 
 struct TViewState {
   static constexpr int32_t NoChartHeight = std::numeric_limits<int32_t>::min();
-  static constexpr int32_t MaxSortColumn = 14;
+  static constexpr int32_t MaxSortColumn = TargetColumnCount - 1;
   static constexpr int32_t MinChartHeight = 100;
   static constexpr int32_t MaxChartHeight = 600;
   static constexpr int32_t MaxChartRange = 4;

@@ -96,5 +96,6 @@ void TfrmMain::OwnConnectionRestoredAlert(double Duration) {
 }
 
 void TfrmMain::MenuReferenceClick() {
-  if (TTarget* T = SelectedTarget()) FSession->SetReference(*T, !T->Reference);
+  if (const TTarget* T = SelectedTarget())
+    FSession->SetReference(T->Id, !T->Reference);
 }

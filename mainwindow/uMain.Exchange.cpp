@@ -50,9 +50,7 @@ void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
   const QString FileName =
       FPrompts->SaveFileName(this, SuggestedName, SaveFilter);
   if (FileName.isEmpty()) return;
-  const QString Failure =
-      FSession->ExportTable(FileName, TableTexts(Shown, Captions));
-  if (!Failure.isEmpty()) ShowMessage(Failure);
+  FSession->ExportTable(FileName, TableTexts(Shown, Captions));
 }
 
 void TfrmMain::btnExportTargetsClick() {
@@ -82,7 +80,8 @@ void TfrmMain::ImportTargets() {
   if (FileName.isEmpty()) return;
   const TMonitorSession::TAddOutcome Outcome =
       FSession->ImportTargets(FileName);
-  if (Outcome.LastAdded) SelectTarget(Outcome.LastAdded);
+  if (const TTarget* Last = FSession->Targets().ById(Outcome.LastAddedId))
+    SelectTarget(Last);
 }
 
 void TfrmMain::btnOpenLogDirClick() {

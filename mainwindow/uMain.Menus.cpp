@@ -313,7 +313,7 @@ int TfrmMain::RowUnderMouse(const QPoint& Pos) {
 void TfrmMain::MenuExitClick() { QuitProgram(); }
 
 void TfrmMain::MenuPauseClick() {
-  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
+  if (const TTarget* T = SelectedTarget()) FSession->TogglePause(T->Id);
 }
 
 void TfrmMain::MenuResetAllClick() {
@@ -335,7 +335,7 @@ void TfrmMain::MenuRemoveAllClick() {
 }
 
 void TfrmMain::MenuTargetLogClick() {
-  if (TTarget* T = SelectedTarget()) {
+  if (const TTarget* T = SelectedTarget()) {
     ShowTargetLog(T);
     return;
   }

@@ -1,7 +1,8 @@
-// How the window follows its session: the session's signals refresh the
-// views, the 250 ms timer drives the session's update cycle and redraws the
-// table, chart and status line when something changed or once a second,
-// and a new outage alerts the user.
+// How the window follows its session: the session runs its own update
+// cycle and announces what changed; the window updates just those rows,
+// the chart of the selected target and the counts. Its 250 ms timer only
+// throttles repaints: the event list once per changed period, and once a
+// second what changes with the time alone. A new outage alerts the user.
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -31,46 +32,65 @@ void TfrmMain::ConnectSession() {
     RebuildFilter();
     UpdateChartTitle();
     UpdateButtons();
-    FTargetsDirty = true;
+    UpdateCounts();
   });
   connect(S, &TMonitorSession::TargetChanged, this, [this](int32_t Id) {
-    FTargetsModel->RefreshTarget(Id);
+    FollowChanges({{Id}, false, true});
     RebuildFilter();
     UpdateChartTitle();
     UpdateButtons();
-    FTargetsDirty = true;
   });
-  connect(S, &TMonitorSession::TargetsUpdated, this,
-          [this] { FTargetsDirty = true; });
+  connect(S, &TMonitorSession::TargetsUpdated, this, &TfrmMain::FollowChanges);
   connect(S, &TMonitorSession::EventsChanged, this,
           [this] { FEventsDirty = true; });
   connect(S, &TMonitorSession::RunStateChanged, this, [this] {
     UpdateButtons();
-    FTargetsDirty = true;
+    UpdateCounts();
   });
-  connect(S, &TMonitorSession::SettingsChanged, this, [this] {
-    ShowSettingsSummary();
-    FTargetsDirty = true;
+  connect(S, &TMonitorSession::SettingsChanged, this,
+          &TfrmMain::ShowSettingsSummary);
+  connect(S, &TMonitorSession::Message, this, [this](const TOutcome& Told) {
+    if (Told.Severity == svError)
+      ShowMessage(Told.Text);
+    else
+      ShowStatus(Told.Text);
   });
-  connect(S, &TMonitorSession::StatusMessage, this, &TfrmMain::ShowStatus);
-  connect(S, &TMonitorSession::UserMessage, this, &TfrmMain::ShowMessage);
   connect(S, &TMonitorSession::OutageAlert, this, &TfrmMain::Alert);
 }
 
 void TfrmMain::btnStartClick() { FSession->ToggleMonitoring(); }
 
-void TfrmMain::tmrUpdateTimer() {
-  FSession->Tick();
-  const uint64_t Tick = TickCount64();
-  if (FTargetsDirty || Tick - FLastRefresh >= RefreshEveryMs) {
-    FTargetsDirty = false;
-    FLastRefresh = Tick;
-    RedrawTargets();
-    ui->pbChart->update();
-    UpdateStatusLine();
-    if (FTray) FTray->Refresh();
+void TfrmMain::FollowChanges(const TTargetChanges& Changes) {
+  {
+    // The sort proxy may re-order the rows; the selection stays on its
+    // target.
+    const QScopedValueRollback Suppress(FSuppressSel, true);
+    FTargetsModel->ApplyChanges(Changes);
   }
+  const TTarget* Shown = SelectedTarget();
+  if (Shown && (Changes.All || Changes.Ids.contains(Shown->Id)))
+    ui->pbChart->update();
+  if (Changes.All || Changes.StatesChanged) UpdateCounts();
+}
+
+void TfrmMain::UpdateCounts() {
+  UpdateStatusLine();
+  if (FTray) FTray->Refresh();
+}
+
+void TfrmMain::tmrUpdateTimer() {
   if (FEventsDirty) RedrawEvents();
+  const uint64_t Tick = TickCount64();
+  if (Tick - FLastRefresh < RefreshEveryMs) return;
+  FLastRefresh = Tick;
+  // What moves with the time alone: the state durations in the table, the
+  // chart's time axis, the run time in the status line.
+  QTableView* Grid = ui->sgTargets;
+  Grid->viewport()->update(Grid->columnViewportPosition(tcStateSince), 0,
+                           Grid->columnWidth(tcStateSince),
+                           Grid->viewport()->height());
+  if (SelectedTarget()) ui->pbChart->update();
+  UpdateCounts();
 }
 
 void TfrmMain::RedrawTargets() {

@@ -1,6 +1,7 @@
 // The window's own layout, kept by the session in the INI file: column
 // widths, the sort, the chart band's height and range, the outage filter
-// and the skin.
+// and the skin. The window gives it to the session whenever it changes;
+// the session never asks for it.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -78,4 +79,24 @@ TViewState TfrmMain::CurrentViewState() const {
   State.ChartRange = ui->cbRange->currentIndex();
   State.OnlyOutages = ui->chkOnlyOutages->isChecked();
   return State;
+}
+
+void TfrmMain::GiveViewState() {
+  if (FTargetsProxy) FSession->SetViewState(CurrentViewState());
+}
+
+void TfrmMain::FollowLayoutChanges() {
+  const auto Give = [this] { GiveViewState(); };
+  connect(ui->sgTargets->horizontalHeader(), &QHeaderView::sectionResized, this,
+          Give);
+  connect(ui->sgEvents->horizontalHeader(), &QHeaderView::sectionResized, this,
+          Give);
+  // After the handler that forgets the stored height (connected before).
+  connect(ui->spChart, &QSplitter::splitterMoved, this, Give);
+  connect(ui->cbRange, &QComboBox::currentIndexChanged, this, Give);
+  connect(ui->chkOnlyOutages, &QCheckBox::toggled, this, Give);
+  // A sort shows its mark in the header.
+  connect(FTargetsProxy, &QAbstractItemModel::headerDataChanged, this, Give);
+  // The band's height also follows the window's layout (eventFilter).
+  ui->lyChart->installEventFilter(this);
 }

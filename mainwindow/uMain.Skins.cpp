@@ -3,6 +3,7 @@
 #include <QAction>
 #include <algorithm>
 
+#include "TargetsModel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -12,8 +13,9 @@ void TfrmMain::ApplySkin(TAppSkin Skin) {
   if (Skin != FSkin.Kind()) FSkin.Activate(Skin);
   UpdateSkinMarks();
   ShowSettingsSummary();
-  FTargetsDirty = true;  // the state dots take the skin's colours
+  if (FTargetsModel) FTargetsModel->RefreshAll();  // the dots' colours
   ui->pbChart->update();
+  GiveViewState();
 }
 
 void TfrmMain::UpdateSkinMarks() {

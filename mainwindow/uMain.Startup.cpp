@@ -272,8 +272,9 @@ void TfrmMain::FormCreate() {
   cbMethodChange();
 
   ApplyViewState(FSession->ViewState());
-  FSession->SetViewStateProvider([this] { return CurrentViewState(); });
   if (FPlan.ChartRange >= 0) ui->cbRange->setCurrentIndex(FPlan.ChartRange);
+  GiveViewState();
+  FollowLayoutChanges();
 
   FTargetsModel->SyncRows();
   RedrawTargets();
@@ -298,10 +299,10 @@ void TfrmMain::FormDestroy() {
   delete FNotifications;
   FTray = nullptr;
   FNotifications = nullptr;
-  // The layout is taken for the last save while the widgets still exist;
-  // then the session neither asks the window nor tells it anything again.
+  // The layout as the user leaves it, for the last save; then the session
+  // tells the window nothing again.
+  GiveViewState();
   FSession->Finish();
-  FSession->SetViewStateProvider({});
   FSession->disconnect(this);
   ui->pbChart->Attach(nullptr, nullptr);
   ui->pbChart->ShowTarget(nullptr);
@@ -344,6 +345,8 @@ void TfrmMain::closeEvent(QCloseEvent* Event) {
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ui->lyChart && Event->type() == QEvent::Resize)
+    GiveViewState();
   const bool IsInputEdit = Watched == ui->edAddress || Watched == ui->edName ||
                            Watched == ui->edPort;
   if (IsInputEdit && Event->type() == QEvent::KeyPress) {

@@ -19,7 +19,7 @@ const QString SelectFirstText =
 
 // --- Selection -----------------------------------------------------------
 
-TTarget* TfrmMain::SelectedTarget() const {
+const TTarget* TfrmMain::SelectedTarget() const {
   const QItemSelectionModel* Selection = ui->sgTargets->selectionModel();
   if (!Selection || !FTargetsModel) return nullptr;
   const QModelIndexList Rows = Selection->selectedRows();
@@ -105,7 +105,7 @@ void TfrmMain::btnAddClick() {
   const TMonitorSession::TAddOutcome Outcome = FSession->AddTargets(
       Addresses, ui->edName->text().trimmed(), Kind, Port, Input, Truncated);
   if (Outcome.Added > 0) {
-    SelectTarget(Outcome.LastAdded);
+    SelectTarget(FSession->Targets().ById(Outcome.LastAddedId));
     ui->edAddress->clear();
     ui->edName->clear();
     ui->edAddress->setFocus();
@@ -113,7 +113,7 @@ void TfrmMain::btnAddClick() {
 }
 
 void TfrmMain::btnApplyClick() {
-  TTarget* T = SelectedTarget();
+  const TTarget* T = SelectedTarget();
   if (!T) {
     ShowMessage(SelectFirstText);
     return;
@@ -128,12 +128,12 @@ void TfrmMain::btnApplyClick() {
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
-  FSession->ChangeTarget(*T, Addresses.first(), ui->edName->text().trimmed(),
+  FSession->ChangeTarget(T->Id, Addresses.first(), ui->edName->text().trimmed(),
                          Kind, Port);
 }
 
 void TfrmMain::btnRemoveClick() {
-  TTarget* T = SelectedTarget();
+  const TTarget* T = SelectedTarget();
   if (!T) {
     ShowMessage(SelectFirstText);
     return;
@@ -146,26 +146,25 @@ void TfrmMain::btnRemoveClick() {
           .arg(T->DisplayName(), T->AddressText());
   if (!FPrompts->Confirm(this, Question)) return;
   // The target may be gone by the time the answer comes.
-  TTarget* Still = FSession->Targets().ById(Id);
-  if (!Still) return;
-  FSession->RemoveTarget(*Still);
+  if (!FSession->Targets().ById(Id)) return;
+  FSession->RemoveTarget(Id);
   ui->edAddress->clear();
   ui->edName->clear();
 }
 
 void TfrmMain::btnPauseClick() {
-  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
+  if (const TTarget* T = SelectedTarget()) FSession->TogglePause(T->Id);
 }
 
 void TfrmMain::btnResetStatsClick() {
-  TTarget* T = SelectedTarget();
+  const TTarget* T = SelectedTarget();
   if (!T) {
     ShowMessage(QStringLiteral(
         "Bitte zuerst ein Ziel in der Tabelle auswählen (alle Ziele: Menü "
         "\"Überwachung\")."));
     return;
   }
-  FSession->ResetStats(*T);
+  FSession->ResetStats(T->Id);
 }
 
 void TfrmMain::edAddressTextEdited() {

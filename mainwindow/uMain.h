@@ -89,7 +89,6 @@ class TfrmMain : public QMainWindow {
   TTargetsSortProxy* FTargetsProxy = nullptr;
   TEventsModel* FEventsModel = nullptr;
   QStringList FFilterKeys;  // address text of each filter entry
-  bool FTargetsDirty = false;
   bool FEventsDirty = false;
   uint64_t FLastRefresh = 0;
   bool FSuppressSel = false;
@@ -116,7 +115,7 @@ class TfrmMain : public QMainWindow {
   bool EditKeyDown(QObject* Edit, int Key);
 
   // === Targets (uMain.Targets.cpp) ========================================
-  TTarget* SelectedTarget() const;
+  const TTarget* SelectedTarget() const;
   void SelectTarget(const TTarget* T);
   bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
   // Truncated (when given) tells that the input named more addresses than
@@ -137,6 +136,10 @@ class TfrmMain : public QMainWindow {
   // === Following the session (uMain.Monitoring.cpp) =======================
   void ConnectSession();
   void btnStartClick();
+  // The rows, the chart and the counts of the targets that changed.
+  void FollowChanges(const TTargetChanges& Changes);
+  // Status line, title and tray: the counts of the states.
+  void UpdateCounts();
   void tmrUpdateTimer();
   void RedrawTargets();
   void Alert();
@@ -158,6 +161,9 @@ class TfrmMain : public QMainWindow {
   // === Layout kept in the INI file (uMain.Persistence.cpp) ================
   void ApplyViewState(const TViewState& State);
   TViewState CurrentViewState() const;
+  // Gives the session the layout as it is now; at every change of it.
+  void GiveViewState();
+  void FollowLayoutChanges();
   // The chart height read from the INI file, written back as it was until
   // the user drags the splitter (a window too small to show it would
   // otherwise store the cut-down height); NoChartHeight after a drag.

@@ -115,9 +115,9 @@ TEST(RawDataLines, GoToTheFolderInForceWhenWritten) {
   const QByteArray Expected = Bom + RawHeader + Lines(Raw.Pending());
   EXPECT_TRUE(Raw.Flush(Dir.path() + "/anderswo").isEmpty());
   EXPECT_TRUE(Raw.Pending().isEmpty());
-  EXPECT_EQ(ReadFileBytes(Dir.path() +
-                          "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv"),
-            Expected);
+  EXPECT_EQ(
+      ReadFileBytes(Dir.path() + "/anderswo/Rohdaten/Rohdaten_2026-12-17.csv"),
+      Expected);
 }
 
 TEST(RawDataLines, PendingLinesAreBounded) {
@@ -145,8 +145,8 @@ class RawDataFiles : public ::testing::Test {
     Settings.LogDir = S.Folder() + "/logs/neu";
     Settings.RawLog = true;
     S->SetSettings(Settings);
-    T = &S->Targets().Create("127.0.0.1", "", ckIcmp, 0, true, tsStopped,
-                             S.Clock.Now());
+    T = &S->StartingTargets().Create("127.0.0.1", "", ckIcmp, 0, true,
+                                     tsStopped, S.Clock.Now());
   }
   QString Folder() const { return S->Settings().LogDir + "/Rohdaten/"; }
   // A regular file where the log folder must be: no folder can be made

@@ -49,7 +49,8 @@ void OpenRunningThree(TTestSession& S) {
 TEST(SessionReload, KeepsUnchangedTargetsWithTheirHistoryAndFollowsTheFile) {
   TTestSession S;
   OpenRunningThree(S);
-  TTarget* B = S->Targets().At(1).Name == "B" ? &S->Targets().At(1) : nullptr;
+  const TTarget* B =
+      S->Targets().At(1).Name == "B" ? &S->Targets().At(1) : nullptr;
   ASSERT_TRUE(B);
   const int32_t BId = B->Id;
   S.WriteIni(Ini(Timing, {"Adresse=127.0.0.9\r\nBezeichnung=Neu",
@@ -60,7 +61,7 @@ TEST(SessionReload, KeepsUnchangedTargetsWithTheirHistoryAndFollowsTheFile) {
 
   const auto Outcome = S->Reload();
 
-  ASSERT_TRUE(Outcome.Done) << Outcome.Failure.toStdString();
+  ASSERT_TRUE(Outcome.Ok()) << Outcome.Text.toStdString();
   EXPECT_EQ(Outcome.Added, 1);
   EXPECT_EQ(Outcome.Removed, 1);
   EXPECT_EQ(Outcome.Kept, 2);
@@ -231,9 +232,9 @@ TEST(SessionReload, AFileThatCannotBeReadChangesNothing) {
     const int Events = S->Events().size();
     C.Break(S);
     const auto Outcome = S->Reload();
-    EXPECT_FALSE(Outcome.Done);
-    EXPECT_TRUE(Outcome.Failure.contains(QString::fromUtf8(C.Says)))
-        << Outcome.Failure.toStdString();
+    EXPECT_FALSE(Outcome.Ok());
+    EXPECT_TRUE(Outcome.Text.contains(QString::fromUtf8(C.Says)))
+        << Outcome.Text.toStdString();
     EXPECT_EQ(S->Targets().Count(), 3);
     EXPECT_EQ(S->Events().size(), Events);
   }

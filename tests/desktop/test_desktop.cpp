@@ -106,7 +106,7 @@ class TDesktopWindow : public TSessionWindow {
                           const QString& RouterKeys = {})
       : TSessionWindow(Targets5.arg(Settings, RouterKeys)) {}
 
-  TTarget& At(int Index) const { return Session().Targets().At(Index); }
+  const TTarget& At(int Index) const { return Session().Targets().At(Index); }
   // One check a second later for every target; the listed ones fail.
   void Cycle(const QList<int>& Failing) {
     S.Clock.AdvanceSeconds(2);
@@ -114,7 +114,7 @@ class TDesktopWindow : public TSessionWindow {
     for (int I = 0; I < Session().Targets().Count(); ++I)
       Results.append(S.Result(At(I), !Failing.contains(I)));
     S.Queue(Results);
-    Window->tmrUpdateTimer();
+    Session().Tick();
   }
 };
 

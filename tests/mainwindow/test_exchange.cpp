@@ -146,7 +146,7 @@ TEST(ExportTables, LogFileHoldsOnlyTheRowsOfTheChosenTarget) {
   TTestWindow W({"-demo"});
   const TTarget* Camera = nullptr;
   for (const auto& T : W.Session().Targets().Items())
-    if (T->Name == "Kamera Hof") Camera = T.get();
+    if (T->Name == "Kamera Hof") Camera = T;
   ASSERT_NE(Camera, nullptr);
   W->ShowTargetLog(Camera);
   QTemporaryDir Files;

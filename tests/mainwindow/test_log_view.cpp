@@ -33,7 +33,7 @@ class LogView : public ::testing::Test {
     Event(ekStop, {}, {}, -1);
   }
   TMonitorSession& Session() const { return W.Session(); }
-  TTarget& Tcp() const { return Session().Targets().At(1); }
+  const TTarget& Tcp() const { return Session().Targets().At(1); }
   QComboBox* Filter() const { return W.Ui().cbFilter; }
   void Event(TEventKind Kind, const QString& Target, const QString& Address,
              double Duration) {
@@ -114,7 +114,7 @@ TEST_F(LogView, RemovedChoiceFallsBackToAllAndAddingKeepsTheChoice) {
   EXPECT_EQ(Filter()->currentIndex(), 2);
   EXPECT_EQ(Filter()->count(), 4);
 
-  Session().RemoveTarget(Tcp());
+  Session().RemoveTarget(Tcp().Id);
   EXPECT_EQ(Filter()->count(), 3);
   EXPECT_EQ(Filter()->currentIndex(), 0);
   EXPECT_FALSE(W->FUpdatingFilter);

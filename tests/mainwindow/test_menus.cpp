@@ -69,8 +69,8 @@ QStringList Layout(const QMenu* Menu) {
 }
 
 // The targets, and the target shown in a row of the (sorted) table.
-const TTargetList& Targets(const TTestWindow& W) {
-  return W.Session().Targets();
+TTargetList& Targets(const TTestWindow& W) {
+  return W.Session().StartingTargets();
 }
 
 const TTarget* TargetInRow(const TfrmMain& W, int Row) {
@@ -204,7 +204,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
        }},
       {"&Datei", "&Ausfallprotokoll als CSV exportieren...",
        [](TTestWindow& W) {
-         W.Session().TogglePause(Targets(W).At(0));  // one event to export
+         W.Session().TogglePause(Targets(W).At(0).Id);  // one event to export
          W->RedrawEvents();
        },
        [](TTestWindow& W) {
@@ -407,7 +407,7 @@ TEST_F(TargetMenu, RemoveActsOnTheRightClickedRow) {
   W.Prompts->ConfirmAnswers = {true};
   MenuItem("Entfernen...")->trigger();
   ASSERT_EQ(Targets(W).Count(), 2);
-  for (const auto& T : Targets(W).Items()) EXPECT_NE(T.get(), Clicked);
+  for (const auto& T : Targets(W).Items()) EXPECT_NE(T, Clicked);
 }
 
 TEST_F(TargetMenu, PausedTargetOffersToResume) {

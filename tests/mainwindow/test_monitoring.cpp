@@ -83,18 +83,18 @@ TEST_F(Monitoring, ANewOutageBeepsOncePerBatchWhenSet) {
   });
   W->btnStartClick();
   Queue({Failed(0), Failed(1)});
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
   Queue({Failed(0), Failed(1)});  // still down
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
   ChangeSettings([](TMonSettings& S) { S.Beep = false; });
   Queue({Failed(2)});
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
-  const auto Downs = std::count_if(
-      Session().Events().begin(), Session().Events().end(),
-      [](const TMonEvent& E) { return E.Kind == ekDown; });
+  const auto Downs =
+      std::count_if(Session().Events().begin(), Session().Events().end(),
+                    [](const TMonEvent& E) { return E.Kind == ekDown; });
   EXPECT_EQ(Downs, 3);
 }
 
@@ -115,34 +115,20 @@ TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
   EXPECT_EQ(W.Prompts->Beeps, 0);
 }
 
-TEST_F(Monitoring, UpdateCycleRedrawsWhenDirtyOrOnceASecond) {
-  W->FTargetsDirty = true;
-  W->FLastRefresh = TickCount64();
-  W->tmrUpdateTimer();
-  EXPECT_FALSE(W->FTargetsDirty);
-  const uint64_t Redrawn = W->FLastRefresh;
-  W->tmrUpdateTimer();  // clean and less than a second later
-  EXPECT_EQ(W->FLastRefresh, Redrawn);
-  W->FLastRefresh -= 1000;
-  W->tmrUpdateTimer();
-  EXPECT_GE(W->FLastRefresh, Redrawn);
-}
-
 // A result travels from the probe source through the session's cycle to
-// the table at the next timer tick, not before.
-TEST_F(Monitoring, TheTimerTakesTheResultsIntoTheTable) {
+// the table; the window's own timer only repaints and takes nothing.
+TEST_F(Monitoring, TheSessionsCycleTakesTheResultsIntoTheTable) {
   W->btnStartClick();
-  W->tmrUpdateTimer();
   ASSERT_EQ(Cell(1, tcSent), QStringLiteral("0"));
   Queue({W.S.Result(Session().Targets().At(1), true, 2.5)});
-  EXPECT_EQ(Session().Targets().At(1).Sent, 0);
   W->tmrUpdateTimer();
+  EXPECT_EQ(Session().Targets().At(1).Sent, 0);
+  Session().Tick();
   EXPECT_EQ(Session().Targets().At(1).Sent, 1);
   EXPECT_EQ(Cell(1, tcSent), QStringLiteral("1"));
-  EXPECT_FALSE(W->FTargetsDirty);
 }
 
-// --- A real run against loopback targets, driven by the window's timer ------
+// --- A real run against loopback targets, on the session's own cycle ------
 
 // Runs the event loop (and so the 250 ms timer) until Done or the time is up.
 template <typename TDone>

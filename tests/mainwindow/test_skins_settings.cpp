@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include "DemoSource.h"
 #include "IniFile.h"
 #include "QtPrinters.h"
+#include "TargetsModel.h"
 #include "TestWindow.h"
 
 namespace {
@@ -88,7 +90,7 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
     K = skDarkOrange;
   });
   const TAppSkin SkinBefore = W->Skin().Kind();
-  W->FTargetsDirty = false;
+  QSignalSpy Refreshed(W->FTargetsModel, &TTargetsModel::RefreshDone);
   W->btnSettingsClick();
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Answer.GivenIni, W.S.IniPath());
@@ -99,7 +101,7 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
   EXPECT_EQ(Settings().FailCount, 7);
   EXPECT_EQ(W->Skin().Kind(), skDarkOrange);
   EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
-  EXPECT_TRUE(W->FTargetsDirty);
+  EXPECT_GE(Refreshed.count(), 1);  // the dots take the skin's colours
   EXPECT_EQ(W.Ui().lblInfo->text(), Settings().Summary());
   // A stopped run stays stopped.
   EXPECT_FALSE(W.Session().Running());
@@ -115,12 +117,12 @@ TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
         K = skDark;
       },
       false);
-  W->FTargetsDirty = false;
+  QSignalSpy Refreshed(W->FTargetsModel, &TTargetsModel::RefreshDone);
   W->ShowSettings();
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Settings().IntervalSec, Before.IntervalSec);
   EXPECT_EQ(W->Skin().Kind(), skDarkBlue);
-  EXPECT_FALSE(W->FTargetsDirty);
+  EXPECT_EQ(Refreshed.count(), 0);
 }
 
 TEST_F(SkinsSettingsTest, RunningProbesTakeTheNewTimingWithoutARestart) {
@@ -152,7 +154,7 @@ TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
     S.LogDir = QStringLiteral("/anderswo");
     K = skDarkBlue;
   });
-  Demo->FTargetsDirty = false;
+  QSignalSpy Refreshed(Demo->FTargetsModel, &TTargetsModel::RefreshDone);
   Demo->ShowSettings();
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Answer.GivenIni,
@@ -162,7 +164,7 @@ TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
   EXPECT_EQ(Demo.Session().Settings().IntervalSec, Before.IntervalSec);
   EXPECT_EQ(Demo.Session().Settings().LogDir, Before.LogDir);
   EXPECT_EQ(Demo->Skin().Kind(), skDarkOrange);
-  EXPECT_FALSE(Demo->FTargetsDirty);
+  EXPECT_EQ(Refreshed.count(), 0);
   Demo.Close();
   ActivateSkin(skLight);
 }

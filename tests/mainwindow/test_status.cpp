@@ -18,7 +18,7 @@ const QString NormalTitle =
 class Status : public ::testing::Test {
  protected:
   TMonitorSession& Session() const { return W.Session(); }
-  TTarget& Target(int I) const { return Session().Targets().At(I); }
+  TTarget& Target(int I) const { return Session().StartingTargets().At(I); }
 
   void AddTargets(int Count) {
     QStringList Addresses;
@@ -40,7 +40,7 @@ class Status : public ::testing::Test {
 TEST_F(Status, AMessageHoldsSixSecondsThenTheSummaryReturns) {
   AddTargets(3);
   const uint64_t Before = TickCount64();
-  Session().RemoveTarget(Target(0));  // the session's status text
+  Session().RemoveTarget(Target(0).Id);  // the session's status text
   EXPECT_EQ(Line(), QStringLiteral("Ziel entfernt."));
   EXPECT_GE(W->FStatusUntil, Before + 6000);
   EXPECT_LE(W->FStatusUntil, TickCount64() + 6000);
@@ -112,7 +112,7 @@ TEST_F(Status, TargetCommandsNeedASelection) {
   W->SelectTarget(&Target(0));
   for (QPushButton* B : {W.Ui().btnApply, W.Ui().btnRemove, W.Ui().btnPause})
     EXPECT_TRUE(B->isEnabled()) << B->objectName().toStdString();
-  Session().TogglePause(Target(0));
+  Session().TogglePause(Target(0).Id);
   EXPECT_EQ(W.Ui().btnPause->text(), QStringLiteral("Fortsetzen"));
 }
 

@@ -47,7 +47,7 @@ class Targets : public ::testing::Test {
   QString Status() const { return Ui().lblStatus->text(); }
   Ui::TfrmMain& Ui() const { return W.Ui(); }
   TMonitorSession& Session() const { return W.Session(); }
-  TTarget& Target(int I) const { return Session().Targets().At(I); }
+  TTarget& Target(int I) const { return Session().StartingTargets().At(I); }
   int Count() const { return Session().Targets().Count(); }
   int Rows() const { return W->FTargetsModel->rowCount(); }
   const TMonEvent& LastEvent() const { return Session().Events().last(); }

@@ -133,7 +133,7 @@ class TargetsModel : public ::testing::Test {
     const TMonitorSession::TAddOutcome Outcome =
         S->AddTargets({Address}, Name, Kind, Port, {});
     Model.SyncRows();
-    return *Outcome.LastAdded;
+    return *S->StartingTargets().ById(Outcome.LastAddedId);
   }
   QVariant Data(int Row, TTargetColumn Column, int Role) const {
     return Model.index(Row, Column).data(Role);
@@ -472,7 +472,8 @@ TEST_F(TargetsModel, OnlyTheProxysHeaderCarriesTheMark) {
 class TargetsTable : public ::testing::Test {
  protected:
   TTarget& Add(const QString& Address, const QString& Name = {}) {
-    return *W.Session().AddTargets({Address}, Name, ckIcmp, 0, {}).LastAdded;
+    return *W.Session().StartingTargets().ById(
+        W.Session().AddTargets({Address}, Name, ckIcmp, 0, {}).LastAddedId);
   }
   QTableView* Grid() const { return W.Ui().sgTargets; }
   // The cell as the table shows it (sorted).
@@ -557,8 +558,8 @@ TEST_F(TargetsTable, SelectionFollowsTheTargetAcrossReSortSilently) {
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
 
   // A changed cell that moves the target is a re-sort too.
-  W.Session().Targets().At(1).Name = QStringLiteral("D");
-  W.Session().TogglePause(W.Session().Targets().At(1));  // TargetChanged
+  W.Session().StartingTargets().At(1).Name = QStringLiteral("D");
+  W.Session().TogglePause(W.Session().Targets().At(1).Id);  // TargetChanged
   ASSERT_EQ(SelectedRow(), 1);
   EXPECT_EQ(W->SelectedTarget(), &C);
   EXPECT_EQ(Unsuppressed, 0);
@@ -566,7 +567,7 @@ TEST_F(TargetsTable, SelectionFollowsTheTargetAcrossReSortSilently) {
 
   // Removing the selected target leaves the selection on its row, now the
   // next target's, without copying that one into the edits.
-  W.Session().RemoveTarget(C);
+  W.Session().RemoveTarget(C.Id);
   EXPECT_EQ(Grid()->model()->rowCount(), 2);
   EXPECT_EQ(SelectedRow(), 1);
   EXPECT_EQ(W->SelectedTarget(), &W.Session().Targets().At(0));
