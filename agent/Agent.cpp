@@ -5,21 +5,14 @@
 
 #include "AgentSettings.h"
 #include "AppPaths.h"
+#include "Clock.h"
 #include "IniFile.h"
 #include "MetricsCollector.h"
 #include "MetricsServer.h"
 #include "MonitorSession.h"
 
-namespace {
-
-// The same notice again (a log folder that stays unwritable) is repeated
-// at most this often.
-constexpr qint64 RepeatNoticeMs = 60000;
-
-}  // namespace
-
 TAgent::TAgent(const TAgentOptions& Options, QObject* Parent)
-    : QObject(Parent), FOptions(Options) {
+    : QObject(Parent), FOptions(Options), FNotices(SystemClock()) {
   FIniPath = Options.ConfigPath.isEmpty()
                  ? DefaultIniPath()
                  : QFileInfo(Options.ConfigPath).absoluteFilePath();
@@ -67,6 +60,10 @@ bool TAgent::Start(QString& Failure) {
   });
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
+  // After the cycle (its collector connected first): scrapes share a page
+  // within a cycle.
+  connect(FSession.get(), &TMonitorSession::CycleEnded, FServer,
+          &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
   return true;
@@ -83,9 +80,11 @@ void TAgent::Reload() {
   const TMonitorSession::TReloadOutcome Outcome = FSession->Reload();
   FCollector->NoteReload(Outcome.Ok());
   if (!Outcome.Ok()) {
-    Q_EMIT Notice(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") +
-                  Outcome.Text +
-                  QStringLiteral(" Es gilt weiter der bisherige Stand."));
+    // Counted every time, said once (again at most once a minute): a burst
+    // of signals during a rewrite must not flood the journal.
+    SayOnce(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") +
+            Outcome.Text +
+            QStringLiteral(" Es gilt weiter der bisherige Stand."));
     return;
   }
   ApplyAgentSettings(false);
@@ -117,10 +116,5 @@ void TAgent::StartRunWhenTargets() {
 }
 
 void TAgent::SayOnce(const QString& Text) {
-  if (Text == FLastNotice && FLastNoticeAge.isValid() &&
-      FLastNoticeAge.elapsed() < RepeatNoticeMs)
-    return;
-  FLastNotice = Text;
-  FLastNoticeAge.start();
-  Q_EMIT Notice(Text);
+  if (FNotices.Admit(Text)) Q_EMIT Notice(Text);
 }

@@ -13,6 +13,7 @@
 
 #include "AgentOptions.h"
 #include "InstanceLock.h"
+#include "NoticeThrottle.h"
 
 class TMetricsCollector;
 class TMetricsServer;
@@ -54,6 +55,5 @@ class TAgent : public QObject {
   std::unique_ptr<TMonitorSession> FSession;
   TMetricsCollector* FCollector = nullptr;
   TMetricsServer* FServer = nullptr;
-  QString FLastNotice;
-  QElapsedTimer FLastNoticeAge;
+  TNoticeThrottle FNotices;
 };

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_set>
 
+#include "IcmpAccess.h"
+#include "LinkQuality.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -26,6 +29,10 @@ constexpr std::string_view Outages = "zentrovia_outages_total";
 constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
+constexpr std::string_view Jitter = "zentrovia_rtt_jitter_seconds";
+constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
+constexpr std::string_view Mos = "zentrovia_mos";
+constexpr std::string_view LossBurst = "zentrovia_loss_burst_longest";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
 
 // The state label values: the program's states by their names, stable for
@@ -167,14 +174,25 @@ void TMetricsCollector::RefreshSeries() {
   if (Current) return;
 
   // Two targets of the same name, address and check (a hand-edited INI
-  // file) would give one series twice; the later ones get a number.
+  // file) would give one series twice. The first keeps its labels; a later
+  // one gets the first number whose labels no target has, as its own or as
+  // given: "X", "X", "X (2)" become "X", "X (3)", "X (2)".
   FSeries.clear();
   FSeries.reserve(Items.size());
-  std::unordered_map<std::string, int> Seen;
+  std::unordered_set<std::string> Own;
+  Own.reserve(Items.size());
+  for (const auto& T : Items) Own.insert(LabelsOf(*T, T->DisplayName()));
+  std::unordered_set<std::string> Given;
+  Given.reserve(Items.size());
   for (const auto& T : Items) {
-    std::string Labels = LabelsOf(*T, T->DisplayName());
-    if (const int N = ++Seen[Labels]; N > 1)
-      Labels = LabelsOf(*T, T->DisplayName() + QStringLiteral(" (%1)").arg(N));
+    const QString Name = T->DisplayName();
+    std::string Labels = LabelsOf(*T, Name);
+    for (int N = 2; Given.count(Labels); ++N) {
+      std::string Numbered =
+          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N));
+      if (!Own.count(Numbered)) Labels = std::move(Numbered);
+    }
+    Given.insert(Labels);
     FSeries.push_back({T->Id, T->Gen, std::move(Labels)});
   }
   FSeriesStale = false;
@@ -186,6 +204,7 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
   TExpositionWriter W(Out, Format);
   RenderTargets(W);
+  RenderQuality(W);
   RenderHistograms(W);
   RenderAgent(W);
   W.Finish();
@@ -278,6 +297,33 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
        });
 }
 
+void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const auto Each = [&](std::string_view Name, const char* Help, auto Value) {
+    W.Family(Name, "gauge", Help);
+    for (size_t I = 0; I < Items.size(); ++I)
+      if (const double V = Value(*Items[I]); V >= 0)
+        W.Sample(Name, FSeries[I].Labels, V);
+  };
+  Each(Jitter,
+       "Jitter der Antwortzeiten nach RFC 3550 (geglättetes Mittel der "
+       "Differenzen aufeinanderfolgender Antworten, Gewicht 1/16); fehlt vor "
+       "der zweiten Antwort.",
+       [](const TTarget& T) { return T.Quality.Jitter() / 1000.0; });
+  Each(StdDev,
+       "Standardabweichung der Antwortzeiten seit Beginn der Statistik; "
+       "fehlt vor der zweiten Antwort.",
+       [](const TTarget& T) { return T.Quality.StdDev() / 1000.0; });
+  Each(Mos,
+       "Güte der Verbindung als MOS 1,0 … 4,5 (vereinfachtes E-Modell nach "
+       "ITU-T G.107 aus Mittelwert, Jitter und Verlust der letzten 100 "
+       "Prüfungen); fehlt ohne Antwort.",
+       [](const TTarget& T) { return T.Quality.Mos(T.AvgRtt()); });
+  Each(LossBurst,
+       "Längste Folge unbeantworteter Prüfungen seit Beginn der Statistik.",
+       [](const TTarget& T) { return double(T.Quality.LongestLossRun()); });
+}
+
 void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
   W.Family(Response, "histogram",
            "Antwortzeiten der beantworteten Prüfungen (wie "
@@ -310,6 +356,24 @@ void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
     }
     W.Sample(SumName, FSeries[I].Labels, H.Sum);
     W.Count(CountName, FSeries[I].Labels, H.Count);
+  }
+}
+
+// Without ICMP the ICMP targets have neither verdict nor result, so their
+// series are absent: this one says why.
+void TMetricsCollector::RenderIcmpAccess(TExpositionWriter& W) {
+  W.Family("zentrovia_icmp_available", "gauge",
+           "1, wenn das System dem Agenten ICMP-Prüfungen dieser "
+           "Adressfamilie erlaubt (Ping-Socket oder Raw-Socket), 0, wenn es "
+           "sie verweigert: die ICMP-Ziele werden dann nicht geprüft; fehlt "
+           "für IPv6 auf einem System ohne IPv6.");
+  for (const auto& [Family, Label] :
+       {std::pair{TIpFamily::V4, "family=\"ipv4\""},
+        std::pair{TIpFamily::V6, "family=\"ipv6\""}}) {
+    const TIcmpAccess Access = IcmpAccess(Family);
+    if (Access != TIcmpAccess::NoFamily)
+      W.Count("zentrovia_icmp_available", Label,
+              Access == TIcmpAccess::Permitted ? 1 : 0);
   }
 }
 
@@ -358,18 +422,27 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
            "abgelehnte.");
   W.Count("zentrovia_config_reloads_total", "", FReloads);
   W.Family("zentrovia_config_reload_failures_total", "counter",
-           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar.");
+           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar, leer, "
+           "unvollständig oder keine Textdatei.");
   W.Count("zentrovia_config_reload_failures_total", "", FReloadFailures);
   W.Family("zentrovia_config_last_reload_successful", "gauge",
            "1, wenn das letzte Neu-Einlesen gelang (oder keines war).");
   W.Count("zentrovia_config_last_reload_successful", "",
           FLastReloadDone ? 1 : 0);
+  RenderIcmpAccess(W);
   W.Family("zentrovia_log_pending_lines", "gauge",
            "Zeilen, die auf das Schreiben warten, weil es fehlschlug.");
   W.Count("zentrovia_log_pending_lines", "log=\"ausfallprotokoll\"",
           uint64_t(FSession.OutageLog().PendingLines().size()));
   W.Count("zentrovia_log_pending_lines", "log=\"rohdaten\"",
           uint64_t(FSession.RawData().Pending().size()));
+  W.Family("zentrovia_log_dropped_lines_total", "counter",
+           "Wartende Zeilen, die verworfen wurden, weil zu viele warteten "
+           "(Ausfallprotokoll 10000, Rohdaten 100000).");
+  W.Count("zentrovia_log_dropped_lines_total", "log=\"ausfallprotokoll\"",
+          uint64_t(FSession.OutageLog().DroppedLines()));
+  W.Count("zentrovia_log_dropped_lines_total", "log=\"rohdaten\"",
+          uint64_t(FSession.RawData().DroppedLines()));
 
   W.Family("process_cpu_seconds_total", "counter",
            "CPU-Zeit des Prozesses, Benutzer und System.");

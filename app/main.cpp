@@ -24,14 +24,15 @@ const char* const UsageText =
     "oder per TCP-Verbindungsaufbau, und schreibt jeden Ausfall in das "
     "Ausfallprotokoll.\n"
     "\n"
-    "Schalter (mit \"-\" oder \"/\", Groß- und Kleinschreibung egal):\n"
-    "  -demo           Vorführung mit erfundenen Zielen; liest und schreibt "
+    "Schalter (mit \"--\", \"-\" oder \"/\", Groß- und Kleinschreibung "
+    "egal):\n"
+    "  --demo          Vorführung mit erfundenen Zielen; liest und schreibt "
     "keine Dateien\n"
     "                  und prüft kein Netz\n"
-    "  -hell           nur mit -demo: helle statt dunkler Darstellung\n"
-    "  -protokoll      nur mit -demo: mit der Seite \"Ausfallprotokoll\" "
+    "  --hell          nur mit --demo: helle statt dunkler Darstellung\n"
+    "  --protokoll     nur mit --demo: mit der Seite \"Ausfallprotokoll\" "
     "öffnen\n"
-    "  -einstellungen  nur mit -demo: die Einstellungen nach dem Start "
+    "  --einstellungen nur mit --demo: die Einstellungen nach dem Start "
     "öffnen\n"
     "  --help          diese Hilfe zeigen und beenden\n"
     "  --version       die Version zeigen und beenden\n"
@@ -85,6 +86,12 @@ int main(int argc, char** argv) {
   SetUpDesktopIdentity();
   QStringList Args = QApplication::arguments();
   Args.removeFirst();
+  // A mistyped switch would otherwise start the real monitor where the user
+  // asked for the demo: the program says so and ends, as the agent does.
+  if (const QString Unknown = UnknownSwitchText(Args); !Unknown.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(Unknown));
+    return 2;
+  }
   const TStartPlan Plan = PlanStart(Args);
   // The demo keeps no files (not even the data folder the lock would need)
   // and may run beside the real program.

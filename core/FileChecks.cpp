@@ -39,36 +39,43 @@ int CreateTemporaryBeside(const QByteArray& Target, QByteArray& Temporary) {
 }  // namespace
 
 QString SystemErrorText(int Errno) {
-  switch (Errno) {
-    case ENOSPC:
-      return QStringLiteral("Kein Platz auf dem Datenträger");
-    case EDQUOT:
-      return QStringLiteral("Speicherkontingent des Benutzers erschöpft");
-    case EFBIG:
-      return QStringLiteral("Datei zu groß");
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("Zugriff verweigert");
-    case EROFS:
-      return QStringLiteral("Datenträger ist schreibgeschützt");
-    case ENOENT:
-      return QStringLiteral("Datei oder Ordner nicht vorhanden");
-    case ENOTDIR:
-      return QStringLiteral("ein Teil des Pfades ist kein Ordner");
-    case EISDIR:
-      return QStringLiteral("das ist ein Ordner");
-    case EIO:
-      return QStringLiteral("Ein-/Ausgabefehler des Datenträgers");
-    case ENAMETOOLONG:
-      return QStringLiteral("Pfad zu lang");
-    case EMFILE:
-    case ENFILE:
-      return QStringLiteral("zu viele offene Dateien");
-    default:
-      return QStringLiteral("Systemfehler %1 (%2)")
-          .arg(Errno)
-          .arg(QString::fromLocal8Bit(std::strerror(Errno)));
-  }
+  static const struct {
+    int Errno;
+    const char* Text;
+  } Reasons[] = {
+      {ENOSPC, "Kein Platz auf dem Datenträger"},
+      {EDQUOT, "Speicherkontingent des Benutzers erschöpft"},
+      {EFBIG, "Datei zu groß"},
+      {EACCES, "Zugriff verweigert"},
+      {EPERM, "Zugriff verweigert"},
+      {EROFS, "Datenträger ist schreibgeschützt"},
+      {ENOENT, "Datei oder Ordner nicht vorhanden"},
+      {ENOTDIR, "ein Teil des Pfades ist kein Ordner"},
+      {EISDIR, "das ist ein Ordner"},
+      {EIO, "Ein-/Ausgabefehler des Datenträgers"},
+      {ENAMETOOLONG, "Pfad zu lang"},
+      {EMFILE, "zu viele offene Dateien"},
+      {ENFILE, "zu viele offene Dateien"},
+      {EBUSY, "Datei ist gerade belegt"},
+      {ETXTBSY, "Datei ist gerade belegt"},
+      {ELOOP, "zu viele symbolische Verknüpfungen im Pfad"},
+      {EEXIST, "Datei ist schon vorhanden"},
+      {ENOMEM, "nicht genug Arbeitsspeicher"},
+      {ENXIO, "Gerät nicht vorhanden"},
+      {ENODEV, "Gerät nicht vorhanden"},
+      {EAGAIN, "vorübergehend nicht verfügbar"},
+      {EINVAL, "ungültiger Vorgang für diese Datei"},
+      {ESTALE, "Netzwerk-Dateisystem nicht mehr erreichbar"},
+  };
+  for (const auto& Reason : Reasons)
+    if (Reason.Errno == Errno) return QString::fromUtf8(Reason.Text);
+  // The system's own text is English whatever the locale; the code's name
+  // ("ENOMEDIUM") still lets an administrator look it up.
+  const char* Name = strerrorname_np(Errno);
+  return Name ? QStringLiteral("Systemfehler %1 (%2)")
+                    .arg(Errno)
+                    .arg(QLatin1String(Name))
+              : QStringLiteral("Systemfehler %1").arg(Errno);
 }
 
 QString NotARegularFileReason(const QString& Path) {
@@ -105,8 +112,8 @@ bool OpenRegularFileForReading(const QString& Path, QFile& File,
   const int Fd = OpenRegularFile(Path, O_RDONLY, 0, Reason);
   if (Fd < 0) return false;
   if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    Reason = SystemErrorText(errno);
     close(Fd);
-    Reason = File.errorString();
     return false;
   }
   return true;
@@ -123,7 +130,8 @@ QString ReadRegularFile(const QString& Path, qint64 MaxBytes,
   // What the file holds: read(n) takes a buffer of n bytes first, the
   // whole limit for every read of a small file.
   Bytes = File.read(qMin(File.size(), MaxBytes) + 1);
-  if (File.error() != QFileDevice::NoError) return File.errorString();
+  if (File.error() != QFileDevice::NoError)
+    return QStringLiteral("Lesefehler: ") + SystemErrorText(errno);
   return {};
 }
 

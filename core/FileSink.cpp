@@ -1,6 +1,5 @@
 #include "FileSink.h"
 
-#include "Clock.h"
 #include "IniFile.h"
 #include "uMonitor.h"
 
@@ -22,11 +21,6 @@ class TNoFiles final : public TFileSink {
   void WriteIni(const TMemIniFile&) override {}
 };
 
-class TSystemClock final : public TClock {
- public:
-  TDateTime Now() const override { return ::Now(); }
-};
-
 }  // namespace
 
 TFileSink& DiskFiles() {
@@ -37,9 +31,4 @@ TFileSink& DiskFiles() {
 TFileSink& NoFiles() {
   static TNoFiles Files;
   return Files;
-}
-
-const TClock& SystemClock() {
-  static const TSystemClock Clock;
-  return Clock;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "CsvExchange.h"
 #include "FileChecks.h"
 #include "uMonitor.h"
 #include "uPingTools.h"
@@ -40,6 +41,7 @@ TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName) {
   if (!ReadWholeFile(FileName, Bytes, FReadProblem)) return;
   if (Bytes.startsWith("\xEF\xBB\xBF")) Bytes.remove(0, 3);
   const QString Text = QString::fromUtf8(Bytes);
+  FIsText = IsTextFileContent(Text);
   TSection* Current = nullptr;
   for (QString Line : Text.split(QLatin1Char('\n'))) {
     if (Line.endsWith(QLatin1Char('\r'))) Line.chop(1);

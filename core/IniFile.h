@@ -21,6 +21,9 @@ class TMemIniFile {
   // Empty when the file was read or does not exist; else why it could not
   // be read. Such a file must not be replaced by what was built without it.
   const QString& ReadProblem() const { return FReadProblem; }
+  // False when the file held control characters other than tab and line
+  // ends (a NUL among them): no text file, whatever lines it may contain.
+  bool IsText() const { return FIsText; }
 
   QString ReadString(const QString& Section, const QString& Key,
                      const QString& Default) const;
@@ -67,6 +70,7 @@ class TMemIniFile {
 
   QString FFileName;
   QString FReadProblem;
+  bool FIsText = true;
   QList<TSection> FSections;
   // Position in FSections by case-folded name: a target list of 2000
   // sections would otherwise be searched from the start for every key.

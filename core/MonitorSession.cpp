@@ -13,7 +13,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 #include "AddressInput.h"
 #include "Clock.h"
@@ -21,6 +24,7 @@
 #include "FileSink.h"
 #include "IniFile.h"
 #include "IpAddress.h"
+#include "MinuteHistoryFile.h"
 
 namespace {
 
@@ -86,13 +90,22 @@ QString IdentityKey(const QString& Address, TCheckKind Kind, uint16_t Port) {
          QLatin1Char('|') + QString::number(Kind == ckTcp ? Port : 0);
 }
 
+// The name of a target's minutes in the history files: its identity, and
+// for a second target of the same identity (a hand-edited INI file) its
+// number among them, so that each keeps its own minutes.
+QString HistoryKey(const TTarget& T, QHash<QString, int>& Seen) {
+  QString Key = IdentityKey(T.Address, T.Kind, T.Port);
+  if (const int N = ++Seen[Key]; N > 1) Key += QStringLiteral("#%1").arg(N);
+  return Key;
+}
+
 bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
   return A.IntervalSec == B.IntervalSec && A.TimeoutMs == B.TimeoutMs &&
          A.FailCount == B.FailCount && A.RecoverCount == B.RecoverCount &&
          A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
          A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
          A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
-         A.LogDir == B.LogDir;
+         A.LogDir == B.LogDir && A.HistoryDays == B.HistoryDays;
 }
 
 }  // namespace
@@ -130,6 +143,10 @@ TOutcome TMonitorSession::Tell(const TOutcome& Outcome) {
   return Outcome;
 }
 
+double TMonitorSession::RunDuration() const {
+  return double(FClock->MonotonicNs() - FStartMonotonic) / 1e9 / SecsPerDay;
+}
+
 // --- Start and end -----------------------------------------------------------
 
 void TMonitorSession::Load() {
@@ -148,6 +165,7 @@ void TMonitorSession::Load() {
     LoadTargetsFromIni(Ini, FTargets, Now());
     FViewState.LoadFromIni(Ini);
   }
+  LoadMinuteHistory();
   if (const QString Problem = FLog.Load(FSettings.LogDir); !Problem.isEmpty())
     FLoadProblems.append(Problem);
   Q_EMIT TargetListChanged();
@@ -173,6 +191,7 @@ void TMonitorSession::Finish() {
     FSource->Shutdown();
     FSource.reset();
   }
+  FlushMinutes(true);
   FlushLogs();
   // Nothing can show a status any more: what is lost now is said on
   // stderr, for the log of whoever started the program.
@@ -468,6 +487,9 @@ void TMonitorSession::StartMonitoring() {
   }
   const int ActiveCount = FTargets.ActiveCount();
   FStartTime = Time;
+  FStartMonotonic = FClock->MonotonicNs();
+  FClockWatch.Reset();
+  FClockWatch.Look(*FClock);
   FIcmpUnavailableTold = false;
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
@@ -494,6 +516,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     TakeAndApply();  // what was queued after the last tick
     FSource.reset();
   }
+  FlushMinutes(true);
   FRunning = false;
   FOwn.Reset();  // the stop event ends a phase too
 
@@ -504,8 +527,8 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     T->ResetRuntime();
     T->SetState(T->Active ? tsStopped : tsPaused, Time);
   }
-  QString Details = Reason + QStringLiteral(", Laufzeit ") +
-                    FormatDuration(Time - FStartTime);
+  QString Details =
+      Reason + QStringLiteral(", Laufzeit ") + FormatDuration(RunDuration());
   if (!DownNames.isEmpty())
     Details += QStringLiteral(" – zu diesem Zeitpunkt im Ausfall: ") +
                DownNames.join(QLatin1Char(','))
@@ -528,6 +551,10 @@ void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
                                TDateTime StartTime) {
   FSource = std::move(Source);
   FStartTime = StartTime;
+  FStartMonotonic = FClock->MonotonicNs() -
+                    std::llround((Now() - StartTime) * SecsPerDay * 1e9);
+  FClockWatch.Reset();
+  FClockWatch.Look(*FClock);
   FRunning = true;
   Q_EMIT RunStateChanged(true);
   Q_EMIT TargetsUpdated(TTargetChanges::Every());
@@ -537,7 +564,69 @@ void TMonitorSession::Tick() {
   QElapsedTimer Took;
   Took.start();
   TakeAndApply();
+  FlushMinutes(false);
   Q_EMIT CycleEnded(double(Took.nsecsElapsed()) / 1e9);
+}
+
+// --- The minute aggregates ---------------------------------------------------
+
+void TMonitorSession::LoadMinuteHistory() {
+  if (FSetup.HistoryDir.isEmpty()) return;
+  FHistory = std::make_unique<TMinuteHistoryFile>(FSetup.HistoryDir);
+  QHash<QString, int32_t> ByKey;
+  QHash<QString, int> Seen;
+  const auto& Items = FTargets.Items();
+  for (size_t I = 0; I < Items.size(); ++I) {
+    Items[I]->Quality.SetHistoryDays(FSettings.HistoryDays);
+    ByKey.insert(HistoryKey(*Items[I], Seen), int32_t(I));
+  }
+  const int64_t From =
+      MinuteOf(Now()) -
+      int64_t(FSettings.HistoryDays) * TMinuteRing::DayMinutes + 1;
+  FLoadProblems += FHistory->Load(
+      From, [&](const QString& Key) { return ByKey.value(Key, -1); },
+      [&](int32_t Target, int64_t Minute, uint64_t Packed) {
+        Items[size_t(Target)]->Quality.RestoreMinute(Minute, Packed);
+      });
+}
+
+void TMonitorSession::FlushMinutes(bool All) {
+  // A result arrives at most a time-out after its check began; the margin
+  // covers the update cycle that takes it.
+  const int64_t Due =
+      All ? std::numeric_limits<int64_t>::max()
+          : MinuteOf(Now() - double(FSettings.TimeoutMs + 2000) / MSecsPerDay);
+  if (!All && Due == FMinutesDue) return;
+  if (!All) FMinutesDue = Due;
+  std::map<int64_t, std::vector<TMinuteHistoryFile::TEntry>> ByMinute;
+  std::vector<std::pair<int64_t, uint64_t>> Closed;
+  QHash<QString, int> Seen;
+  for (const auto& T : FTargets.Items()) {
+    T->Quality.SetHistoryDays(FSettings.HistoryDays);
+    T->Quality.CloseMinuteBefore(Due);
+    Closed.clear();
+    T->Quality.TakeClosedMinutes(Closed);
+    if (!FHistory) continue;  // the demo keeps its minutes in memory only
+    const QString Key = HistoryKey(*T, Seen);
+    for (const auto& [Minute, Packed] : Closed)
+      ByMinute[Minute].push_back({Key, Packed});
+  }
+  if (!FHistory) return;
+  for (const auto& [Minute, Entries] : ByMinute) {
+    const QString Failure = FHistory->Append(Minute, Entries);
+    if (Failure.isEmpty()) {
+      FHistoryFailureTold = false;
+    } else if (!FHistoryFailureTold) {
+      FHistoryFailureTold = true;  // once until a write succeeds again
+      Warn(QStringLiteral("Verlauf konnte nicht geschrieben werden: %1 (%2)")
+               .arg(QDir::toNativeSeparators(FHistory->Folder()), Failure));
+    }
+  }
+  const QDate Today = TMinuteHistoryFile::DayOfMinute(MinuteOf(Now()));
+  if (Today != FHistoryCleaned) {
+    FHistoryCleaned = Today;
+    FHistory->DeleteBefore(Today.addDays(-FSettings.HistoryDays));
+  }
 }
 
 void TMonitorSession::TakeAndApply() {
@@ -552,7 +641,41 @@ void TMonitorSession::TakeAndApply() {
   }
 }
 
-void TMonitorSession::ApplyResults(const QList<TProbeResult>& Results) {
+void TMonitorSession::FollowClock() {
+  const double Step = FClockWatch.Look(*FClock);
+  if (Step == 0) return;
+  for (const auto& T : FTargets.Items()) T->ShiftTimes(Step);
+  FStartTime += Step;
+  FOwn.ShiftTimes(Step);
+  NoteClockStep(Step);
+}
+
+void TMonitorSession::NoteClockStep(double Days) {
+  const QString Details =
+      QStringLiteral(
+          "Systemuhr um %1 %2 – Dauern, Ausfallzeiten und Verfügbarkeit "
+          "zählen ohne den Sprung weiter")
+          .arg(FormatDuration(std::abs(Days)),
+               Days > 0 ? QStringLiteral("vorgestellt")
+                        : QStringLiteral("zurückgestellt"));
+  AddGlobalEvent(ekChanged, QStringLiteral("Systemuhr"), QString(), Details);
+  Status(Details + QLatin1Char('.'));
+}
+
+bool TMonitorSession::Place(const TProbeResult& R, TDateTime& Time) const {
+  // Not during a run the clock is followed in, nor from a source without
+  // the stamp (the demo).
+  if (!FRunning || R.Monotonic == 0) return false;
+  Time = FClockWatch.WallAt(R.Monotonic);
+  // Stamped under the clock as it reads now: kept exactly.
+  return std::abs(Time - R.Time) * SecsPerDay > TClockWatch::StepThresholdSec;
+}
+
+void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
+  if (FRunning) FollowClock();
+  QList<TProbeResult> Results = Given;  // shared until a time moves
+  for (qsizetype I = 0; I < Given.size(); ++I)
+    if (TDateTime Placed = 0; Place(Given[I], Placed)) Results[I].Time = Placed;
   const TDateTime Time = Now();
   TOwnConnection::TOutcome Own;
   if (FRunning) FOwn.JudgeRoute(Time, Own);
@@ -645,11 +768,12 @@ void TMonitorSession::TellIcmpUnavailable() {
              "ICMP nicht verfügbar: Das System erlaubt diesem Programm keine "
              "ICMP-Prüfungen (Ping). Die ICMP-Ziele werden nicht geprüft und "
              "nicht als Ausfall gewertet; TCP-Prüfungen laufen weiter.\n\n"
-             "Eine der beiden Freigaben genügt, danach die Überwachung neu "
-             "starten:\n\n"
+             "Eine der beiden Freigaben genügt:\n\n"
              "%1\n(Ping-Sockets für alle Benutzer, bis zum Neustart des "
-             "Systems; dauerhaft in /etc/sysctl.d/)\n\n"
-             "%2\n(nur dieses Programm)")
+             "Systems; dauerhaft in /etc/sysctl.d/). Die Überwachung setzt "
+             "danach binnen Sekunden von selbst wieder ein.\n\n"
+             "%2\n(nur dieses Programm; wirkt nach einem Neustart des "
+             "Programms)")
              .arg(PingGroupCommand, SetcapCommand()));
 }
 
@@ -686,24 +810,38 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   Outcome.Text = IniReadFailure(FSetup.IniPath);
   if (!Outcome.Text.isEmpty()) return Outcome;
 
-  const TMemIniFile Ini(FSetup.IniPath);
+  // An editor that truncates the file and then writes it must not be
+  // caught in between.
+  const TSettledIni Read = ReadSettledIni(FSetup.IniPath);
+  const TMemIniFile& Ini = *Read.Ini;
+  const QString Shown = QDir::toNativeSeparators(FSetup.IniPath);
   // A file that is not read whole (too large, or swapped for a pipe since
   // the check) must not empty the target list.
   if (!Ini.ReadProblem().isEmpty()) {
     Outcome.Text =
         QStringLiteral(
             "Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
-            .arg(QDir::toNativeSeparators(FSetup.IniPath), Ini.ReadProblem());
+            .arg(Shown, Ini.ReadProblem());
+    return Outcome;
+  }
+  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
+  const TReloadCheck Check =
+      CheckReloadedIni(Read, Entries, FRunning && !FTargets.IsEmpty());
+  if (Check.Defect != rdNone) {
+    Outcome.Defect = Check.Defect;
+    Outcome.Text = ReloadDefectText(Check, Shown);
     return Outcome;
   }
   Outcome.SettingsChanged = ReloadSettings(Ini);
   FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
-  ReloadTargets(ReadTargetEntries(Ini), Outcome);
+  ReloadTargets(Entries, Outcome);
   Outcome.Severity = svInfo;
   Outcome.Text = QStringLiteral(
-                     "Einstellungsdatei neu gelesen: %1 Ziele hinzugefügt, "
-                     "%2 entfernt, %3 geändert, %4 unverändert")
+                     "Einstellungsdatei neu gelesen: %1 %2 hinzugefügt, "
+                     "%3 entfernt, %4 geändert, %5 unverändert")
                      .arg(Outcome.Added)
+                     .arg(Outcome.Added == 1 ? QStringLiteral("Ziel")
+                                             : QStringLiteral("Ziele"))
                      .arg(Outcome.Removed)
                      .arg(Outcome.Changed)
                      .arg(Outcome.Kept);
@@ -825,8 +963,19 @@ void TMonitorSession::FlushLogs() {
     Warn(Failure);
   if (const QString Failure = FRaw.Flush(FSettings.LogDir); !Failure.isEmpty())
     Warn(Failure);
+  TellDroppedLines(FLog.TakeDropNotice());
+  TellDroppedLines(FRaw.TakeDropNotice());
   if (FSettings.RawLog)
     FRaw.PruneOnceADay(FSettings.LogDir, FSettings.RawKeepDays, Now());
+}
+
+// Lost log lines are told once as they begin to be lost, and once more
+// with their count when writing works again: in the status line, and to
+// acknowledge.
+void TMonitorSession::TellDroppedLines(const QString& Notice) {
+  if (Notice.isEmpty()) return;
+  Warn(Notice);
+  Refuse(Notice);
 }
 
 TOutcome TMonitorSession::Save() {

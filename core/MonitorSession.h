@@ -12,6 +12,7 @@
 // the logs, and tells the front ends what changed: which targets, which
 // events, which states.
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,6 +21,7 @@
 
 #include <memory>
 
+#include "ClockWatch.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
 #include "ProbeSource.h"
@@ -32,6 +34,7 @@
 
 class TClock;
 class TFileSink;
+class TMinuteHistoryFile;
 class TMemIniFile;
 class TRouteProbe;
 
@@ -53,6 +56,10 @@ class TMonitorSession : public QObject {
     // Not owned; tells whether the machine has a route at all. Null: only
     // the reference targets judge the own connection.
     TRouteProbe* Routes = nullptr;
+    // The folder of the minute aggregates (MinuteHistoryFile.h), read at
+    // Load and appended to as minutes complete; empty: none is kept (the
+    // demo).
+    QString HistoryDir;
     // The update cycle's period. 0: the session keeps no time of its own
     // and whoever made it calls Tick (tests with a manual clock).
     int32_t CycleMs = DefaultCycleMs;
@@ -74,6 +81,8 @@ class TMonitorSession : public QObject {
   // nothing changed, and Text says why (not told: the caller words it).
   // Ok: Text is the status text that sums it up (told).
   struct TReloadOutcome : TOutcome {
+    // Read, but not taken: cut short, being written, no INI file.
+    TReloadDefect Defect = rdNone;
     int Added = 0;
     int Removed = 0;
     int Changed = 0;  // name, spelling of the address or the active flag
@@ -116,7 +125,9 @@ class TMonitorSession : public QObject {
   // run, unknown), and the list takes the file's order. The events are
   // those of the commands; the probing gets the new orders and timing.
   // Nothing is saved: the file is where this came from. A file that cannot
-  // be read changes nothing.
+  // be read changes nothing, nor does one that changes at every reading or
+  // that CheckReloadedIni refuses (empty, cut short, no text, no target
+  // while targets are monitored): the list in use stays.
   TReloadOutcome Reload();
 
   // --- What the front ends show ---------------------------------------------
@@ -129,7 +140,11 @@ class TMonitorSession : public QObject {
   const TMonSettings& Settings() const { return FSettings; }
   const TClock& Clock() const { return *FClock; }
   bool Running() const { return FRunning; }
+  // The start of the run on the wall clock as it reads now.
   TDateTime StartTime() const { return FStartTime; }
+  // How long the run in progress (or the last one) has lasted, in days, on
+  // the monotonic clock: a step of the wall clock does not change it.
+  double RunDuration() const;
   QString OutageLogPath() const;
   QString RawLogPath(TDateTime Time) const;
   QString IniPathText() const { return FSetup.IniPathText; }
@@ -187,16 +202,23 @@ class TMonitorSession : public QObject {
   void StartMonitoring();
   void StopMonitoring(const QString& Reason);
   void ToggleMonitoring();
-  // The update cycle: takes and applies the probe source's results. The
-  // session's own timer calls it every CycleMs; with CycleMs 0 the maker of
-  // the session does (tests), and no front end ever does.
+  // The update cycle: takes and applies the probe source's results, and
+  // once a minute hands the completed minutes of the targets to the
+  // history folder. The session's own timer calls it every CycleMs; with
+  // CycleMs 0 the maker of the session does (tests), and no front end ever
+  // does.
   void Tick();
   // Applies one batch of results: stale ones (target removed, paused or
   // changed since the order) are dropped; events, raw data, one alert at
-  // most. "ICMP nicht verfügbar" is a fault of the setup, not of the
-  // target: it shows in the target's last message, and once per run one
-  // event and one error message say how to allow ICMP.
-  void ApplyResults(const QList<TProbeResult>& Results);
+  // most. First the wall clock is checked for a step (TClockWatch): after
+  // one, every time the session and its targets keep moves with it, so
+  // that durations, outage times and availabilities go on as measured on
+  // the monotonic clock, and one event notes it; a result stamped before
+  // the step is placed by its monotonic stamp. "ICMP nicht verfügbar" is a
+  // fault of the setup, not of the target: it shows in the target's last
+  // message, and once per run one event and one error message say how to
+  // allow ICMP.
+  void ApplyResults(const QList<TProbeResult>& Given);
   // A run already in progress since StartTime (the demo's), fed by Source.
   void AdoptRun(std::unique_ptr<TProbeSource> Source, TDateTime StartTime);
 
@@ -279,6 +301,13 @@ class TMonitorSession : public QObject {
   TOutcome Warn(const QString& Text) { return Tell(TOutcome::Warning(Text)); }
   TOutcome Refuse(const QString& Text) { return Tell(TOutcome::Error(Text)); }
   void TellIcmpUnavailable();
+  void TellDroppedLines(const QString& Notice);
+  // A step of the wall clock since the last look: times moved, noted.
+  void FollowClock();
+  void NoteClockStep(double Days);
+  // True when R was stamped before the last step of the wall clock; Time
+  // is then its time as the clock reads now.
+  bool Place(const TProbeResult& R, TDateTime& Time) const;
   void AfterTargetsAdded(TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
@@ -292,6 +321,11 @@ class TMonitorSession : public QObject {
   // Name and address spelling of a reloaded target; true when they differ.
   bool Rename(TTarget& T, const TTargetEntry& E);
   bool AlertsOnOutage() const;
+  // The minute aggregates of the history folder to their targets.
+  void LoadMinuteHistory();
+  // Ends the minutes no result can come for any more (All: every minute in
+  // progress, at a stop) and appends them to the history folder.
+  void FlushMinutes(bool All);
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -305,9 +339,15 @@ class TMonitorSession : public QObject {
   std::unique_ptr<TProbeSource> FSource;
   bool FRunning = false;
   TDateTime FStartTime = 0;
+  int64_t FStartMonotonic = 0;  // the monotonic clock at FStartTime
+  TClockWatch FClockWatch;
   bool FIcmpUnavailableTold = false;
   QStringList FLoadProblems;
   bool FSaveFailed = false;  // the state on disk is older than in memory
   TOwnConnection FOwn;
+  std::unique_ptr<TMinuteHistoryFile> FHistory;
+  int64_t FMinutesDue = -1;  // the last minute handed on
+  QDate FHistoryCleaned;     // the day old history files were last deleted
+  bool FHistoryFailureTold = false;
   QTimer FCycle;
 };

@@ -189,21 +189,27 @@ QString TOutageLog::Record(const QList<TMonEvent>& Events,
 
 QString TOutageLog::WritePending(const QString& LogDir) {
   if (FPendingLines.isEmpty()) return {};
-  // Lines of earlier failed appends go first, in one write with the new
-  // ones; a failed append leaves no part of itself in the file, so nothing
-  // is ever written twice.
-  try {
-    FFiles.AppendLines(OutageLogPathIn(LogDir),
-                       QString::fromUtf8(OutageLogHeader), FPendingLines);
-    FPendingLines.clear();
-    return {};
-  } catch (const std::exception& Error) {
-    DropOldest(FPendingLines, MaxPendingLines);
-    return QStringLiteral(
-               "Ausfallprotokoll konnte nicht geschrieben "
-               "werden: ") +
-           QString::fromUtf8(Error.what());
+  // Lines of earlier failed appends go first; a failed append leaves no
+  // part of itself in the file, so nothing is ever written twice.
+  QString Failure;
+  qsizetype Written = 0;
+  while (Written < FPendingLines.size()) {
+    const QStringList Piece = FPendingLines.mid(Written, AppendPieceLines);
+    try {
+      FFiles.AppendLines(OutageLogPathIn(LogDir),
+                         QString::fromUtf8(OutageLogHeader), Piece);
+    } catch (const std::exception& Error) {
+      Failure = QStringLiteral(
+                    "Ausfallprotokoll konnte nicht geschrieben "
+                    "werden: ") +
+                QString::fromUtf8(Error.what());
+      break;
+    }
+    Written += Piece.size();
   }
+  FPendingLines.remove(0, Written);
+  FDrops.Cap(FPendingLines, MaxPendingLines);
+  return Failure;
 }
 
 QString TOutageLog::Load(const QString& LogDir) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "LogBacklog.h"
 #include "uMonitor.h"
 
 class TFileSink;
@@ -38,13 +39,20 @@ class TOutageLog {
   // Oldest first; after growing past 6000 the newest 5000 remain.
   const QList<TMonEvent>& Events() const { return FEvents; }
   // Adds the events to the list and appends their lines to the log in
-  // LogDir, after the lines of earlier failed appends and in one write.
-  // Empty on success, else the status text that says why it failed; the
-  // lines then stay pending (the oldest dropped beyond MaxPendingLines).
+  // LogDir, after the lines of earlier failed appends, in order and in
+  // appends of at most AppendPieceLines lines. Empty on success, else the
+  // status text that says why it failed; the lines not written then stay
+  // pending (the oldest dropped and counted beyond MaxPendingLines).
   QString Record(const QList<TMonEvent>& Events, const QString& LogDir);
   // Tries the pending lines again; same result as Record.
   QString WritePending(const QString& LogDir);
   const QStringList& PendingLines() const { return FPendingLines; }
+  // Lines dropped beyond MaxPendingLines since the start.
+  int64_t DroppedLines() const { return FDrops.Total(); }
+  // Once when lines begin to be dropped, once when all are written again.
+  QString TakeDropNotice() {
+    return FDrops.TakeNotice(FPendingLines.isEmpty(), MaxPendingLines);
+  }
   // Replaces the list by the events of the newest 5000 lines of the log in
   // LogDir; a missing or unreadable file leaves the list empty. Empty, or
   // the status text that says why the log could not be read (it is no
@@ -55,4 +63,5 @@ class TOutageLog {
   TFileSink& FFiles;
   QList<TMonEvent> FEvents;
   QStringList FPendingLines;
+  TBacklogDrops FDrops{QStringLiteral("Ausfallprotokoll")};
 };

@@ -47,6 +47,11 @@ bool IsLoopbackTarget(const TTarget& T) {
   return Address.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+void TOwnConnection::ShiftTimes(double Days) {
+  if (FSince != 0) FSince += Days;
+  if (FRecheckAt != 0) FRecheckAt += Days;
+}
+
 void TOwnConnection::Reset() {
   FLost = false;
   FSince = 0;
@@ -80,7 +85,9 @@ void TOwnConnection::End(const TTargetList& Targets, TDateTime Now,
                FReason);
   if (FNotedInPhase > 0)
     Details +=
-        QStringLiteral(", %1 Ausfälle in dieser Zeit").arg(FNotedInPhase);
+        (FNotedInPhase == 1 ? QStringLiteral(", 1 Ausfall in dieser Zeit")
+                            : QStringLiteral(", %1 Ausfälle in dieser Zeit")
+                                  .arg(FNotedInPhase));
   Outcome.Ended = true;
   Outcome.Duration = Duration;
   Outcome.After.append(OwnEvent(ekOwnBack, Now, Duration, Details));

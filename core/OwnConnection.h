@@ -64,6 +64,8 @@ class TOwnConnection {
 
   // The start and the end of a run: no phase, nothing noted.
   void Reset();
+  // The wall clock was set: the times kept read as it reads now.
+  void ShiftTimes(double Days);
   // Before a batch is applied (and at the start of a run): a route that
   // vanished begins a phase at Now.
   void JudgeRoute(TDateTime Now, TOutcome& Outcome);

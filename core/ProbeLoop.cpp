@@ -239,6 +239,7 @@ void TProbeLoop::Poll(TSteadyNs Until, std::vector<TProbeOutcome>& Done) {
   bool Woken = false;
   while (FReady.empty() && !Woken) {
     TSteadyNs Now = SteadyNowNs();
+    ReadBeforeExpiry(Now);
     ExpireDeadlines(Now);
     if (!FReady.empty() || Now >= Until) break;
     epoll_event Events[256];
@@ -304,7 +305,9 @@ bool TProbeLoop::PingRetryDue(const TIcmpChannel& C, TSteadyNs Now) const {
 // The socket for the next echoes of a family: the ping socket when the
 // system allows it, else the raw socket. A refused ping socket is asked for
 // again once the retry time is over, but only while no echo is out on the
-// raw one, so that no reply is lost in the change.
+// raw one, so that no reply is lost in the change; without any socket both
+// are asked for again every second, so that ICMP permitted while the
+// program runs is taken up at once.
 bool TProbeLoop::EnsureIcmpSocket(TIcmpChannel& C, int& Errno) {
   const TSteadyNs Now = SteadyNowNs();
   if (C.Socket && (C.Socket->Route() == TIcmpRoute::PingSocket || C.Sent > 0 ||
@@ -315,7 +318,7 @@ bool TProbeLoop::EnsureIcmpSocket(TIcmpChannel& C, int& Errno) {
     return false;
   }
   std::unique_ptr<TIcmpSocket> Socket;
-  if (PingRetryDue(C, Now)) {
+  if (!C.Socket || PingRetryDue(C, Now)) {
     Socket = TIcmpSocket::Open(TIcmpRoute::PingSocket, Errno, C.Family);
     if (!Socket && IsSocketRefusal(Errno)) C.PingRefusedAt = Now;
     if (Socket) C.PingRefusedAt = 0;
@@ -399,12 +402,18 @@ void TProbeLoop::SendQueuedEchoes() {
 
 // Sends the queued echoes in batches; after each batch the replies that
 // already came (on loopback: all of them) are read, so that the receive
-// queue never holds a whole cycle. While it sends, the socket is out of the
-// epoll set: every reply queued would otherwise run epoll's wake-up (a
-// spin lock with interrupts off) for nothing.
+// queue never holds a whole cycle. What is queued is read before the
+// first batch too: a raw socket gets every ICMP packet of the machine, and
+// after the loop stood still (the process stopped, the machine busy) the
+// queue may be full of other programs' replies, which would make the
+// kernel drop ours. While it sends, the socket is out of the epoll set:
+// every reply queued would otherwise run epoll's wake-up (a spin lock with
+// interrupts off) for nothing.
 void TProbeLoop::SendQueuedEchoes(TIcmpChannel& C) {
   if (C.Socket && !C.Blocked && C.EchoQueueNext < C.EchoQueue.size()) {
     WatchIcmp(C, false);
+    DrainIcmp(C, false);
+    HandleIcmpEvents(C, SteadyNowNs());
     while (!C.Blocked && C.EchoQueueNext < C.EchoQueue.size()) {
       if (!SendOneBatch(C, C.EchoQueueNext)) break;
       DrainIcmp(C, false);
@@ -482,6 +491,19 @@ bool TProbeLoop::SendOneBatch(TIcmpChannel& C, size_t& Next) {
   return true;
 }
 
+// A reply may wait in the queue while its echo's time-out runs out: the
+// loop stood still, or a flood of other programs' ICMP came first. It
+// counts when the kernel received it in time (its stamp), so the queues
+// are read before any echo is given up.
+void TProbeLoop::ReadBeforeExpiry(TSteadyNs Now) {
+  if (FDeadlines.empty() || FDeadlines.top().At > Now) return;
+  for (TIcmpChannel& C : FIcmp) {
+    if (C.Sent == 0) continue;
+    DrainIcmp(C, false);
+    HandleIcmpEvents(C, Now);
+  }
+}
+
 void TProbeLoop::DrainIcmp(TIcmpChannel& C, bool Errors) {
   if (!C.Socket) return;
   // Bounded, so that a flood cannot hold the loop.
@@ -547,6 +569,11 @@ void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
     const double Kernel = NsToMs(int64_t(E.Stamp.tv_sec) * 1000000000 +
                                  E.Stamp.tv_nsec - P.SentRealNs);
     if (Kernel >= 0 && Kernel <= Steady) Rtt = Kernel;
+  }
+  // Read late (see ReadBeforeExpiry), but it came after the time-out.
+  if (Rtt > P.TimeoutMs) {
+    Finish(Slot, false, -1, TimedOutText());
+    return;
   }
   Finish(Slot, true, std::max(0.0, Rtt), QString());
 }

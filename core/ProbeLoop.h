@@ -135,6 +135,7 @@ class TProbeLoop {
   void SendQueuedEchoes(TIcmpChannel& C);
   bool SendOneBatch(TIcmpChannel& C, size_t& Next);
   void DrainIcmp(TIcmpChannel& C, bool Errors);
+  void ReadBeforeExpiry(TSteadyNs Now);
   void HandleIcmpEvents(TIcmpChannel& C, TSteadyNs Now);
   void HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E, TSteadyNs Now);
   int32_t FindSentEchoTo(const TIpAddress& Address) const;

@@ -88,28 +88,29 @@ QString TRawDataLog::Flush(const QString& LogDir) {
   FTimeSep = QChar();  // the next batch follows a changed locale
   QString Failure;
   qsizetype Written = 0;
+  QStringList Piece;
   while (Written < FBuf.size()) {
     const int64_t Day = FBuf[Written].Day;
-    qsizetype RunEnd = Written;
-    QStringList Lines;
-    while (RunEnd < FBuf.size() && FBuf[RunEnd].Day == Day)
-      Lines.append(FBuf[RunEnd++].Line);
+    Piece.clear();
+    for (qsizetype I = Written; I < FBuf.size() && FBuf[I].Day == Day &&
+                                Piece.size() < AppendPieceLines;
+         ++I)
+      Piece.append(FBuf[I].Line);
     const QString FileName = RawFilePathIn(LogDir, QDate::fromJulianDay(Day));
     try {
-      FFiles.AppendLines(FileName, QString::fromUtf8(RawLogHeader), Lines);
+      FFiles.AppendLines(FileName, QString::fromUtf8(RawLogHeader), Piece);
     } catch (const std::exception& Error) {
       Failure = QStringLiteral("Rohdaten konnten nicht geschrieben werden: ") +
                 QString::fromUtf8(Error.what());
       break;
     }
-    Written = RunEnd;
+    Written += Piece.size();
   }
   if (Written == FBuf.size())
     FBuf.clear();
   else
     FBuf.remove(0, Written);
-  if (FBuf.size() > MaxPendingLines)
-    FBuf.remove(0, FBuf.size() - MaxPendingLines);
+  FDrops.Cap(FBuf, MaxPendingLines);
   return Failure;
 }
 

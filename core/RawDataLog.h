@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include "LogBacklog.h"
 #include "uMonitor.h"
 
 class TFileSink;
@@ -32,12 +33,19 @@ class TRawDataLog {
   // Queues the line of one applied result for the file of its own day.
   void Buffer(const TTarget& T, const TProbeResult& R);
   // Writes the queued lines into the files of LogDir, the folder in force
-  // now (also for lines queued while another one was), one append per run
-  // of lines of one day. A run that fails stays queued with everything
-  // after it and goes first next time (the oldest dropped beyond
+  // now (also for lines queued while another one was), in order, one
+  // append per run of lines of one day and at most AppendPieceLines lines.
+  // An append that fails stays queued with everything after it and goes
+  // first next time (the oldest dropped and counted beyond
   // MaxPendingLines). Empty on success, else the status text.
   QString Flush(const QString& LogDir);
   const QList<TRawEntry>& Pending() const { return FBuf; }
+  // Lines dropped beyond MaxPendingLines since the start.
+  int64_t DroppedLines() const { return FDrops.Total(); }
+  // Once when lines begin to be dropped, once when all are written again.
+  QString TakeDropNotice() {
+    return FDrops.TakeNotice(FBuf.isEmpty(), MaxPendingLines);
+  }
   // Drops the queued lines (raw data switched off).
   void Clear() { FBuf.clear(); }
   // The clean-up runs at the first call and then at the first call of each
@@ -53,6 +61,7 @@ class TRawDataLog {
  private:
   TFileSink& FFiles;
   QList<TRawEntry> FBuf;
+  TBacklogDrops FDrops{QStringLiteral("Rohdaten")};
   int32_t FCleanupDay = 0;
   // Taken once per batch rather than for each of up to 2000 raw-data lines
   // a tick.

@@ -3,10 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "AddressInput.h"
+#include "FileChecks.h"
 #include "IniFile.h"
 #include "IpAddress.h"
 #include "TargetList.h"
@@ -131,12 +135,13 @@ QString IniReadFailure(const QString& Path) {
                "Die Einstellungsdatei %1 ist keine gewöhnliche "
                "Datei.")
         .arg(Shown);
-  QFile File(Path);
-  if (!File.open(QIODevice::ReadOnly))
+  QFile File;
+  QString Reason;
+  if (!OpenRegularFileForReading(Path, File, Reason))
     return QStringLiteral(
                "Die Einstellungsdatei %1 kann nicht gelesen "
                "werden (%2).")
-        .arg(Shown, File.errorString());
+        .arg(Shown, Reason);
   return {};
 }
 
@@ -193,4 +198,116 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
     // Only where set: the sections of ordinary targets stay as they were.
     if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
   }
+}
+
+TReloadCheck CheckReloadedIni(const TSettledIni& Read,
+                              const QList<TTargetEntry>& Entries,
+                              bool Monitoring) {
+  TReloadCheck Check;
+  if (!Read.Settled) {
+    Check.Defect = rdStillChanging;
+    return Check;
+  }
+  const TMemIniFile& Ini = *Read.Ini;
+  if (!Ini.IsText()) {
+    Check.Defect = rdNotText;
+    return Check;
+  }
+  if (!Ini.SectionExists(SecTargets)) {
+    Check.Defect = rdNoTargetSection;
+    return Check;
+  }
+  Check.Expected =
+      std::max(0, Ini.ReadInteger(SecTargets, QStringLiteral("Anzahl"), 0));
+  Check.Found = int32_t(Entries.size());
+  // A section the file does not hold yet, or one cut off before its
+  // address: the file is being written, or was cut short.
+  if (Check.Found < Check.Expected)
+    Check.Defect = rdMissingTargetSections;
+  else if (Entries.isEmpty() && Monitoring)
+    Check.Defect = rdNoTargets;
+  return Check;
+}
+
+QString ReloadDefectText(const TReloadCheck& Check, const QString& Shown) {
+  switch (Check.Defect) {
+    case rdNone:
+      return {};
+    case rdStillChanging:
+      return QStringLiteral(
+                 "Die Einstellungsdatei %1 änderte sich bei jedem Lesen "
+                 "(wird sie noch geschrieben?).")
+          .arg(Shown);
+    case rdNotText:
+      return QStringLiteral(
+                 "Die Einstellungsdatei %1 ist keine Textdatei "
+                 "(Steuerzeichen).")
+          .arg(Shown);
+    case rdNoTargetSection:
+      return QStringLiteral(
+                 "Die Einstellungsdatei %1 enthält keinen Abschnitt [Ziele] "
+                 "(leer oder unvollständig geschrieben?).")
+          .arg(Shown);
+    case rdMissingTargetSections:
+      return QStringLiteral(
+                 "Die Einstellungsdatei %1 ist unvollständig: [Ziele] "
+                 "Anzahl=%2, Ziele mit Adresse in [Ziel.1] bis [Ziel.%2]: %3.")
+          .arg(Shown)
+          .arg(Check.Expected)
+          .arg(Check.Found);
+    case rdNoTargets:
+      return QStringLiteral(
+                 "Die Einstellungsdatei %1 nennt keine Ziele, während Ziele "
+                 "überwacht werden; die Liste wird nicht geleert (dazu das "
+                 "Programm beenden, die Datei ändern und neu starten).")
+          .arg(Shown);
+  }
+  return {};
+}
+
+namespace {
+
+// What tells a file being written from one that holds still: another file
+// put in its place, or a change of size or time stamp.
+struct TFileMark {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  timespec Changed{};
+
+  explicit TFileMark(const QString& Path) {
+    struct stat St {};
+    if (stat(QFile::encodeName(Path).constData(), &St) != 0) return;
+    Exists = true;
+    Device = St.st_dev;
+    Inode = St.st_ino;
+    Size = St.st_size;
+    Modified = St.st_mtim;
+    Changed = St.st_ctim;
+  }
+  bool operator==(const TFileMark& O) const {
+    return Exists == O.Exists && Device == O.Device && Inode == O.Inode &&
+           Size == O.Size && Modified.tv_sec == O.Modified.tv_sec &&
+           Modified.tv_nsec == O.Modified.tv_nsec &&
+           Changed.tv_sec == O.Changed.tv_sec &&
+           Changed.tv_nsec == O.Changed.tv_nsec;
+  }
+};
+
+}  // namespace
+
+TSettledIni ReadSettledIni(const QString& Path, int Tries, int PauseMs) {
+  TSettledIni Read;
+  for (int Try = 1; Try <= std::max(Tries, 1); ++Try) {
+    if (Try > 1) QThread::msleep(uint32_t(PauseMs));
+    const TFileMark Before(Path);
+    Read.Ini.emplace(Path);
+    if (TFileMark(Path) == Before) {
+      Read.Settled = true;
+      break;
+    }
+  }
+  return Read;
 }

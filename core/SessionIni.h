@@ -9,11 +9,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "IniFile.h"
 #include "TargetColumns.h"
 #include "uMonitor.h"
 
-class TMemIniFile;
 class TTargetList;
 
 struct TViewState {
@@ -78,3 +79,41 @@ void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
 extern const char* const InvalidAddressNote;
 // Replaces every "Ziel." section by the list, numbered from 1.
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
+
+// Why a file read again (the agent's SIGHUP) must not replace the list in
+// use: what an editor leaves while it truncates and then writes, or a file
+// that is no INI file at all. A reload of such a file changes nothing.
+enum TReloadDefect : uint8_t {
+  rdNone,
+  rdStillChanging,          // its size or time stamp changed at every reading
+  rdNotText,                // control characters other than tab and line ends
+  rdNoTargetSection,        // no section "Ziele" (an empty file among them)
+  rdMissingTargetSections,  // fewer targets with an address than "Anzahl"
+  rdNoTargets,  // no target at all while targets are being monitored
+};
+
+struct TReloadCheck {
+  TReloadDefect Defect = rdNone;
+  int32_t Expected = 0;  // "Anzahl"
+  int32_t Found = 0;  // targets with an address among Ziel.1 … Ziel.<Anzahl>
+};
+
+// The INI file read again once it holds still: read anew after PauseMs
+// while its size, time stamp or identity changed during the reading, Tries
+// times at most. Settled is false when it changed at every reading; Ini is
+// then the last reading.
+struct TSettledIni {
+  std::optional<TMemIniFile> Ini;
+  bool Settled = false;
+};
+TSettledIni ReadSettledIni(const QString& Path, int Tries = 5,
+                           int PauseMs = 100);
+
+// Checks a file read again, with the entries read from it, against the
+// list in use. Monitoring: targets are being monitored now, so a file
+// without any is refused.
+TReloadCheck CheckReloadedIni(const TSettledIni& Read,
+                              const QList<TTargetEntry>& Entries,
+                              bool Monitoring);
+// The German reason for the user, naming the file as Shown.
+QString ReloadDefectText(const TReloadCheck& Check, const QString& Shown);

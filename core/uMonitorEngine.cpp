@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Clock.h"
 #include "NameResolver.h"
 #include "ProbeLoop.h"
 #include "uMonitor.h"
@@ -198,6 +199,7 @@ void TMonitorEngine::StartCycle(int64_t Now) {
   FCycleBase = Now - FNextCycle <= LateStartNs ? FNextCycle : Now;
   FCycleClock = ::Now();
   FCycleSteady = SteadyNowNs();
+  FCycleMonotonic = MonotonicNowNs();
   const size_t Count = FOrders.size();
   FCycle.assign(Count, TProbeResult{});
   FCycleState.assign(Count, TProbeState::Probing);
@@ -220,6 +222,7 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   R.Id = O.Job.Id;
   R.Gen = O.Job.Gen;
   R.Time = CycleNow();  // before the look-up: the check began here
+  R.Monotonic = FCycleMonotonic + (SteadyNowNs() - FCycleSteady);
   if (O.Literal) {
     StartProbe(Index, O.Address);
     return;

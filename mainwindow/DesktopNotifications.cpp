@@ -4,10 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QVariantMap>
 
 #include <functional>
+#include <utility>
 
 const char* const TDesktopNotifications::Service =
     "org.freedesktop.Notifications";
@@ -21,6 +23,8 @@ const QString DefaultAction = QStringLiteral("default");
 // The summary names this many targets, the body this many lines.
 constexpr int SummaryNames = 3;
 constexpr int BodyLines = 8;
+// Notifications kept while the server's capabilities are asked.
+constexpr qsizetype MaxPending = 16;
 
 QString NameWithAddress(const TTarget& T) {
   const QString Name = T.DisplayName();
@@ -112,25 +116,78 @@ TDesktopNotifications::TDesktopNotifications(QObject* Parent)
               SLOT(OnActionInvoked(uint, QString)));
   Bus.connect(Name, Path, Interface, QStringLiteral("NotificationClosed"), this,
               SLOT(OnClosed(uint, uint)));
+  // Another server may read markup where the last one did not.
+  auto* Watcher = new QDBusServiceWatcher(
+      Name, Bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(Watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+    if (FMarkup != mkAsking) FMarkup = mkUnknown;
+  });
 }
 
 void TDesktopNotifications::Notify(const TNoticeText& Text, TUrgency Urgency,
                                    int32_t TargetId) {
   if (!FHasBus) return;
+  const TPending Notice{Text, Urgency, TargetId};
+  if (FMarkup == mkPlain || FMarkup == mkMarkup) {
+    Send(Notice);
+    return;
+  }
+  // Alerts pile up only while a server does not answer: the newest count.
+  if (FPending.size() >= MaxPending) FPending.removeFirst();
+  FPending.append(Notice);
+  if (FMarkup == mkUnknown) AskCapabilities();
+}
+
+void TDesktopNotifications::AskCapabilities() {
+  FMarkup = mkAsking;
+  const QDBusMessage Call = QDBusMessage::createMethodCall(
+      QString::fromLatin1(Service), Path, Interface,
+      QStringLiteral("GetCapabilities"));
+  auto* Watcher = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(Call), this);
+  connect(Watcher, &QDBusPendingCallWatcher::finished, this,
+          [this](QDBusPendingCallWatcher* Done) {
+            const QDBusPendingReply<QStringList> Reply = *Done;
+            CapabilitiesAnswered(
+                Reply.isValid() ? Reply.value() : QStringList(),
+                Reply.isValid());
+            Done->deleteLater();
+          });
+}
+
+void TDesktopNotifications::CapabilitiesAnswered(
+    const QStringList& Capabilities, bool Valid) {
+  // No service: what waited is dropped, the next alert asks again.
+  if (!Valid) {
+    FMarkup = mkUnknown;
+    FPending.clear();
+    return;
+  }
+  FMarkup =
+      Capabilities.contains(QStringLiteral("body-markup")) ? mkMarkup : mkPlain;
+  const QList<TPending> Waiting = std::exchange(FPending, {});
+  for (const TPending& Notice : Waiting) Send(Notice);
+}
+
+void TDesktopNotifications::Send(const TPending& Notice) {
   QDBusMessage Call = QDBusMessage::createMethodCall(
       QString::fromLatin1(Service), Path, Interface, QStringLiteral("Notify"));
   QVariantMap Hints;
-  Hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(Urgency)));
+  Hints.insert(QStringLiteral("urgency"),
+               QVariant::fromValue(uchar(Notice.Urgency)));
   Hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kp-zentrovia"));
-  // Servers may read the body as markup; target names are the user's text.
+  // A server that reads markup would take target names, the user's text,
+  // for tags and entities.
+  const QString Body =
+      FMarkup == mkMarkup ? Notice.Text.Body.toHtmlEscaped() : Notice.Text.Body;
   Call << QStringLiteral("KP-Zentrovia") << uint(0)
-       << QStringLiteral("kp-zentrovia") << Text.Summary
-       << Text.Body.toHtmlEscaped()
+       << QStringLiteral("kp-zentrovia") << Notice.Text.Summary << Body
        << QStringList{DefaultAction, QStringLiteral("Anzeigen")} << Hints
        << int32_t(-1);
   // Without a service the reply is an error, which is dropped unread.
   auto* Watcher = new QDBusPendingCallWatcher(
       QDBusConnection::sessionBus().asyncCall(Call), this);
+  const int32_t TargetId = Notice.TargetId;
   connect(Watcher, &QDBusPendingCallWatcher::finished, this,
           [this, TargetId](QDBusPendingCallWatcher* Done) {
             const QDBusPendingReply<uint> Reply = *Done;

@@ -5,6 +5,11 @@
 // window is refused. Every call is asynchronous: the user-interface thread
 // never waits for the bus. Without a session bus or without a service
 // nothing happens and nothing is printed.
+//
+// The body is escaped for markup only when the server says it reads markup
+// ("body-markup" among its capabilities); others show it as it is. The
+// capabilities are asked before the first notification and again whenever
+// the service changes hands; notifications wait for the answer.
 
 #include <QHash>
 #include <QList>
@@ -59,7 +64,21 @@ class TDesktopNotifications : public QObject {
   void OnClosed(uint Id, uint Reason);
 
  private:
+  struct TPending {
+    TNoticeText Text;
+    TUrgency Urgency;
+    int32_t TargetId;
+  };
+  void AskCapabilities();
+  void CapabilitiesAnswered(const QStringList& Capabilities, bool Valid);
+  void Send(const TPending& Notice);
+
   bool FHasBus = false;
+  // What the server told: unknown until it answers.
+  enum TMarkup : uint8_t { mkUnknown, mkAsking, mkPlain, mkMarkup };
+  TMarkup FMarkup = mkUnknown;
+  // Notifications waiting for the capabilities, oldest first.
+  QList<TPending> FPending;
   // Shown notifications and the target each one selects.
   QHash<uint, int32_t> FShown;
 };

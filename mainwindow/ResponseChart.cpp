@@ -3,6 +3,8 @@
 // draws from that alone), so tests paint into images.
 #include "ResponseChart.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
@@ -326,22 +328,112 @@ QString ChartTitleText(const TTarget* T) {
   return Text;
 }
 
-// --- The widget ----------------------------------------------------------------
+QStringList ChartRangeTexts() {
+  return {QStringLiteral("5 Minuten"), QStringLiteral("15 Minuten"),
+          QStringLiteral("1 Stunde"), QStringLiteral("6 Stunden"),
+          QStringLiteral("24 Stunden")};
+}
+
+QString ChartDescriptionText(const TTarget* T, int RangeIndex,
+                             const TChartStats& Stats) {
+  if (!T)
+    return QStringLiteral(
+        "Kein Ziel gewählt: das Diagramm zeigt die Antwortzeiten des in der "
+        "Tabelle gewählten Ziels.");
+  const QString Who =
+      T->Name.isEmpty() ? QStringLiteral("%1, %2").arg(
+                              ShownText(T->AddressText()), T->CheckText())
+                        : QStringLiteral("%1 (%2, %3)")
+                              .arg(ShownText(T->Name),
+                                   ShownText(T->AddressText()), T->CheckText());
+  const QStringList Ranges = ChartRangeTexts();
+  const QString Range = Ranges.value(
+      RangeIndex >= 0 && RangeIndex < Ranges.size() ? RangeIndex : 0);
+  const int Total = Stats.Ok + Stats.Fail;
+  if (Total == 0)
+    return QStringLiteral("%1, letzte %2: noch keine Prüfung").arg(Who, Range);
+  const QString Average = Stats.Ok > 0 ? FormatRtt(Stats.Sum / Stats.Ok)
+                                       : QStringLiteral("keine Antwort");
+  return QStringLiteral(
+             "%1, letzte %2: Mittel %3, Verlust %4 % (%5 %6, %7 "
+             "ohne Antwort)")
+      .arg(Who, Range, Average,
+           FormatFixed(double(int64_t(Stats.Fail) * 100) / Total, 1))
+      .arg(Total)
+      .arg(Total == 1 ? QStringLiteral("Prüfung") : QStringLiteral("Prüfungen"))
+      .arg(Stats.Fail);
+}
+
+// --- The widget
+// ----------------------------------------------------------------
+
+namespace {
+
+// A screen reader announces the chart as a chart; its name and description
+// are the widget's accessible ones.
+class TChartAccessible : public QAccessibleWidget {
+ public:
+  explicit TChartAccessible(QWidget* Chart)
+      : QAccessibleWidget(Chart, QAccessible::Chart) {}
+};
+
+QList<THistSample> SamplesOf(const TTarget& T) {
+  QList<THistSample> Samples;
+  const int32_t N = T.HistoryCount();
+  Samples.reserve(N);
+  for (int32_t I = 0; I < N; ++I) Samples.append(T.HistoryItem(I));
+  return Samples;
+}
+
+QAccessibleInterface* ChartAccessibleFactory(const QString& ClassName,
+                                             QObject* Object) {
+  if (ClassName != QLatin1String("TResponseChart") || !Object->isWidgetType())
+    return nullptr;
+  return new TChartAccessible(static_cast<QWidget*>(Object));
+}
+
+}  // namespace
+
+TResponseChart::TResponseChart(QWidget* Parent) : QWidget(Parent) {
+  static const bool Installed = [] {
+    QAccessible::installFactory(ChartAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(Installed);
+  setAccessibleName(QStringLiteral("Verlauf der Antwortzeit"));
+  UpdateDescription();
+}
+
+void TResponseChart::Refresh() {
+  update();
+  UpdateDescription();
+}
+
+void TResponseChart::UpdateDescription() {
+  TChartStats Stats;
+  if (FTarget && FSession) {
+    Stats = ChartStatsOf(SamplesOf(*FTarget),
+                         FSession->Clock().Now() - ChartRangeDays(FRange));
+  }
+  const QString Text = ChartDescriptionText(FTarget, FRange, Stats);
+  // Only a change is announced to a screen reader.
+  if (Text != accessibleDescription()) setAccessibleDescription(Text);
+}
 
 void TResponseChart::Attach(const TMonitorSession* Session, const TSkin* Look) {
   FSession = Session;
   FLook = Look;
-  update();
+  Refresh();
 }
 
 void TResponseChart::ShowTarget(const TTarget* T) {
   FTarget = T;
-  update();
+  Refresh();
 }
 
 void TResponseChart::SetRange(int RangeIndex) {
   FRange = RangeIndex;
-  update();
+  Refresh();
 }
 
 TChartInput TResponseChart::Input() const {
@@ -349,11 +441,7 @@ TChartInput TResponseChart::Input() const {
   In.Width = width();
   In.Height = height();
   In.HasTarget = FTarget != nullptr;
-  if (FTarget) {
-    const int32_t N = FTarget->HistoryCount();
-    In.Samples.reserve(N);
-    for (int32_t I = 0; I < N; ++I) In.Samples.append(FTarget->HistoryItem(I));
-  }
+  if (FTarget) In.Samples = SamplesOf(*FTarget);
   In.RangeIndex = FRange;
   if (FSession) {
     In.NowTime = FSession->Clock().Now();

@@ -4,6 +4,7 @@
 // the widget that shows the selected target of a session.
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include "AppTheme.h"
@@ -30,6 +31,13 @@ TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0);
 QString ChartSummaryText(const TChartStats& Stats, int WarnMs);
 // "Verlauf der Antwortzeit – Name  (Adresse, Prüfung)" above the chart.
 QString ChartTitleText(const TTarget* T);
+// The captions of the range choices, "5 Minuten" … "24 Stunden".
+QStringList ChartRangeTexts();
+// What the chart shows, for a screen reader: "Router (192.168.1.1, ICMP),
+// letzte 15 Minuten: Mittel 1,2 ms, Verlust 0,0 % (900 Prüfungen, 0 ohne
+// Antwort)"; without a target the hint that one is to be chosen.
+QString ChartDescriptionText(const TTarget* T, int RangeIndex,
+                             const TChartStats& Stats);
 
 // Everything one paint of the chart reads; the box starts at (0, 0).
 struct TChartInput {
@@ -50,7 +58,7 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In);
 class TResponseChart : public QWidget {
   Q_OBJECT
  public:
-  explicit TResponseChart(QWidget* Parent = nullptr) : QWidget(Parent) {}
+  explicit TResponseChart(QWidget* Parent = nullptr);
 
   // The session whose settings and clock the chart follows, and the skin it
   // is drawn in; both outlive the widget.
@@ -63,6 +71,9 @@ class TResponseChart : public QWidget {
   int Range() const { return FRange; }
   // What the next paint draws.
   TChartInput Input() const;
+  // Repaints and brings the accessible description up to date with the
+  // samples.
+  void Refresh();
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -72,4 +83,6 @@ class TResponseChart : public QWidget {
   const TSkin* FLook = nullptr;
   const TTarget* FTarget = nullptr;
   int FRange = 1;
+
+  void UpdateDescription();
 };

@@ -2,11 +2,13 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include "AboutDialog.h"
 #include "MonitorSession.h"
 #include "TargetsModel.h"
 
@@ -14,30 +16,17 @@ namespace {
 
 constexpr uint32_t NoRunGrey = 0xFF8A8A8A;
 
-// A filled dot with a dark rim, so that it shows on light and dark panels.
-QIcon PaintDot(uint32_t Argb) {
+QIcon PaintBadgedMark(uint32_t Argb) {
   QIcon Icon;
-  for (const int Size : {16, 22, 24, 32, 48, 64}) {
-    QPixmap Pixmap(Size, Size);
-    Pixmap.fill(Qt::transparent);
-    QPainter Painter(&Pixmap);
-    Painter.setRenderHint(QPainter::Antialiasing, true);
-    const double Rim = std::max(1.0, Size / 16.0);
-    Painter.setPen(QPen(QColor(0, 0, 0, 160), Rim));
-    Painter.setBrush(QColor::fromRgba(Argb));
-    const double Inset = Rim / 2 + Size / 16.0;
-    Painter.drawEllipse(
-        QRectF(Inset, Inset, Size - 2 * Inset, Size - 2 * Inset));
-    Painter.end();
-    Icon.addPixmap(Pixmap);
-  }
+  for (const int Size : {16, 22, 24, 32, 48, 64})
+    Icon.addPixmap(QPixmap::fromImage(TrayIconImage(Argb, Size)));
   return Icon;
 }
 
-QIcon DotIcon(uint32_t Argb) {
+QIcon BadgedIcon(uint32_t Argb) {
   static QHash<uint32_t, QIcon> Icons;  // a handful of colours, each once
   auto It = Icons.find(Argb);
-  if (It == Icons.end()) It = Icons.insert(Argb, PaintDot(Argb));
+  if (It == Icons.end()) It = Icons.insert(Argb, PaintBadgedMark(Argb));
   return *It;
 }
 
@@ -47,6 +36,27 @@ QString Counted(int Count, const char* One, const char* Many) {
 }
 
 }  // namespace
+
+QImage TrayIconImage(uint32_t Argb, int Size) {
+  QImage Image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::transparent);
+  QPainter Painter(&Image);
+  DrawLogoMark(Painter, QRectF(0, 0, Size, Size));
+  // The badge sits over the lower right corner, large enough to read at
+  // 16 pixels; the left of the pulse line keeps the mark recognisable. A
+  // dark rim keeps it apart from the green of the mark and from light and
+  // dark panels alike.
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  const double Diameter = Size * BadgeShare;
+  const double Rim = std::max(1.0, Size / 16.0);
+  Painter.setPen(QPen(QColor(0x10, 0x10, 0x10, 230), Rim));
+  Painter.setBrush(QColor::fromRgba(Argb));
+  const double Inset = Rim / 2;
+  Painter.drawEllipse(QRectF(Size - Diameter + Inset, Size - Diameter + Inset,
+                             Diameter - 2 * Inset, Diameter - 2 * Inset));
+  Painter.end();
+  return Image;
+}
 
 uint32_t TrayColor(const TTargetList& Targets, bool Running,
                    const TSkinColors& Colors) {
@@ -142,7 +152,7 @@ void TTrayIcon::Refresh() {
     FToolTip = Tip;
     return;
   }
-  if (Created || Color != FColor) FIcon->setIcon(DotIcon(Color));
+  if (Created || Color != FColor) FIcon->setIcon(BadgedIcon(Color));
   if (Created || Tip != FToolTip) FIcon->setToolTip(Tip);
   FColor = Color;
   FToolTip = Tip;

@@ -1,7 +1,8 @@
 #pragma once
-// The program's icon in the tray of the desktop: its colour is the worst
-// state of the targets (outage red, slow or loss amber, all reachable green,
-// no run grey: the dots of the table), its tooltip the counts, its menu
+// The program's icon in the tray of the desktop: the logo mark with a badge
+// whose colour is the worst state of the targets (outage red, slow or loss
+// amber, all reachable green, no run grey: the dots of the table), its
+// tooltip the counts, its menu
 // "Fenster anzeigen", "Überwachung starten/stoppen" and "Beenden". Without a
 // tray nothing is shown; a tray that appears later is used from then on.
 
@@ -14,6 +15,7 @@
 #include "AppTheme.h"
 
 class QAction;
+class QImage;
 class QMenu;
 class QSystemTrayIcon;
 class TMonitorSession;
@@ -23,6 +25,11 @@ class TTargetList;
 // run and when nothing has answered yet.
 uint32_t TrayColor(const TTargetList& Targets, bool Running,
                    const TSkinColors& Colors);
+// The tray picture of Size pixels: the logo mark, and a badge of the state
+// colour Argb over its lower right corner (BadgeShare of the width).
+constexpr double BadgeShare = 0.56;
+QImage TrayIconImage(uint32_t Argb, int Size);
+
 // "KP-Zentrovia – 1 Ausfall, 10 erreichbar"; outside a run "KP-Zentrovia –
 // Überwachung gestoppt"; a second line while the own connection is lost.
 QString TrayToolTip(const TMonitorSession& Session);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -117,8 +118,13 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(File, QStringLiteral("&Protokollordner öffnen"),
               &TfrmMain::btnOpenLogDirClick, None);
   AddMenuItem(File, QStringLiteral("-"), nullptr, None);
-  AddMenuItem(File, QStringLiteral("&Beenden"), &TfrmMain::MenuExitClick,
-              QKeySequence(Qt::ALT | Qt::Key_F4));
+  // Alt+F4 is what the menu shows; most window managers take it for
+  // closing the window, so Ctrl+Q, the Linux habit, ends the program too.
+  QAction* Quit =
+      AddMenuItem(File, QStringLiteral("&Beenden"), &TfrmMain::MenuExitClick,
+                  QKeySequence(Qt::ALT | Qt::Key_F4));
+  Quit->setShortcuts(
+      {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
   QMenu* Monitor = FMenuBar->addMenu(QStringLiteral("&Überwachung"));
   FMiStart = AddMenuItem(Monitor, QStringLiteral("Überwachung starten"),
@@ -188,6 +194,34 @@ void TfrmMain::BuildMenus() {
   UpdateSkinMarks();
 }
 
+void TfrmMain::CreateKeys() {
+  // Tab leaves a table (arrows move inside it); these switch the pages from
+  // wherever the focus is, as in other tabbed windows.
+  const auto OnKeys = [this](std::initializer_list<QKeySequence> Keys,
+                             int Step) {
+    for (const QKeySequence& Key : Keys)
+      connect(new QShortcut(Key, this), &QShortcut::activated, this,
+              [this, Step] { TurnPage(Step); });
+  };
+  OnKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+         +1);
+  OnKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+         -1);
+  // Entf removes the selected target with the usual question, but only in
+  // the table: in an edit it deletes a character.
+  auto* Remove = new QShortcut(QKeySequence(Qt::Key_Delete), ui->sgTargets,
+                               nullptr, nullptr, Qt::WidgetShortcut);
+  connect(Remove, &QShortcut::activated, this, &TfrmMain::btnRemoveClick);
+}
+
+void TfrmMain::TurnPage(int Step) {
+  const int Count = ui->tcMain->count();
+  ui->tcMain->setCurrentIndex((ui->tcMain->currentIndex() + Step + Count) %
+                              Count);
+}
+
 void TfrmMain::CreateLogo() {
   const QPixmap Picture(QStringLiteral(":/ZIRIDIVAZID"));
   if (Picture.isNull()) return;
@@ -204,6 +238,7 @@ void TfrmMain::CreateLogo() {
   Logo->setCursor(Qt::PointingHandCursor);
   Logo->setToolTip(MakerDefault(QStringLiteral("Name")) +
                    QStringLiteral(" – ") + MakerDefault(QStringLiteral("Web")));
+  Logo->setAccessibleName(Logo->toolTip());
   Logo->raise();
   Logo->show();
   FLogo = Logo;

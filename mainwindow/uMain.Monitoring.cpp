@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "EventsModel.h"
+#include "ResponseChart.h"
 #include "TargetsModel.h"
 #include "TrayIcon.h"
 #include "uMain.h"
@@ -69,7 +70,7 @@ void TfrmMain::FollowChanges(const TTargetChanges& Changes) {
   }
   const TTarget* Shown = SelectedTarget();
   if (Shown && (Changes.All || Changes.Ids.contains(Shown->Id)))
-    ui->pbChart->update();
+    ui->pbChart->Refresh();
   if (Changes.All || Changes.StatesChanged) UpdateCounts();
 }
 
@@ -89,7 +90,7 @@ void TfrmMain::tmrUpdateTimer() {
   Grid->viewport()->update(Grid->columnViewportPosition(tcStateSince), 0,
                            Grid->columnWidth(tcStateSince),
                            Grid->viewport()->height());
-  if (SelectedTarget()) ui->pbChart->update();
+  if (SelectedTarget()) ui->pbChart->Refresh();
   UpdateCounts();
 }
 

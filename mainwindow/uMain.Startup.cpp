@@ -17,10 +17,14 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 #include "AppPaths.h"
 #include "DemoSource.h"
 #include "DesktopNotifications.h"
 #include "EventsModel.h"
+#include "ResponseChart.h"
 #include "TargetsModel.h"
 #include "TrayIcon.h"
 #include "uMain.h"
@@ -37,13 +41,47 @@ constexpr int KeyEnter = 13;
 
 // --- The start plan ----------------------------------------------------------
 
+namespace {
+
+// The word of a switch argument ("-demo", "/demo", "--demo"), or an empty
+// text when the argument is no switch.
+QString SwitchWord(const QString& Arg) {
+  if (Arg.startsWith(QLatin1String("--"))) return Arg.mid(2);
+  if (Arg.size() < 2) return {};
+  if (Arg[0] != QLatin1Char('-') && Arg[0] != QLatin1Char('/')) return {};
+  return Arg.mid(1);
+}
+
+const char* const KnownSwitches[] = {"demo", "hell", "protokoll",
+                                     "einstellungen"};
+
+}  // namespace
+
 bool HasSwitch(const QStringList& Args, const QString& Word) {
   for (const QString& Arg : Args) {
-    if (Arg.size() < 2) continue;
-    if (Arg[0] != QLatin1Char('-') && Arg[0] != QLatin1Char('/')) continue;
-    if (Arg.mid(1).compare(Word, Qt::CaseInsensitive) == 0) return true;
+    const QString Found = SwitchWord(Arg);
+    if (!Found.isEmpty() && Found.compare(Word, Qt::CaseInsensitive) == 0)
+      return true;
   }
   return false;
+}
+
+QString UnknownSwitchText(const QStringList& Args) {
+  for (const QString& Arg : Args) {
+    const QString Word = SwitchWord(Arg);
+    const bool Known = std::any_of(
+        std::begin(KnownSwitches), std::end(KnownSwitches),
+        [&Word](const char* Switch) {
+          return Word.compare(QLatin1String(Switch), Qt::CaseInsensitive) == 0;
+        });
+    if (Known) continue;
+    return QStringLiteral(
+               "kp-zentrovia: unbekannter Schalter \"%1\" – bekannt sind "
+               "--demo, --hell, --protokoll, --einstellungen, --help und "
+               "--version.")
+        .arg(Arg);
+  }
+  return {};
 }
 
 TStartPlan PlanStart(const QStringList& Args) {
@@ -250,6 +288,7 @@ void TfrmMain::FormCreate() {
   CreateAlertChannels();
 
   BuildMenus();
+  CreateKeys();
   resize(1180, 760);
   CentreOnScreen(this);
   CreateLogo();
@@ -264,10 +303,7 @@ void TfrmMain::FormCreate() {
   for (const char* Text : CheckKindTexts)
     ui->cbMethod->addItem(QString::fromUtf8(Text));
   ui->cbMethod->setCurrentIndex(0);
-  ui->cbRange->addItems(
-      {QStringLiteral("5 Minuten"), QStringLiteral("15 Minuten"),
-       QStringLiteral("1 Stunde"), QStringLiteral("6 Stunden"),
-       QStringLiteral("24 Stunden")});
+  ui->cbRange->addItems(ChartRangeTexts());
   ui->cbRange->setCurrentIndex(1);
   cbMethodChange();
 

@@ -66,7 +66,7 @@ void TfrmMain::UpdateStatusLine() {
     Line = QStringLiteral(
                "Überwachung läuft seit %1  ·  %2 Ziele: %3 erreichbar, "
                "%4 Warnung, %5 Ausfall, %6 pausiert")
-               .arg(FormatDuration(S.Clock().Now() - S.StartTime()))
+               .arg(FormatDuration(S.RunDuration()))
                .arg(Total)
                .arg(Counts.Up)
                .arg(Counts.Warning)
@@ -101,7 +101,8 @@ void TfrmMain::UpdateButtons() {
 void TfrmMain::ShowSettingsSummary() {
   ui->lblInfo->setText(FSession->Settings().Summary());
   // A style sheet of the label's own wins over the skin's style for labels.
-  ui->lblInfo->setStyleSheet(QStringLiteral("color: %1;").arg(
-      ToQColor(FSkin.Colors().MutedText).name()));
+  ui->lblInfo->setStyleSheet(
+      QStringLiteral("color: %1;")
+          .arg(ToQColor(FSkin.Colors().MutedText).name()));
   FEventsDirty = true;  // the log page's info line names the log file
 }

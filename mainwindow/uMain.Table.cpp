@@ -34,6 +34,8 @@ void SetupGridView(QTableView* View) {
   View->setEditTriggers(QAbstractItemView::NoEditTriggers);
   View->setShowGrid(true);
   View->setWordWrap(false);
+  // Tab leaves the table for the next control; the arrow keys move inside.
+  View->setTabKeyNavigation(false);
   View->setItemDelegate(new TTableDelegate(View));
 }
 

@@ -54,8 +54,14 @@ struct TStartPlan {
   bool Welcome = true;
 };
 
-// A switch is one argument made of "-" or "/" and the word, any letter case.
+// A switch is one argument made of "-", "--" or "/" and the word, any
+// letter case.
 bool HasSwitch(const QStringList& Args, const QString& Word);
+// The one German line that names the first argument which is no known
+// switch of the window (demo, hell, protokoll, einstellungen) and lists the
+// known ones; empty when every argument is known. --help and --version are
+// answered before the window's switches are read.
+QString UnknownSwitchText(const QStringList& Args);
 TStartPlan PlanStart(const QStringList& Args);
 // The session a plan starts on, loaded: the demo's, or the user's INI file
 // and outage log.
@@ -189,10 +195,13 @@ class TfrmMain : public QMainWindow {
   void ShowSettingsSummary();
 
   // === CSV import and export (uMain.Exchange.cpp) =========================
-  // The rows as shown (sorted, filtered) under the plain column captions.
+  // The rows as shown (sorted, filtered) under the plain column captions;
+  // with RowTargets (the target of each shown row) the link-quality
+  // columns after them.
   void ExportTable(const QAbstractItemModel& Shown,
                    const QAbstractItemModel& Captions,
-                   const QString& SuggestedName);
+                   const QString& SuggestedName,
+                   const QList<const TTarget*>& RowTargets = {});
   void btnExportTargetsClick();
   void btnExportLogClick();
   void ExportTargetList();
@@ -203,6 +212,9 @@ class TfrmMain : public QMainWindow {
   QAction* AddMenuItem(QMenu* Parent, const QString& Caption,
                        void (TfrmMain::*Handler)(), const QKeySequence& Key);
   void BuildMenus();
+  // Page switching from the keyboard and Entf in the targets table.
+  void CreateKeys();
+  void TurnPage(int Step);
   void CreateLogo();
   // The window cannot become so narrow that the logo covers the input row.
   void KeepInputRowClearOfLogo();

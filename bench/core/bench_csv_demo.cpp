@@ -82,10 +82,15 @@ BENCHMARK(BM_DemoStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 class THourlyClock final : public TClock {
  public:
   TDateTime Now() const override { return FNow; }
-  void AdvanceHour() { FNow += 1.0 / 24.0; }
+  int64_t MonotonicNs() const override { return FMonotonicNs; }
+  void AdvanceHour() {
+    FNow += 1.0 / 24.0;
+    FMonotonicNs += 3600'000'000'000;
+  }
 
  private:
   TDateTime FNow = SystemClock().Now();
+  int64_t FMonotonicNs = SystemClock().MonotonicNs();
 };
 
 void BM_DemoTickCatchUpOneHour(benchmark::State& State) {

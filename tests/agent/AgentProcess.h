@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <grp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -73,11 +75,18 @@ inline bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
 
 class TAgentProcess {
  public:
-  // Folder: the configuration folder (XDG_CONFIG_HOME) the agent gets.
-  explicit TAgentProcess(const QString& Folder) : FFolder(Folder) {
+  // Folder: the configuration folder (XDG_CONFIG_HOME) the agent gets;
+  // Extra: more variables of its environment.
+  explicit TAgentProcess(const QString& Folder,
+                         const QProcessEnvironment& Extra = {})
+      : FFolder(Folder) {
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(Extra);
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder);
     Env.insert(QStringLiteral("XDG_STATE_HOME"), Folder + "/state");
+    // Never the service manager of whoever runs the tests.
+    for (const char* Name : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"})
+      Env.remove(QString::fromLatin1(Name));
     FProcess.setProcessEnvironment(Env);
     // Into files: they fill without an event loop in the test.
     FProcess.setStandardOutputFile(FOutput.filePath("stdout"));
@@ -90,14 +99,20 @@ class TAgentProcess {
     }
   }
 
+  void SetEnv(const QString& Name, const QString& Value) {
+    QProcessEnvironment Env = FProcess.processEnvironment();
+    Env.insert(Name, Value);
+    FProcess.setProcessEnvironment(Env);
+  }
+
   // Starts the agent; with Listening, waits for its start line and reads
   // the port from it.
   bool Start(const QStringList& Args, bool Listening = true) {
     FProcess.start(QStringLiteral(ZENTROVIA_AGENT_BIN), Args);
     if (!FProcess.waitForStarted(5000)) return false;
     if (!Listening) return true;
-    static const QRegularExpression Line(QStringLiteral(
-        "Messwerte unter http://127\\.0\\.0\\.1:(\\d+)/metrics"));
+    static const QRegularExpression Line(
+        QStringLiteral("Messwerte unter http://\\S+:(\\d+)/metrics"));
     return WaitFor(
                [&] {
                  const auto M = Line.match(Stderr());
@@ -111,6 +126,16 @@ class TAgentProcess {
   // The port from the INI file's folder: "--listen 127.0.0.1:0".
   static QStringList Args(const QString& Ini) {
     return {"--config", Ini, "--listen", "127.0.0.1:0"};
+  }
+
+  // Starts the agent as an ordinary user: no capability, no groups (the
+  // test must run as root).
+  void RunAsUser(uid_t Uid, gid_t Gid) {
+    FProcess.setChildProcessModifier([Uid, Gid] {
+      if (setgroups(0, nullptr) != 0 || setresgid(Gid, Gid, Gid) != 0 ||
+          setresuid(Uid, Uid, Uid) != 0)
+        _exit(126);
+    });
   }
 
   void Signal(int Number) { ::kill(pid_t(FProcess.processId()), Number); }
@@ -147,6 +172,14 @@ inline bool WriteText(const QString& Path, const QByteArray& Text) {
   QFile File(Path);
   return File.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
          File.write(Text) == Text.size();
+}
+
+// The value of one sample in a scrape, empty when it is not there.
+inline QString SampleValue(const QByteArray& Scrape, const QString& Series) {
+  for (const QByteArray& Line : Scrape.split('\n'))
+    if (Line.startsWith(Series.toUtf8() + ' '))
+      return QString::fromUtf8(Line.mid(Series.toUtf8().size() + 1));
+  return {};
 }
 
 inline QByteArray ReadBytes(const QString& Path) {

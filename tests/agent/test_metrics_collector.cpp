@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "MetricsCollector.h"
@@ -109,6 +110,27 @@ TEST(MetricsCollector, StatesCountersAndTimesFollowTheResults) {
   EXPECT_EQ(M["zentrovia_results_applied_total"], "24");
 }
 
+TEST(MetricsCollector, LinkQualityPerTarget) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(10);
+  const TScrape First = F.Scrape();
+  // One answer gives neither jitter nor spread yet; B never answered.
+  EXPECT_FALSE(First.Has("zentrovia_rtt_jitter_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_rtt_stddev_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_mos{" + B + "}"));
+  F.Batch(26);
+  const TScrape M = F.Scrape();
+  EXPECT_EQ(M["zentrovia_rtt_jitter_seconds{" + A + "}"], "0.001");
+  EXPECT_NEAR(std::stod(M["zentrovia_rtt_stddev_seconds{" + A + "}"]),
+              std::sqrt(128.0) / 1000, 1e-12);
+  // Effective latency 18 + 2 × 1 + 10 ms: R 92.45.
+  EXPECT_NEAR(std::stod(M["zentrovia_mos{" + A + "}"]), 4.3943, 1e-4);
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + A + "}"], "0");
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + B + "}"], "2");
+  EXPECT_FALSE(M.Has("zentrovia_rtt_jitter_seconds{" + B + "}"));
+}
+
 TEST(MetricsCollector, TheHistogramCountsAnswersIntoCumulativeBuckets) {
   TFixture F;
   F.S->StartMonitoring();
@@ -177,6 +199,74 @@ TEST(MetricsCollector, AwkwardNamesStayInsideTheirLabelAndTwinsAreNumbered) {
       << "stopped: no verdict";
 }
 
+// Every series name with its label set once in a whole scrape, as an
+// OpenMetrics parser demands: the series that appear more than once.
+std::vector<std::string> RepeatedSeries(const std::string& Text) {
+  std::map<std::string, int> Seen;
+  std::vector<std::string> Repeated;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    const size_t End = std::min(Text.find('\n', Start), Text.size());
+    const std::string Line = Text.substr(Start, End - Start);
+    Start = End + 1;
+    if (Line.empty() || Line[0] == '#') continue;
+    const std::string Series = Line.substr(0, Line.rfind(' '));
+    if (++Seen[Series] == 2) Repeated.push_back(Series);
+  }
+  return Repeated;
+}
+
+TEST(MetricsCollector, NumberedTwinsNeverMeetATargetOfThatName) {
+  const struct {
+    const char* What;
+    QStringList Names;  // all on 127.0.0.1, ICMP
+    QStringList Expected;
+  } Cases[] = {
+      {"a twin and the name its number would give",
+       {"X", "X", "X (2)"},
+       {"X", "X (3)", "X (2)"}},
+      {"the numbered name first", {"X (2)", "X", "X"}, {"X (2)", "X", "X (3)"}},
+      {"three twins and two numbered names",
+       {"X", "X (3)", "X", "X", "X (2)"},
+       {"X", "X (3)", "X (4)", "X (5)", "X (2)"}},
+      {"twins of a numbered name",
+       {"X (2)", "X (2)", "X (2) (2)"},
+       {"X (2)", "X (2) (3)", "X (2) (2)"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTestSession S;
+    QString Ini =
+        QStringLiteral("[Ziele]\r\nAnzahl=%1\r\n").arg(C.Names.size());
+    for (int I = 0; I < C.Names.size(); ++I)
+      Ini += QStringLiteral(
+                 "[Ziel.%1]\r\nAdresse=127.0.0.1\r\n"
+                 "Bezeichnung=%2\r\n")
+                 .arg(I + 1)
+                 .arg(C.Names[I]);
+    S.WriteIni(Ini);
+    S.Open();
+    S->StartMonitoring();
+    QList<TProbeResult> Batch;
+    for (const auto& T : S->Targets().Items())
+      Batch.append(S.Result(*T, true, 1));
+    S->ApplyResults(Batch);
+    TMetricsCollector Collector(*S, 0);
+    for (const TExpositionFormat Format :
+         {TExpositionFormat::efText, TExpositionFormat::efOpenMetrics}) {
+      const std::string Text = Collector.Render(Format);
+      EXPECT_EQ(RepeatedSeries(Text), std::vector<std::string>{});
+      std::vector<std::string> Labelled;
+      for (const QString& Name : C.Expected)
+        if (Text.find("zentrovia_target_up{name=\"" + Name.toStdString() +
+                      "\",address=\"127.0.0.1\",check=\"icmp\"} 1") ==
+            std::string::npos)
+          Labelled.push_back(Name.toStdString());
+      EXPECT_EQ(Labelled, std::vector<std::string>{}) << "not labelled";
+    }
+  }
+}
+
 // An IPv6 literal is labelled in its one canonical form, whatever the INI
 // file spells, so that queries need not know how it was typed.
 TEST(MetricsCollector, AnIPv6AddressIsLabelledInItsCanonicalForm) {
@@ -208,6 +298,26 @@ TEST(MetricsCollector, OpenMetricsEndsAndKeepsTheSampleNames) {
             M.Comments.end());
   EXPECT_TRUE(
       M.Has("zentrovia_update_cycle_duration_seconds_bucket{le=\"1.0\"}"));
+}
+
+// Events that cannot be written beyond the outage log's cap of waiting
+// lines are counted.
+TEST(MetricsCollector, LogLinesDroppedAtTheCapAreCounted) {
+  TFixture F;
+  TMonSettings Settings = F.S->Settings();
+  Settings.LogDir = F.S.IniPath() + "/Protokoll";  // below a file
+  F.S->SetSettings(Settings);
+  TMonEvent Event;
+  Event.Time = F.S.Clock.Now();
+  const QList<TMonEvent> Events(TOutageLog::MaxPendingLines + 25, Event);
+  F.S->RecordEvents(Events);
+  const TScrape After = F.Scrape();
+  EXPECT_EQ(After["zentrovia_log_pending_lines{log=\"ausfallprotokoll\"}"],
+            "10000");
+  EXPECT_EQ(
+      After["zentrovia_log_dropped_lines_total{log=\"ausfallprotokoll\"}"],
+      "25");
+  EXPECT_EQ(After["zentrovia_log_dropped_lines_total{log=\"rohdaten\"}"], "0");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "FileChecks.h"
 #include "FileSizeLimit.h"
@@ -43,7 +44,17 @@ TEST(SystemErrorText, GermanReasonsForTheCommonFailures) {
   };
   for (const auto& C : Cases)
     EXPECT_EQ(SystemErrorText(C.Errno), QString::fromUtf8(C.Text)) << C.Errno;
-  EXPECT_TRUE(SystemErrorText(EXDEV).startsWith("Systemfehler 18 ("));
+  EXPECT_EQ(SystemErrorText(EXDEV), "Systemfehler 18 (EXDEV)");
+}
+
+// Whatever the code, the reason stands in a German message: the system's
+// own English text never shows.
+TEST(SystemErrorText, NeverTheSystemsEnglishText) {
+  for (int Errno = 1; Errno < 134; ++Errno) {
+    const QString Text = SystemErrorText(Errno);
+    EXPECT_FALSE(Text.contains(QString::fromLocal8Bit(std::strerror(Errno))))
+        << qPrintable(Text);
+  }
 }
 
 // Both exports write the same way; a new file and an existing one.

@@ -38,6 +38,72 @@ TEST(InstanceLock, SecondHolderIsRefusedWithTheFirstNamed) {
   EXPECT_TRUE(Text.contains(Ini)) << Text.toStdString();
 }
 
+// Every other name of the INI file meets the lock of the file itself, in
+// both orders.
+TEST(InstanceLock, AnotherSpellingOfTheSameFileIsRefused) {
+  const struct {
+    const char* What;
+    bool FileExists;
+    // Makes the other name in Dir (which holds "real/Zentrovia.ini").
+    QString (*Spell)(const QDir& Dir);
+  } Cases[] = {
+      {"a symbolic link to the file", true,
+       [](const QDir& Dir) {
+         QFile::link(Dir.filePath("real/Zentrovia.ini"),
+                     Dir.filePath("link.ini"));
+         return Dir.filePath("link.ini");
+       }},
+      {"a chain of two links", true,
+       [](const QDir& Dir) {
+         QFile::link(Dir.filePath("real/Zentrovia.ini"),
+                     Dir.filePath("first.ini"));
+         QFile::link(Dir.filePath("first.ini"), Dir.filePath("second.ini"));
+         return Dir.filePath("second.ini");
+       }},
+      {"a link to the folder", true,
+       [](const QDir& Dir) {
+         QFile::link(Dir.filePath("real"), Dir.filePath("folder"));
+         return Dir.filePath("folder/Zentrovia.ini");
+       }},
+      {"dot-dot through another folder", true,
+       [](const QDir& Dir) {
+         Dir.mkpath("a");
+         return Dir.path() + "/./a/../real/Zentrovia.ini";
+       }},
+      {"doubled slashes", true,
+       [](const QDir& Dir) { return Dir.path() + "//real//Zentrovia.ini"; }},
+      {"a link to a file not written yet", false,
+       [](const QDir& Dir) {
+         QFile::link(Dir.filePath("real/Zentrovia.ini"),
+                     Dir.filePath("link.ini"));
+         return Dir.filePath("link.ini");
+       }},
+  };
+  for (const auto& C : Cases)
+    for (const bool RealFirst : {true, false}) {
+      SCOPED_TRACE(std::string(C.What) + (RealFirst ? ", real first" : ""));
+      QTemporaryDir Temp;
+      const QDir Dir(Temp.path());
+      ASSERT_TRUE(Dir.mkpath("real"));
+      const QString Real = Dir.filePath("real/Zentrovia.ini");
+      if (C.FileExists) {
+        QFile File(Real);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+      }
+      const QString Other = C.Spell(Dir);
+      TInstanceLock First(RealFirst ? Real : Other);
+      ASSERT_TRUE(First.TryLock());
+      TInstanceLock Second(RealFirst ? Other : Real);
+      EXPECT_FALSE(Second.TryLock());
+      EXPECT_TRUE(Second.RefusalText().contains("läuft bereits"))
+          << Second.RefusalText().toStdString();
+      // Beside the file itself, nowhere else.
+      EXPECT_TRUE(QFile::exists(Real + ".lock"));
+      EXPECT_EQ(Dir.entryList({"*.lock"}, QDir::Files | QDir::Hidden),
+                QStringList());
+    }
+}
+
 TEST(InstanceLock, ALockOfADeadProgramIsTakenOver) {
   QTemporaryDir Dir;
   const QString Ini = Dir.filePath("Zentrovia.ini");

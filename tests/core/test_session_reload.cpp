@@ -1,8 +1,15 @@
 // Reading the INI file again while the session runs (the agent's SIGHUP),
 // the hook that hands every applied result to a follower, and saving only
 // what changed.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +99,7 @@ TEST(SessionReload, KeepsUnchangedTargetsWithTheirHistoryAndFollowsTheFile) {
       << New[0].Details.toStdString();
   EXPECT_EQ(New[1].Kind, ekAdded);
   EXPECT_EQ(New[1].Target, "Neu");
-  EXPECT_TRUE(Outcome.Text.contains("1 Ziele hinzugefügt, 1 entfernt"))
+  EXPECT_TRUE(Outcome.Text.contains("1 Ziel hinzugefügt, 1 entfernt"))
       << Outcome.Text.toStdString();
 
   // A result of the removed target still under way is dropped; the kept
@@ -238,6 +245,152 @@ TEST(SessionReload, AFileThatCannotBeReadChangesNothing) {
     EXPECT_EQ(S->Targets().Count(), 3);
     EXPECT_EQ(S->Events().size(), Events);
   }
+}
+
+// What an editor leaves while it truncates and then writes, and files that
+// are no INI file: read, but refused; the list in use, its settings and its
+// orders stay, and no event is written.
+TEST(SessionReload, AFileCutShortOrNoIniFileIsRefused) {
+  const QString Full = Ini("[Ueberwachung]\r\nIntervallSek=7\r\n",
+                           {"Adresse=127.0.0.1\r\nBezeichnung=A",
+                            "Adresse=127.0.0.2\r\nBezeichnung=B",
+                            "Adresse=127.0.0.8\r\nBezeichnung=Neu"});
+  const QByteArray Utf8 = Full.toUtf8();
+  QByteArray Garbage(4096, 0);
+  for (int I = 0; I < Garbage.size(); ++I)
+    Garbage[I] = char((I * 7919 + 13) % 256);
+  const struct {
+    const char* What;
+    QByteArray Bytes;
+    TReloadDefect Defect;
+    const char* Says;
+  } Cases[] = {
+      {"empty", "", rdNoTargetSection, "keinen Abschnitt [Ziele]"},
+      {"cut before the targets", Utf8.left(Utf8.indexOf("[Ziele]")),
+       rdNoTargetSection, "keinen Abschnitt [Ziele]"},
+      {"cut after the first target", Utf8.left(Utf8.indexOf("[Ziel.2]")),
+       rdMissingTargetSections,
+       "unvollständig: [Ziele] Anzahl=3, Ziele mit Adresse in [Ziel.1] bis "
+       "[Ziel.3]: 1."},
+      {"cut inside the last target's address key",
+       Utf8.left(Utf8.lastIndexOf("Adresse=") + 4), rdMissingTargetSections,
+       "[Ziel.3]: 2."},
+      {"a count beyond the sections",
+       QByteArray(Utf8).replace("Anzahl=3", "Anzahl=2147483647"),
+       rdMissingTargetSections, "Anzahl=2147483647"},
+      {"no target while targets are monitored",
+       "[Ueberwachung]\r\nIntervallSek=7\r\n[Ziele]\r\nAnzahl=0\r\n",
+       rdNoTargets, "nennt keine Ziele"},
+      {"binary garbage", Garbage, rdNotText, "keine Textdatei"},
+      {"the whole file with a NUL in it",
+       QByteArray(Utf8).insert(Utf8.indexOf("[Ziel.2]"), '\0'), rdNotText,
+       "keine Textdatei"},
+      {"the file in UTF-16",
+       QByteArray(reinterpret_cast<const char*>(Full.utf16()), Full.size() * 2),
+       rdNotText, "keine Textdatei"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTestSession S;
+    OpenRunningThree(S);
+    QList<int32_t> Ids;
+    for (const auto& T : S->Targets().Items()) Ids.append(T->Id);
+    const int Events = S->Events().size();
+    const qsizetype Jobs = S.Sources.Jobs.size();
+    QFile File(S.IniPath());
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    File.write(C.Bytes);
+    File.close();
+
+    const auto Outcome = S->Reload();
+
+    EXPECT_FALSE(Outcome.Ok());
+    EXPECT_EQ(Outcome.Defect, C.Defect);
+    EXPECT_TRUE(Outcome.Text.contains(S.IniPath()));
+    EXPECT_TRUE(Outcome.Text.contains(QString::fromUtf8(C.Says)))
+        << Outcome.Text.toStdString();
+    QList<int32_t> After;
+    for (const auto& T : S->Targets().Items()) After.append(T->Id);
+    EXPECT_EQ(After, Ids);
+    EXPECT_EQ(S->Settings().IntervalSec, 1);
+    EXPECT_EQ(S->Events().size(), Events);
+    EXPECT_EQ(S.Sources.Jobs.size(), Jobs);
+    EXPECT_TRUE(S->Running());
+  }
+}
+
+// Without a run, a file without targets is what the administrator wants.
+TEST(SessionReload, AStoppedSessionTakesAFileWithoutTargets) {
+  TTestSession S;
+  S.WriteIni(Ini(Timing, {"Adresse=127.0.0.1"}));
+  S.Open();
+  S.WriteIni(Ini(Timing, {}));
+  const auto Outcome = S->Reload();
+  EXPECT_TRUE(Outcome.Ok()) << Outcome.Text.toStdString();
+  EXPECT_EQ(Outcome.Removed, 1);
+  EXPECT_TRUE(S->Targets().IsEmpty());
+}
+
+// Another program writing the file: its time stamp moves every
+// millisecond while it runs, for at most RunMs.
+class TBusyWriter {
+ public:
+  TBusyWriter(const QString& Path, int RunMs)
+      : FThread([this, Name = QFile::encodeName(Path), RunMs] {
+          QElapsedTimer Clock;
+          Clock.start();
+          for (long Step = 1; !FStop && Clock.elapsed() < RunMs; ++Step) {
+            const timespec Times[2] = {{0, UTIME_OMIT}, {1700000000 + Step, 0}};
+            utimensat(AT_FDCWD, Name.constData(), Times, 0);
+            QThread::msleep(1);
+          }
+        }) {}
+  ~TBusyWriter() {
+    FStop = true;
+    FThread.join();
+  }
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+// A file of some megabytes (a long comment), so that each reading lasts
+// many of the writer's steps.
+QString LargeIni(const QStringList& Targets) {
+  QString Text = Ini(Timing, Targets);
+  const QString Comment = "; " + QString(100, 'x') + "\r\n";
+  Text.reserve(Text.size() + 40000 * Comment.size());
+  for (int I = 0; I < 40000; ++I) Text += Comment;
+  return Text;
+}
+
+TEST(SessionReload, AFileThatChangesAtEveryReadingIsRefused) {
+  TTestSession S;
+  OpenRunningThree(S);
+  S.WriteIni(LargeIni({"Adresse=127.0.0.9"}));
+  TMonitorSession::TReloadOutcome Outcome;
+  {
+    const TBusyWriter Writer(S.IniPath(), 20000);
+    QThread::msleep(20);
+    Outcome = S->Reload();
+  }
+  EXPECT_FALSE(Outcome.Ok());
+  EXPECT_EQ(Outcome.Defect, rdStillChanging);
+  EXPECT_TRUE(Outcome.Text.contains("änderte sich bei jedem Lesen"))
+      << Outcome.Text.toStdString();
+  EXPECT_EQ(S->Targets().Count(), 3);
+}
+
+TEST(SessionReload, AFileThatHoldsStillAgainSoonIsReadAgainAndTaken) {
+  TTestSession S;
+  OpenRunningThree(S);
+  S.WriteIni(LargeIni({"Adresse=127.0.0.9"}));
+  const TBusyWriter Writer(S.IniPath(), 250);
+  QThread::msleep(20);
+  const auto Outcome = S->Reload();
+  EXPECT_TRUE(Outcome.Ok()) << Outcome.Text.toStdString();
+  EXPECT_EQ(Addresses(*S), QStringList{"127.0.0.9/127.0.0.9"});
 }
 
 TEST(SessionResultsApplied, HandsOverTheAppliedResultsOfABatchOnly) {

@@ -33,7 +33,7 @@ if [ "$mode" = inner-full ]; then
 fi
 
 case "$mode" in
-  full) need Xvfb dbus-run-session dunst dunstctl trayer ;;
+  full) need Xvfb dbus-run-session dbus-monitor dunst dunstctl trayer ;;
   noservice) need Xvfb dbus-run-session ;;
   nobus) need Xvfb ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTest>
 #include <QThread>
 
 #include <functional>
@@ -215,14 +218,15 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
   EXPECT_EQ(Tray.ToolTip(), "KP-Zentrovia – 1 Ausfall, 4 erreichbar");
   EXPECT_EQ(Tray.Icon()->toolTip(), Tray.ToolTip());
 
-  // What the tray shows on the screen is red.
+  // What the tray shows on the screen: the green logo mark, and the red
+  // badge over its lower right corner.
   QRect Where;
   ASSERT_TRUE(WaitFor([&] {
     Where = Tray.Icon()->geometry();
     return Where.width() > 4;
   })) << "the icon was not embedded";
   // Asked again each time: the tray may still move the icon into place.
-  QColor Centre;
+  int MarkPixels = 0, BadgePixels = 0;
   EXPECT_TRUE(WaitFor(
       [&] {
         Where = Tray.Icon()->geometry();
@@ -230,12 +234,21 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
                                 ->grabWindow(0, Where.x(), Where.y(),
                                              Where.width(), Where.height())
                                 .toImage();
-        Centre = Shot.pixelColor(Shot.width() / 2, Shot.height() / 2);
-        return Centre.red() > 180 && Centre.green() < 120 &&
-               Centre.blue() < 120;
+        MarkPixels = BadgePixels = 0;
+        for (int Y = 0; Y < Shot.height(); ++Y)
+          for (int X = 0; X < Shot.width(); ++X) {
+            const QColor C = Shot.pixelColor(X, Y);
+            const bool Lower = X > Shot.width() / 2 && Y > Shot.height() / 2;
+            MarkPixels += !Lower && C.green() > 120 &&
+                          C.green() > C.red() + 40 && C.green() > C.blue() + 40;
+            BadgePixels +=
+                Lower && C.red() > 180 && C.green() < 120 && C.blue() < 120;
+          }
+        return MarkPixels > 8 && BadgePixels > 8;
       },
       10000))
-      << qPrintable(Centre.name());
+      << MarkPixels << " pixels of the mark, " << BadgePixels
+      << " of the badge";
 
   QStringList Items;
   for (const QAction* A : Tray.Menu()->actions()) Items.append(A->text());
@@ -243,14 +256,22 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
                                 "Beenden"}));
 }
 
+// A shown window that closes into the tray, monitoring on.
+class TTrayWindow : public TDesktopWindow {
+ public:
+  TTrayWindow()
+      : TDesktopWindow(QStringLiteral("SchliessenInInfobereich=1\r\n")) {
+    Window->FTray->Refresh();
+    Session().StartMonitoring();
+    Window->show();
+  }
+};
+
 TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
   SKIP_UNLESS_DESKTOP("full");
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
-  TDesktopWindow W(QStringLiteral("SchliessenInInfobereich=1\r\n"));
+  TTrayWindow W;
   QSignalSpy Closed(W.Window.get(), &TfrmMain::Closed);
-  W->FTray->Refresh();
-  W.Session().StartMonitoring();
-  W.Window->show();
   ASSERT_TRUE(WaitFor([&] { return W.Window->isVisible(); }));
 
   EXPECT_FALSE(W.Window->close());
@@ -274,6 +295,66 @@ TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
   EXPECT_EQ(W.Session().Events().last().Kind, ekStop);
   EXPECT_TRUE(
       W.Session().Events().last().Details.startsWith("Programm beendet"));
+}
+
+// The window manager's close goes to the tray; Ctrl+Q and "Beenden" end the
+// program. The close event is the one the platform sends the window when
+// the window manager asks it to close.
+TEST(DesktopWithServer, WindowManagerCloseGoesToTheTrayCtrlQEnds) {
+  SKIP_UNLESS_DESKTOP("full");
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  TTrayWindow W;
+  QSignalSpy Closed(W.Window.get(), &TfrmMain::Closed);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W.Window.get()));
+
+  QCloseEvent ByWindowManager;
+  QGuiApplication::sendEvent(W.Window->windowHandle(), &ByWindowManager);
+  EXPECT_FALSE(ByWindowManager.isAccepted());
+  EXPECT_FALSE(W.Window->isVisible());
+  EXPECT_TRUE(W.Session().Running());
+  EXPECT_EQ(Closed.count(), 0);
+
+  W->ShowFromTray();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.Window.get()));
+  QTest::keyClick(W.Ui().sgTargets, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(Closed.count(), 1);
+  EXPECT_FALSE(W.Session().Running());
+}
+
+// dunst as set up here reads no markup ("body-markup" is not among its
+// capabilities): the body goes out as it is, quotes, ampersand and angle
+// brackets unescaped. Read on the bus, as the server receives it.
+TEST(DesktopWithServer, BodyIsPlainTextForAServerWithoutMarkup) {
+  SKIP_UNLESS_DESKTOP("full");
+  QProcess Monitor;
+  Monitor.start(QStringLiteral("dbus-monitor"),
+                {QStringLiteral("--session"),
+                 QStringLiteral("interface='org.freedesktop.Notifications',"
+                                "member='Notify'")});
+  ASSERT_TRUE(Monitor.waitForStarted(5000));
+  WaitFor([] { return false; }, 500);  // its match rule is in place
+
+  TDesktopWindow W;
+  const QString Name = QStringLiteral("Lager \"Sued\" & <Halle>");
+  const TTarget& First = W.At(0);
+  W.Session().ChangeTarget(First.Id, First.Address, Name, ckIcmp, 0);
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+  W.Cycle({0, 1});
+  ASSERT_EQ(NewMessages(Before).size(), 1);
+
+  QByteArray Seen;
+  const QByteArray Expected =
+      "string \"" + Name.toUtf8() + " (192.0.2.1) \xe2\x80\x93 ";
+  WaitFor([&] {
+    Seen += Monitor.readAllStandardOutput();
+    return Seen.contains(Expected);
+  });
+  Monitor.terminate();
+  Monitor.waitForFinished(2000);
+  EXPECT_TRUE(Seen.contains(Expected)) << Seen.toStdString();
+  EXPECT_FALSE(Seen.contains("&quot;")) << Seen.toStdString();
 }
 
 // --- Without a notification service, without a bus, without a tray -----------

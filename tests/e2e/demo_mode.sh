@@ -17,14 +17,8 @@ bin=$1
 "$bin" -demo >"$WORK/out.txt" 2>&1 &
 pid=$!
 # The first update cycle sets the title from the caption of the form.
-title=
-for _ in $(seq 1 100); do
-  win=$(xdotool search --onlyvisible --name 'KP-Zentrovia' 2>/dev/null | head -1)
-  [ -n "$win" ] && title=$(xdotool getwindowname "$win")
-  case $title in *AUSFALL*) break ;; esac
-  sleep 0.1
-done
-echo "$title" >"$WORK/title.txt"
+source "$E2E_COMMON"
+window_title '*AUSFALL*' >"$WORK/title.txt"
 sleep 3
 kill -0 "$pid" 2>/dev/null && echo alive >"$WORK/alive.txt"
 kill -s TERM "$pid"

@@ -50,7 +50,7 @@ TEST(Startup, PathsLieInTheConfigFolderWhichIsCreatedAndLogsInTheState) {
   EXPECT_TRUE(W.Session().KeepsSettings());
 }
 
-TEST(Startup, SwitchesNeedHyphenOrSlashAndIgnoreLetterCase) {
+TEST(Startup, SwitchesNeedHyphensOrSlashAndIgnoreLetterCase) {
   const struct {
     QStringList Args;
     const char* Word;
@@ -60,8 +60,12 @@ TEST(Startup, SwitchesNeedHyphenOrSlashAndIgnoreLetterCase) {
       {{"/DEMO"}, "demo", true},
       {{"/Hell", "-x"}, "hell", true},
       {{"demo"}, "demo", false},
-      {{"--demo"}, "demo", false},
+      {{"--demo"}, "demo", true},
+      {{"--Hell"}, "hell", true},
+      {{"---demo"}, "demo", false},
+      {{"//demo"}, "demo", false},
       {{"-demos"}, "demo", false},
+      {{"--"}, "", false},
       {{"-"}, "demo", false},
       {{"/"}, "", false},
       {{"-protokoll", "-einstellungen"}, "einstellungen", true},
@@ -70,6 +74,35 @@ TEST(Startup, SwitchesNeedHyphenOrSlashAndIgnoreLetterCase) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Args.join(' ').toStdString() + " / " + C.Word);
     EXPECT_EQ(HasSwitch(C.Args, QString::fromUtf8(C.Word)), C.Present);
+  }
+}
+
+// An argument that is no switch of the window is named in one line that
+// lists the known ones; the known ones in any spelling pass.
+TEST(Startup, UnknownSwitchIsNamedWithTheKnownOnes) {
+  const struct {
+    QStringList Args;
+    const char* Unknown;  // null: every argument is known
+  } Cases[] = {
+      {{}, nullptr},
+      {{"--demo", "-HELL", "/protokoll", "--einstellungen"}, nullptr},
+      {{"--dmeo"}, "--dmeo"},
+      {{"--demo", "-x"}, "-x"},
+      {{"datei.ini"}, "datei.ini"},
+      {{"--"}, "--"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Args.join(' ').toStdString());
+    const QString Text = UnknownSwitchText(C.Args);
+    if (!C.Unknown) {
+      EXPECT_TRUE(Text.isEmpty()) << qPrintable(Text);
+      continue;
+    }
+    EXPECT_EQ(Text, QStringLiteral("kp-zentrovia: unbekannter Schalter "
+                                   "\"%1\" – bekannt sind --demo, --hell, "
+                                   "--protokoll, --einstellungen, --help und "
+                                   "--version.")
+                        .arg(QString::fromUtf8(C.Unknown)));
   }
 }
 
@@ -93,6 +126,15 @@ TEST(Startup, PlanFollowsTheSwitches) {
        false,
        true},
       {{"/Demo"}, true, skDark, 2, 1, 800, false, false, false},
+      {{"--demo", "--hell", "--protokoll"},
+       true,
+       skLight,
+       2,
+       1,
+       800,
+       true,
+       false,
+       false},
       {{"/DEMO", "/HELL"}, true, skLight, 2, 1, 800, false, false, false},
       {{"-DEMO", "-Protokoll"}, true, skDark, 2, 1, 800, true, false, false},
       {{"-demo", "/Einstellungen"},

@@ -27,6 +27,9 @@ class TTestSession {
     return FDir.path() + QStringLiteral("/Zentrovia.ini");
   }
   QString LogDir() const { return FDir.path() + QStringLiteral("/Protokoll"); }
+  QString HistoryDir() const {
+    return FDir.path() + QStringLiteral("/Verlauf");
+  }
 
   void WriteIni(const QString& Text) const {
     QFile File(IniPath());
@@ -48,6 +51,7 @@ class TTestSession {
     Setup.StartProbing = ScriptedSources(Sources);
     Setup.Routes = Routes;
     Setup.CycleMs = CycleMs;
+    if (KeepHistory) Setup.HistoryDir = HistoryDir();
     return Setup;
   }
 
@@ -76,6 +80,7 @@ class TTestSession {
     R.Id = T.Id;
     R.Gen = T.Gen;
     R.Time = Clock.Now();
+    R.Monotonic = Clock.MonotonicNs();
     R.Ok = Ok;
     R.RTT = Ok ? Rtt : -1;
     R.Info =
@@ -111,6 +116,7 @@ class TTestSession {
   TRouteProbe* Routes = nullptr;  // set before Open()
   // The test calls Tick; a test of the session's own cycle sets a period.
   int32_t CycleMs = 0;
+  bool KeepHistory = false;  // minute aggregates in HistoryDir()
   std::unique_ptr<TMonitorSession> Session;
 
  private:
