@@ -6,7 +6,9 @@
 
 #include "CsvExchange.h"
 #include "EventsModel.h"
+#include "OutageLogPanel.h"
 #include "TargetsModel.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 
 namespace {
@@ -59,17 +61,16 @@ void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
 
 void TfrmMain::btnExportTargetsClick() {
   QList<const TTarget*> RowTargets;
-  for (int Row = 0; Row < FTargetsProxy->rowCount(); ++Row)
-    RowTargets.append(FTargetsModel->TargetAt(
-        FTargetsProxy->mapToSource(FTargetsProxy->index(Row, 0)).row()));
-  ExportTable(*FTargetsProxy, *FTargetsModel,
+  for (int Row = 0; Row < FTargets->Shown().rowCount(); ++Row)
+    RowTargets.append(FTargets->TargetInRow(Row));
+  ExportTable(FTargets->Shown(), FTargets->Model(),
               QStringLiteral("zentrovia-statistik_") + TodayStamp() +
                   QStringLiteral(".csv"),
               RowTargets);
 }
 
 void TfrmMain::btnExportLogClick() {
-  ExportTable(*FEventsModel, *FEventsModel,
+  ExportTable(FLog->Model(), FLog->Model(),
               QStringLiteral("ausfallprotokoll_") + TodayStamp() +
                   QStringLiteral(".csv"));
 }

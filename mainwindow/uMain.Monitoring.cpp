@@ -3,15 +3,13 @@
 // the chart of the selected target and the counts. Its 250 ms timer only
 // throttles repaints: the event list once per changed period, and once a
 // second what changes with the time alone. A new outage alerts the user.
-#include <QLabel>
-#include <QScopedValueRollback>
-#include <QTableView>
 #include <QTimer>
 
-#include "EventsModel.h"
-#include "ResponseChart.h"
-#include "TargetsModel.h"
-#include "TrayIcon.h"
+#include "ChartPanel.h"
+#include "OutageLogPanel.h"
+#include "StatusLine.h"
+#include "TargetsPanel.h"
+#include "TrayAlerts.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -24,26 +22,21 @@ constexpr uint64_t RefreshEveryMs = 1000;
 void TfrmMain::ConnectSession() {
   TMonitorSession* S = FSession.get();
   connect(S, &TMonitorSession::TargetListChanged, this, [this] {
-    {
-      // Rows that come and go are the program's doing, not the user's: the
-      // selection handler must not copy a target into the input fields.
-      const QScopedValueRollback Suppress(FSuppressSel, true);
-      FTargetsModel->SyncRows();
-    }
-    RebuildFilter();
+    FTargets->SyncRows();
+    FLog->RebuildFilter();
     UpdateChartTitle();
     UpdateButtons();
     UpdateCounts();
   });
   connect(S, &TMonitorSession::TargetChanged, this, [this](int32_t Id) {
     FollowChanges({{Id}, false, true});
-    RebuildFilter();
+    FLog->RebuildFilter();
     UpdateChartTitle();
     UpdateButtons();
   });
   connect(S, &TMonitorSession::TargetsUpdated, this, &TfrmMain::FollowChanges);
   connect(S, &TMonitorSession::EventsChanged, this,
-          [this] { FEventsDirty = true; });
+          [this] { FLog->MarkChanged(); });
   connect(S, &TMonitorSession::RunStateChanged, this, [this] {
     UpdateButtons();
     UpdateCounts();
@@ -62,43 +55,28 @@ void TfrmMain::ConnectSession() {
 void TfrmMain::btnStartClick() { FSession->ToggleMonitoring(); }
 
 void TfrmMain::FollowChanges(const TTargetChanges& Changes) {
-  {
-    // The sort proxy may re-order the rows; the selection stays on its
-    // target.
-    const QScopedValueRollback Suppress(FSuppressSel, true);
-    FTargetsModel->ApplyChanges(Changes);
-  }
+  FTargets->Follow(Changes);
   const TTarget* Shown = SelectedTarget();
   if (Shown && (Changes.All || Changes.Ids.contains(Shown->Id)))
-    ui->pbChart->Refresh();
+    FChart->Repaint();
   if (Changes.All || Changes.StatesChanged) UpdateCounts();
 }
 
 void TfrmMain::UpdateCounts() {
-  UpdateStatusLine();
-  if (FTray) FTray->Refresh();
+  FStatus->Refresh();
+  if (FAlerts) FAlerts->Refresh();
 }
 
 void TfrmMain::tmrUpdateTimer() {
-  if (FEventsDirty) RedrawEvents();
+  FLog->RefillWhenChanged();
   const uint64_t Tick = TickCount64();
   if (Tick - FLastRefresh < RefreshEveryMs) return;
   FLastRefresh = Tick;
   // What moves with the time alone: the state durations in the table, the
   // chart's time axis, the run time in the status line.
-  QTableView* Grid = ui->sgTargets;
-  Grid->viewport()->update(Grid->columnViewportPosition(tcStateSince), 0,
-                           Grid->columnWidth(tcStateSince),
-                           Grid->viewport()->height());
-  if (SelectedTarget()) ui->pbChart->Refresh();
+  FTargets->RepaintDurations();
+  if (SelectedTarget()) FChart->Repaint();
   UpdateCounts();
-}
-
-void TfrmMain::RedrawTargets() {
-  // The sort proxy re-orders the rows; the selection stays on its target.
-  const QScopedValueRollback Suppress(FSuppressSel, true);
-  FTargetsModel->RefreshAll();
-  UpdateChartTitle();
 }
 
 void TfrmMain::Alert() {

@@ -3,7 +3,8 @@
 #include <QAction>
 #include <algorithm>
 
-#include "TargetsModel.h"
+#include "ChartPanel.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -13,8 +14,8 @@ void TfrmMain::ApplySkin(TAppSkin Skin) {
   if (Skin != FSkin.Kind()) FSkin.Activate(Skin);
   UpdateSkinMarks();
   ShowSettingsSummary();
-  if (FTargetsModel) FTargetsModel->RefreshAll();  // the dots' colours
-  ui->pbChart->update();
+  if (FTargets) FTargets->RefreshAll();  // the dots' colours
+  if (FChart) FChart->Repaint();
   GiveViewState();
 }
 

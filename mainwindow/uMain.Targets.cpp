@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QTableView>
 
-#include "TargetsModel.h"
+#include "StatusLine.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -20,31 +21,12 @@ const QString SelectFirstText =
 // --- Selection -----------------------------------------------------------
 
 const TTarget* TfrmMain::SelectedTarget() const {
-  const QItemSelectionModel* Selection = ui->sgTargets->selectionModel();
-  if (!Selection || !FTargetsModel) return nullptr;
-  const QModelIndexList Rows = Selection->selectedRows();
-  if (Rows.isEmpty()) return nullptr;
-  const QModelIndex Source = FTargetsProxy->mapToSource(Rows.first());
-  const TTarget* T = FTargetsModel->TargetAt(Source.row());
-  return T ? FSession->Targets().ById(T->Id) : nullptr;
+  return FTargets ? FTargets->Selected() : nullptr;
 }
 
-void TfrmMain::SelectTarget(const TTarget* T) {
-  const int SourceRow = FTargetsModel->RowOf(T);
-  if (SourceRow < 0) return;
-  QTableView* Grid = ui->sgTargets;
-  const QModelIndex Index =
-      FTargetsProxy->mapFromSource(FTargetsModel->index(SourceRow, 0));
-  const QModelIndexList Selected = Grid->selectionModel()->selectedRows();
-  if (Index.isValid() && (Selected.isEmpty() || Selected.first() != Index))
-    Grid->selectionModel()->setCurrentIndex(
-        Index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  const QModelIndexList Now = Grid->selectionModel()->selectedRows();
-  if (!Now.isEmpty()) Grid->scrollTo(Now.first());
-}
+void TfrmMain::SelectTarget(const TTarget* T) { FTargets->Select(T); }
 
 void TfrmMain::sgTargetsSelChanged() {
-  if (FSuppressSel) return;
   if (const TTarget* T = SelectedTarget()) {
     ui->edAddress->setText(T->Address);
     ui->edName->setText(T->Name);
@@ -184,3 +166,5 @@ void TfrmMain::edAddressTextEdited() {
 void TfrmMain::ShowMessage(const QString& Text) {
   FPrompts->Message(this, Text);
 }
+
+void TfrmMain::ShowStatus(const QString& Text) { FStatus->ShowMessage(Text); }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ResponseChart.h"
 #include "TargetsModel.h"
 #include "TestWindow.h"
 

@@ -201,7 +201,7 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
       << "trayer did not start";
   TDesktopWindow W;
-  TTrayIcon& Tray = *W->FTray;
+  TTrayIcon& Tray = *(&W->TrayAlerts().Tray());
   Tray.Refresh();
   ASSERT_TRUE(Tray.Shown());
   EXPECT_EQ(Tray.Color(), 0xFF8A8A8Au);
@@ -261,7 +261,7 @@ class TTrayWindow : public TDesktopWindow {
  public:
   TTrayWindow()
       : TDesktopWindow(QStringLiteral("SchliessenInInfobereich=1\r\n")) {
-    Window->FTray->Refresh();
+    Window->TrayAlerts().Refresh();
     Session().StartMonitoring();
     Window->show();
   }
@@ -281,7 +281,7 @@ TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
   W.Cycle({1});
   EXPECT_EQ(W.Session().Targets().At(1).State, tsDown);
 
-  const QList<QAction*> Items = W->FTray->Menu()->actions();
+  const QList<QAction*> Items = (&W->TrayAlerts().Tray())->Menu()->actions();
   Items[0]->trigger();  // "Fenster anzeigen"
   EXPECT_TRUE(W.Window->isVisible());
   Items[1]->trigger();  // "Überwachung stoppen"

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -46,7 +47,7 @@ class Monitoring : public ::testing::Test {
     return W.S.Result(Session().Targets().At(I), false);
   }
   QString Cell(int Row, TTargetColumn Column) const {
-    const auto& Model = *W->FTargetsModel;
+    const auto& Model = W->TargetsPanel().Model();
     return Model.data(Model.index(Row, Column), Qt::DisplayRole).toString();
   }
 
@@ -60,13 +61,13 @@ TEST_F(Monitoring, StartButtonRunsTheSessionAndFollowsItsState) {
   ASSERT_TRUE(Session().Running());
   EXPECT_EQ(W.S.Sources.Started, 1);
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung stoppen"));
-  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung stoppen"));
+  EXPECT_EQ(StartAction(*W)->text(), QStringLiteral("Überwachung stoppen"));
   EXPECT_EQ(W.Ui().lblStatus->text(),
             QStringLiteral("Überwachung gestartet: 3 Ziele."));
   W->btnStartClick();
   EXPECT_FALSE(Session().Running());
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung starten"));
-  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung starten"));
+  EXPECT_EQ(StartAction(*W)->text(), QStringLiteral("Überwachung starten"));
   EXPECT_EQ(W.Ui().lblStatus->text(), QStringLiteral("Überwachung gestoppt."));
 
   // The session's refusal reaches the user as a message.
@@ -121,7 +122,7 @@ TEST_F(Monitoring, TheSessionsCycleTakesTheResultsIntoTheTable) {
   W->btnStartClick();
   ASSERT_EQ(Cell(1, tcSent), QStringLiteral("0"));
   Queue({W.S.Result(Session().Targets().At(1), true, 2.5)});
-  W->tmrUpdateTimer();
+  QTest::qWait(300);  // the window's repaint timer runs
   EXPECT_EQ(Session().Targets().At(1).Sent, 0);
   Session().Tick();
   EXPECT_EQ(Session().Targets().At(1).Sent, 1);
@@ -203,7 +204,7 @@ TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
   const TTarget& Icmp = Session.Targets().At(0);
   const TTarget& Listening = Session.Targets().At(1);
   const TTarget& Refusing = Session.Targets().At(2);
-  ASSERT_TRUE(W->tmrUpdate->isActive());
+  ASSERT_TRUE(RepaintTimer(*W)->isActive());
 
   W->btnStartClick();
   ASSERT_TRUE(Session.Running());
