@@ -12,20 +12,11 @@
 #include "MonitorSession.h"
 #include "WebRoutes.h"
 
-namespace {
-
-// The desktop program's update cycle.
-constexpr int TickMs = 250;
-
-}  // namespace
-
 TAgent::TAgent(const TAgentOptions& Options, QObject* Parent)
     : QObject(Parent), FOptions(Options), FNotices(SystemClock()) {
   FIniPath = Options.ConfigPath.isEmpty()
                  ? DefaultIniPath()
                  : QFileInfo(Options.ConfigPath).absoluteFilePath();
-  FTimer.setInterval(TickMs);
-  connect(&FTimer, &QTimer::timeout, this, &TAgent::Tick);
 }
 
 TAgent::~TAgent() {
@@ -49,16 +40,18 @@ bool TAgent::Start(QString& Failure) {
   }
 
   FSession = std::make_unique<TMonitorSession>(DesktopSessionSetup(FIniPath));
-  connect(FSession.get(), &TMonitorSession::StatusMessage, this,
-          &TAgent::SayOnce);
-  connect(FSession.get(), &TMonitorSession::UserMessage, this,
-          &TAgent::SayOnce);
+  // Whatever the session tells, infos included: the journal is the
+  // agent's status line.
+  connect(FSession.get(), &TMonitorSession::Message, this,
+          [this](const TOutcome& Told) { SayOnce(Told.Text); });
   FSession->Load();
   // Files the session could not read (a pipe or a folder at the log's path)
   // are said like any other notice.
   for (const QString& Problem : FSession->LoadProblems()) SayOnce(Problem);
   FCollector = new TMetricsCollector(
       *FSession, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  connect(FSession.get(), &TMonitorSession::CycleEnded, FCollector,
+          &TMetricsCollector::ObserveCycle);
   ApplyAgentSettings(true);
 
   FServer = new TMetricsServer([this](const QByteArray& Accept) {
@@ -69,11 +62,12 @@ bool TAgent::Start(QString& Failure) {
   StartWebView();
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
-  // After the tick (connected first): scrapes share a page within a cycle.
-  connect(&FTimer, &QTimer::timeout, FServer, &TMetricsServer::NewCycle);
+  // After the cycle (its collector connected first): scrapes share a page
+  // within a cycle.
+  connect(FSession.get(), &TMonitorSession::CycleEnded, FServer,
+          &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
-  FTimer.start();
   return true;
 }
 
@@ -93,7 +87,6 @@ void TAgent::StartWebView() {
 }
 
 void TAgent::Stop() {
-  FTimer.stop();
   if (!FSession) return;
   FSession->StopMonitoring(QStringLiteral("Programm beendet"));
   FSession->Finish();
@@ -102,12 +95,12 @@ void TAgent::Stop() {
 void TAgent::Reload() {
   if (!FSession) return;
   const TMonitorSession::TReloadOutcome Outcome = FSession->Reload();
-  FCollector->NoteReload(Outcome.Done);
-  if (!Outcome.Done) {
+  FCollector->NoteReload(Outcome.Ok());
+  if (!Outcome.Ok()) {
     // Counted every time, said once (again at most once a minute): a burst
     // of signals during a rewrite must not flood the journal.
     SayOnce(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") +
-            Outcome.Failure +
+            Outcome.Text +
             QStringLiteral(" Es gilt weiter der bisherige Stand."));
     return;
   }
@@ -117,13 +110,6 @@ void TAgent::Reload() {
 
 QString TAgent::ListenText() const {
   return FServer ? FServer->ListenText() : QString();
-}
-
-void TAgent::Tick() {
-  QElapsedTimer Took;
-  Took.start();
-  FSession->Tick();
-  FCollector->ObserveCycle(double(Took.nsecsElapsed()) / 1e9);
 }
 
 void TAgent::ApplyAgentSettings(bool AtStart) {

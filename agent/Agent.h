@@ -1,13 +1,12 @@
 #pragma once
 // The headless agent: the monitoring session of the desktop program on
-// the same INI file, driven by a 250 ms timer instead of a window, its
+// the same INI file, running its own update cycle as under the window, its
 // figures served at /metrics, and the system's signals for the end and
 // for a reload. Everything runs on the thread of the event loop.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -47,7 +46,6 @@ class TAgent : public QObject {
   void Notice(const QString& Text);
 
  private:
-  void Tick();
   // The status page, the target pages and the JSON interface on the port.
   void StartWebView();
   void ApplyAgentSettings(bool AtStart);
@@ -61,6 +59,5 @@ class TAgent : public QObject {
   TMetricsCollector* FCollector = nullptr;
   TMetricsServer* FServer = nullptr;
   TWebContext FWeb;
-  QTimer FTimer;
   TNoticeThrottle FNotices;
 };

@@ -190,7 +190,7 @@ void StartDemo(TMonitorSession& Session) {
   ApplyDemoSettings(Settings);
   Session.SetSettings(Settings);
 
-  TTargetList& Targets = Session.Targets();
+  TTargetList& Targets = Session.StartingTargets();
   const TDateTime Now0 = Session.Clock().Now();
   const TDateTime StartTime = Now0 - 1.0 / 12.0;
   for (const TDemoTarget& D : DemoTargets)

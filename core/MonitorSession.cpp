@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -121,21 +122,33 @@ TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
       FRaw(*FFiles),
       FOwn(FSetup.Routes),
       FPathLog(*FFiles) {
+  qRegisterMetaType<TOutcome>();
+  qRegisterMetaType<TTargetChanges>();
   FSettings.SetDefaults(FSetup.DefaultLogDir);
+  // The cycle runs for the session's whole life, run or not: it costs
+  // nothing without a probe source, and followers of CycleEnded (the
+  // agent's cycle histogram) see the same pace in either case.
+  if (FSetup.CycleMs > 0) {
+    FCycle.setInterval(FSetup.CycleMs);
+    connect(&FCycle, &QTimer::timeout, this, &TMonitorSession::Tick);
+    FCycle.start();
+  }
 }
 
 TMonitorSession::~TMonitorSession() {
+  FCycle.stop();
   if (FSource) FSource->Shutdown();
 }
 
 TDateTime TMonitorSession::Now() const { return FClock->Now(); }
 
-double TMonitorSession::RunDuration() const {
-  return double(FClock->MonotonicNs() - FStartMonotonic) / 1e9 / SecsPerDay;
+TOutcome TMonitorSession::Tell(const TOutcome& Outcome) {
+  if (!Outcome.Text.isEmpty()) Q_EMIT Message(Outcome);
+  return Outcome;
 }
 
-void TMonitorSession::Status(const QString& Text) {
-  Q_EMIT StatusMessage(Text);
+double TMonitorSession::RunDuration() const {
+  return double(FClock->MonotonicNs() - FStartMonotonic) / 1e9 / SecsPerDay;
 }
 
 // --- Start and end -----------------------------------------------------------
@@ -177,6 +190,7 @@ void TMonitorSession::Begin() {
 }
 
 void TMonitorSession::Finish() {
+  FCycle.stop();
   if (FSource) {
     FSource->Shutdown();
     FSource.reset();
@@ -185,9 +199,9 @@ void TMonitorSession::Finish() {
   FlushLogs();
   // Nothing can show a status any more: what is lost now is said on
   // stderr, for the log of whoever started the program.
-  if (FViewStateProvider || FSaveFailed)
-    if (const QString Failure = Save(); !Failure.isEmpty())
-      std::fprintf(stderr, "KP-Zentrovia: %s\n", qUtf8Printable(Failure));
+  if (FViewStateGiven || FSaveFailed)
+    if (const TOutcome Saved = Save(); !Saved.Ok())
+      std::fprintf(stderr, "KP-Zentrovia: %s\n", qUtf8Printable(Saved.Text));
   const qsizetype LostEvents = FLog.PendingLines().size();
   const qsizetype LostRaw = FRaw.Pending().size();
   if (LostEvents > 0 || LostRaw > 0)
@@ -199,9 +213,9 @@ void TMonitorSession::Finish() {
                  static_cast<long long>(LostRaw));
 }
 
-void TMonitorSession::SetViewStateProvider(
-    std::function<TViewState()> Provider) {
-  FViewStateProvider = std::move(Provider);
+void TMonitorSession::SetViewState(const TViewState& State) {
+  FViewState = State;
+  FViewStateGiven = true;
 }
 
 QString TMonitorSession::OutageLogPath() const {
@@ -253,9 +267,12 @@ int TMonitorSession::CreateTargets(const QStringList& Addresses,
       ++Outcome.Skipped;
       continue;
     }
-    Outcome.LastAdded = &FTargets.Create(
-        Address, Addresses.size() == 1 ? BlankControlChars(Name) : QString(),
-        Kind, Port, true, Initial, Time);
+    Outcome.LastAddedId =
+        FTargets
+            .Create(Address,
+                    Addresses.size() == 1 ? BlankControlChars(Name) : QString(),
+                    Kind, Port, true, Initial, Time)
+            .Id;
     ++Added;
   }
   Outcome.Added += Added;
@@ -272,11 +289,12 @@ TMonitorSession::TAddOutcome TMonitorSession::AddTargets(
   return Outcome;
 }
 
-void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
+void TMonitorSession::AfterTargetsAdded(TAddOutcome& Outcome,
                                         const QString& Source) {
   const int Added = Outcome.Added;
+  const TTarget* Last = FTargets.ById(Outcome.LastAddedId);
   if (Added == 1)
-    AddTargetEvent(*Outcome.LastAdded, ekAdded, Outcome.LastAdded->CheckText());
+    AddTargetEvent(*Last, ekAdded, Last->CheckText());
   else if (Added > 1)
     AddGlobalEvent(ekAdded, QStringLiteral("%1 Ziele").arg(Added),
                    ShortSource(Source), QString());
@@ -286,10 +304,9 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
     Q_EMIT TargetListChanged();
   }
 
-  QString Text = Added == 1
-                     ? QStringLiteral("Ziel %1 hinzugefügt")
-                           .arg(ShownText(Outcome.LastAdded->DisplayName()))
-                     : QStringLiteral("%1 Ziele hinzugefügt").arg(Added);
+  QString Text = Added == 1 ? QStringLiteral("Ziel %1 hinzugefügt")
+                                  .arg(ShownText(Last->DisplayName()))
+                            : QStringLiteral("%1 Ziele hinzugefügt").arg(Added);
   if (Outcome.Skipped > 0)
     Text += QStringLiteral(
                 ", %1 übersprungen (bereits vorhanden oder mehr als %2 Ziele)")
@@ -304,29 +321,28 @@ void TMonitorSession::AfterTargetsAdded(const TAddOutcome& Outcome,
     Text += QLatin1Char('.');
   else
     Text += QStringLiteral(" – Überwachung ist gestoppt, mit F5 starten.");
-  Status(Text);
+  static_cast<TOutcome&>(Outcome) = Status(Text);
 }
 
 // --- Changing, removing, pausing ---------------------------------------------
 
-bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
-                                   const QString& AnyName, TCheckKind Kind,
-                                   uint16_t Port) {
+TOutcome TMonitorSession::ChangeTarget(int32_t Id, const QString& AnyAddress,
+                                       const QString& AnyName, TCheckKind Kind,
+                                       uint16_t Port) {
+  TTarget* Found = FTargets.ById(Id);
+  if (!Found) return {};
+  TTarget& T = *Found;
   const QString Address = CanonicalAddress(BlankControlChars(AnyAddress));
   const QString Name = BlankControlChars(AnyName);
   if (const TTarget* Other = FTargets.Find(Address, Kind, Port);
-      Other && Other != &T) {
-    Q_EMIT UserMessage(
+      Other && Other != &T)
+    return Refuse(
         QStringLiteral("%1 wird bereits als \"%2\" überwacht.")
             .arg(ShownText(Address), ShownText(Other->DisplayName())));
-    return false;
-  }
   const bool Changed =
       !SameAddress(Address, T.Address) || Kind != T.Kind || Port != T.Port;
-  if (!Changed && Name == T.Name) {
-    Status(QStringLiteral("Keine Änderung."));
-    return true;
-  }
+  if (!Changed && Name == T.Name)
+    return Status(QStringLiteral("Keine Änderung."));
 
   const QString Before = BeforeText(T);
   T.Name = Name;
@@ -343,16 +359,18 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
   PushJobs();
   Save();
   Q_EMIT TargetChanged(T.Id);
-  Status(QStringLiteral("Ziel %1 geändert.").arg(ShownText(T.DisplayName())));
-  return true;
+  return Status(
+      QStringLiteral("Ziel %1 geändert.").arg(ShownText(T.DisplayName())));
 }
 
-void TMonitorSession::RemoveTarget(TTarget& T) {
-  DropTarget(T);
+TOutcome TMonitorSession::RemoveTarget(int32_t Id) {
+  TTarget* T = FTargets.ById(Id);
+  if (!T) return {};
+  DropTarget(*T);
   PushJobs();
   Save();
   Q_EMIT TargetListChanged();
-  Status(QStringLiteral("Ziel entfernt."));
+  return Status(QStringLiteral("Ziel entfernt."));
 }
 
 void TMonitorSession::DropTarget(TTarget& T) {
@@ -368,34 +386,37 @@ void TMonitorSession::DropTarget(TTarget& T) {
   FTargets.Remove(&T);
 }
 
-void TMonitorSession::RemoveAllTargets() {
+TOutcome TMonitorSession::RemoveAllTargets() {
   const int Count = FTargets.Count();
-  if (Count == 0) return;
+  if (Count == 0) return {};
   AddGlobalEvent(ekRemoved, QStringLiteral("%1 Ziele").arg(Count), QString(),
                  QStringLiteral("alle Ziele entfernt"));
   FTargets.Clear();
   PushJobs();  // a running probe source goes on with no orders
   Save();
   Q_EMIT TargetListChanged();
-  Status(QStringLiteral("%1 Ziele entfernt.").arg(Count));
+  return Status(QStringLiteral("%1 Ziele entfernt.").arg(Count));
 }
 
-void TMonitorSession::TogglePause(TTarget& T) {
+TOutcome TMonitorSession::TogglePause(int32_t Id) {
+  TTarget* Found = FTargets.ById(Id);
+  if (!Found) return {};
+  TTarget& T = *Found;
   const bool Pausing = T.Active;
-  if (!Pausing && !IsValidAddress(T.Address)) {
-    Q_EMIT UserMessage(
+  if (!Pausing && !IsValidAddress(T.Address))
+    return Refuse(
         QStringLiteral("Ungültige Adresse: \"%1\" – bitte zuerst "
                        "korrigieren (Adresse ändern, dann \"Übernehmen\").")
             .arg(ShortSource(T.Address)));
-    return;
-  }
   SetActive(T, !Pausing);
-  Status((Pausing ? QStringLiteral("Ziel %1 pausiert.")
-                  : QStringLiteral("Ziel %1 wird wieder geprüft."))
-             .arg(ShownText(T.DisplayName())));
+  const TOutcome Told =
+      Status((Pausing ? QStringLiteral("Ziel %1 pausiert.")
+                      : QStringLiteral("Ziel %1 wird wieder geprüft."))
+                 .arg(ShownText(T.DisplayName())));
   PushJobs();
   Save();
   Q_EMIT TargetChanged(T.Id);
+  return Told;
 }
 
 void TMonitorSession::SetActive(TTarget& T, bool Active) {
@@ -419,32 +440,36 @@ void TMonitorSession::SetActive(TTarget& T, bool Active) {
   }
 }
 
-void TMonitorSession::ResetStats(TTarget& T) {
-  T.ResetStats();
-  Q_EMIT TargetsUpdated();
-  Status(QStringLiteral("Statistik von %1 zurückgesetzt.")
-             .arg(ShownText(T.DisplayName())));
+TOutcome TMonitorSession::ResetStats(int32_t Id) {
+  TTarget* T = FTargets.ById(Id);
+  if (!T) return {};
+  T->ResetStats();
+  Q_EMIT TargetsUpdated({{Id}, false, false});
+  return Status(QStringLiteral("Statistik von %1 zurückgesetzt.")
+                    .arg(ShownText(T->DisplayName())));
 }
 
-void TMonitorSession::ResetAllStats() {
-  for (const auto& T : FTargets.Items()) T->ResetStats();
-  Q_EMIT TargetsUpdated();
-  Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
+TOutcome TMonitorSession::ResetAllStats() {
+  for (TTarget* T : FTargets.Items()) T->ResetStats();
+  Q_EMIT TargetsUpdated({{}, true, false});
+  return Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
 }
 
-void TMonitorSession::SetReference(TTarget& T, bool Reference) {
-  if (T.Reference == Reference) return;
+TOutcome TMonitorSession::SetReference(int32_t Id, bool Reference) {
+  TTarget* Found = FTargets.ById(Id);
+  if (!Found || Found->Reference == Reference) return {};
+  TTarget& T = *Found;
   T.Reference = Reference;
   AddTargetEvent(T, ekChanged,
                  Reference ? QStringLiteral("als Referenzziel markiert")
                            : QStringLiteral("kein Referenzziel mehr"));
   Save();
   Q_EMIT TargetChanged(T.Id);
-  Status(Reference ? QStringLiteral("%1 ist jetzt Referenzziel der eigenen "
-                                    "Verbindung.")
-                         .arg(T.DisplayName())
-                   : QStringLiteral("%1 ist kein Referenzziel mehr.")
-                         .arg(T.DisplayName()));
+  return Status(Reference ? QStringLiteral("%1 ist jetzt Referenzziel der "
+                                           "eigenen Verbindung.")
+                                .arg(T.DisplayName())
+                          : QStringLiteral("%1 ist kein Referenzziel mehr.")
+                                .arg(T.DisplayName()));
 }
 
 // --- The monitoring run ------------------------------------------------------
@@ -456,12 +481,11 @@ void TMonitorSession::PushJobs() {
 void TMonitorSession::StartMonitoring() {
   if (FRunning || !FSetup.StartProbing) return;
   if (FTargets.IsEmpty()) {
-    Q_EMIT UserMessage(
-        QStringLiteral("Bitte zuerst mindestens ein Ziel hinzufügen."));
+    Refuse(QStringLiteral("Bitte zuerst mindestens ein Ziel hinzufügen."));
     return;
   }
   const TDateTime Time = Now();
-  for (const auto& T : FTargets.Items()) {
+  for (TTarget* T : FTargets.Items()) {
     T->ResetRuntime();
     T->SetState(T->Active ? tsUnknown : tsPaused, Time);
   }
@@ -487,7 +511,7 @@ void TMonitorSession::StartMonitoring() {
   RecordEvents(Own.Before);
   if (Own.Began && AlertsOnOutage()) Q_EMIT OwnConnectionLost(FOwn.Reason());
   Q_EMIT RunStateChanged(true);
-  Q_EMIT TargetsUpdated();
+  Q_EMIT TargetsUpdated(TTargetChanges::Every());
   Status(QStringLiteral("Überwachung gestartet: %1 Ziele.").arg(ActiveCount));
 }
 
@@ -504,7 +528,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
 
   const TDateTime Time = Now();
   QStringList DownNames;
-  for (const auto& T : FTargets.Items()) {
+  for (TTarget* T : FTargets.Items()) {
     if (T->Down) DownNames.append(T->DisplayName());
     T->ResetRuntime();
     T->SetState(T->Active ? tsStopped : tsPaused, Time);
@@ -518,7 +542,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
   AddGlobalEvent(ekStop, AllTargetsText, QString(), Details);
   FlushLogs();
   Q_EMIT RunStateChanged(false);
-  Q_EMIT TargetsUpdated();
+  Q_EMIT TargetsUpdated(TTargetChanges::Every());
   Status(QStringLiteral("Überwachung gestoppt."));
 }
 
@@ -539,12 +563,15 @@ void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
   FClockWatch.Look(*FClock);
   FRunning = true;
   Q_EMIT RunStateChanged(true);
-  Q_EMIT TargetsUpdated();
+  Q_EMIT TargetsUpdated(TTargetChanges::Every());
 }
 
 void TMonitorSession::Tick() {
+  QElapsedTimer Took;
+  Took.start();
   TakeAndApply();
   FlushMinutes(false);
+  Q_EMIT CycleEnded(double(Took.nsecsElapsed()) / 1e9);
 }
 
 // --- The minute aggregates ---------------------------------------------------
@@ -597,8 +624,8 @@ void TMonitorSession::FlushMinutes(bool All) {
       FHistoryFailureTold = false;
     } else if (!FHistoryFailureTold) {
       FHistoryFailureTold = true;  // once until a write succeeds again
-      Status(QStringLiteral("Verlauf konnte nicht geschrieben werden: %1 (%2)")
-                 .arg(QDir::toNativeSeparators(FHistory->Folder()), Failure));
+      Warn(QStringLiteral("Verlauf konnte nicht geschrieben werden: %1 (%2)")
+               .arg(QDir::toNativeSeparators(FHistory->Folder()), Failure));
     }
   }
   const QDate Today = TMinuteHistoryFile::DayOfMinute(MinuteOf(Now()));
@@ -614,9 +641,11 @@ void TMonitorSession::TakeAndApply() {
   if (!FSource) return;  // a follower may have stopped the run
   TakePathTraces();
   RequestDueTraces();
+  // A notice about the probing is seen in the status line and
+  // acknowledged.
   for (const QString& Notice : FSource->TakeNotices()) {
-    Status(Notice);
-    Q_EMIT UserMessage(Notice);
+    Warn(Notice);
+    Refuse(Notice);
   }
 }
 
@@ -668,11 +697,13 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
   const bool Followed = isSignalConnected(AppliedSignal);
   QList<TProbeResult> Applied;
   if (Followed) Applied.reserve(Results.size());
+  TTargetChanges Changes;
   for (const TProbeResult& R : Results) {
     // Orders issued before a removal, a pause or a change of address, kind
     // or port come back stale and must not touch the target.
     TTarget* T = FTargets.ById(R.Id);
     if (!T || !T->Active || R.Gen != T->Gen) continue;
+    Changes.Ids.append(T->Id);
     // A probe the system does not let run says nothing about the target:
     // no check took place, so it is neither counted nor an outage.
     if (IsIcmpUnavailable(*T, R)) {
@@ -687,8 +718,10 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
       continue;
     }
     const bool WasDown = T->Down;
+    const TTargetState WasState = T->State;
     const qsizetype First = Events.size();
     T->Apply(R, FSettings, Events);
+    Changes.StatesChanged = Changes.StatesChanged || T->State != WasState;
     // Apply raises at most one event: the outage or the return, if any.
     const bool Raised = Events.size() > First;
     if (!WasDown && T->Down)
@@ -719,7 +752,7 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
   if (IcmpUnavailable) TellIcmpUnavailable();
   FlushLogs();
   if (!Applied.isEmpty()) Q_EMIT ResultsApplied(Applied);
-  Q_EMIT TargetsUpdated();
+  Q_EMIT TargetsUpdated(Changes);
   if (!AlertsOnOutage()) return;
   if (Own.Began) Q_EMIT OwnConnectionLost(FOwn.Reason());
   // Once per batch, however many went down.
@@ -740,18 +773,17 @@ void TMonitorSession::TellIcmpUnavailable() {
                  QStringLiteral("Die ICMP-Ziele werden nicht geprüft. "
                                 "Freigabe: %1 oder %2")
                      .arg(PingGroupCommand, SetcapCommand()));
-  Q_EMIT UserMessage(
-      QStringLiteral(
-          "ICMP nicht verfügbar: Das System erlaubt diesem Programm keine "
-          "ICMP-Prüfungen (Ping). Die ICMP-Ziele werden nicht geprüft und "
-          "nicht als Ausfall gewertet; TCP-Prüfungen laufen weiter.\n\n"
-          "Eine der beiden Freigaben genügt:\n\n"
-          "%1\n(Ping-Sockets für alle Benutzer, bis zum Neustart des "
-          "Systems; dauerhaft in /etc/sysctl.d/). Die Überwachung setzt "
-          "danach binnen Sekunden von selbst wieder ein.\n\n"
-          "%2\n(nur dieses Programm; wirkt nach einem Neustart des "
-          "Programms)")
-          .arg(PingGroupCommand, SetcapCommand()));
+  Refuse(QStringLiteral(
+             "ICMP nicht verfügbar: Das System erlaubt diesem Programm keine "
+             "ICMP-Prüfungen (Ping). Die ICMP-Ziele werden nicht geprüft und "
+             "nicht als Ausfall gewertet; TCP-Prüfungen laufen weiter.\n\n"
+             "Eine der beiden Freigaben genügt:\n\n"
+             "%1\n(Ping-Sockets für alle Benutzer, bis zum Neustart des "
+             "Systems; dauerhaft in /etc/sysctl.d/). Die Überwachung setzt "
+             "danach binnen Sekunden von selbst wieder ein.\n\n"
+             "%2\n(nur dieses Programm; wirkt nach einem Neustart des "
+             "Programms)")
+             .arg(PingGroupCommand, SetcapCommand()));
 }
 
 // --- Settings ----------------------------------------------------------------
@@ -766,7 +798,7 @@ void TMonitorSession::ApplySettings(const TMonSettings& S) {
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
   Save();
   Q_EMIT SettingsChanged();
-  Q_EMIT TargetsUpdated();
+  Q_EMIT TargetsUpdated({{}, true, false});
   if (FolderChanged)
     Status(QStringLiteral("Einstellungen gespeichert. Neue Ereignisse "
                           "werden in ") +
@@ -779,12 +811,13 @@ void TMonitorSession::ApplySettings(const TMonSettings& S) {
 
 TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   TReloadOutcome Outcome;
+  Outcome.Severity = svError;
   if (FSetup.IniPath.isEmpty()) {
-    Outcome.Failure = QStringLiteral("Es gibt keine Einstellungsdatei.");
+    Outcome.Text = QStringLiteral("Es gibt keine Einstellungsdatei.");
     return Outcome;
   }
-  Outcome.Failure = IniReadFailure(FSetup.IniPath);
-  if (!Outcome.Failure.isEmpty()) return Outcome;
+  Outcome.Text = IniReadFailure(FSetup.IniPath);
+  if (!Outcome.Text.isEmpty()) return Outcome;
 
   // An editor that truncates the file and then writes it must not be
   // caught in between.
@@ -794,7 +827,7 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   // A file that is not read whole (too large, or swapped for a pipe since
   // the check) must not empty the target list.
   if (!Ini.ReadProblem().isEmpty()) {
-    Outcome.Failure =
+    Outcome.Text =
         QStringLiteral(
             "Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
             .arg(Shown, Ini.ReadProblem());
@@ -805,13 +838,13 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
       CheckReloadedIni(Read, Entries, FRunning && !FTargets.IsEmpty());
   if (Check.Defect != rdNone) {
     Outcome.Defect = Check.Defect;
-    Outcome.Failure = ReloadDefectText(Check, Shown);
+    Outcome.Text = ReloadDefectText(Check, Shown);
     return Outcome;
   }
   Outcome.SettingsChanged = ReloadSettings(Ini);
   FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
   ReloadTargets(Entries, Outcome);
-  Outcome.Done = true;
+  Outcome.Severity = svInfo;
   Outcome.Text = QStringLiteral(
                      "Einstellungsdatei neu gelesen: %1 %2 hinzugefügt, "
                      "%3 entfernt, %4 geändert, %5 unverändert")
@@ -845,8 +878,8 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
   // The session's targets by identity, in list order, so that targets the
   // file names twice pair up in order.
   QHash<QString, QList<TTarget*>> Unpaired;
-  for (const auto& T : FTargets.Items())
-    Unpaired[IdentityKey(T->Address, T->Kind, T->Port)].append(T.get());
+  for (TTarget* T : FTargets.Items())
+    Unpaired[IdentityKey(T->Address, T->Kind, T->Port)].append(T);
 
   const TDateTime Time = Now();
   std::vector<const TTarget*> Order;
@@ -880,8 +913,8 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
   }
 
   QList<TTarget*> Gone;
-  for (const auto& T : FTargets.Items())
-    if (!Staying.contains(T.get())) Gone.append(T.get());
+  for (TTarget* T : FTargets.Items())
+    if (!Staying.contains(T)) Gone.append(T);
   for (TTarget* T : Gone) DropTarget(*T);
   Outcome.Removed = int(Gone.size());
   Outcome.Added = int(Added.size());
@@ -895,7 +928,7 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
 
   PushJobs();
   Q_EMIT TargetListChanged();
-  Q_EMIT TargetsUpdated();
+  Q_EMIT TargetsUpdated(TTargetChanges::Every());
 }
 
 bool TMonitorSession::Rename(TTarget& T, const TTargetEntry& E) {
@@ -913,7 +946,7 @@ void TMonitorSession::RecordEvents(const QList<TMonEvent>& Events) {
   if (Events.isEmpty()) return;
   const QString Failure = FLog.Record(Events, FSettings.LogDir);
   Q_EMIT EventsChanged();
-  if (!Failure.isEmpty()) Status(Failure);
+  if (!Failure.isEmpty()) Warn(Failure);
 }
 
 void TMonitorSession::AddGlobalEvent(TEventKind Kind, const QString& TargetText,
@@ -936,9 +969,9 @@ void TMonitorSession::FlushLogs() {
   // next event: every batch, the stop and the end try them again.
   if (const QString Failure = FLog.WritePending(FSettings.LogDir);
       !Failure.isEmpty())
-    Status(Failure);
+    Warn(Failure);
   if (const QString Failure = FRaw.Flush(FSettings.LogDir); !Failure.isEmpty())
-    Status(Failure);
+    Warn(Failure);
   TellDroppedLines(FLog.TakeDropNotice());
   TellDroppedLines(FRaw.TakeDropNotice());
   if (FSettings.RawLog)
@@ -946,16 +979,16 @@ void TMonitorSession::FlushLogs() {
 }
 
 // Lost log lines are told once as they begin to be lost, and once more
-// with their count when writing works again.
+// with their count when writing works again: in the status line, and to
+// acknowledge.
 void TMonitorSession::TellDroppedLines(const QString& Notice) {
   if (Notice.isEmpty()) return;
-  Status(Notice);
-  Q_EMIT UserMessage(Notice);
+  Warn(Notice);
+  Refuse(Notice);
 }
 
-QString TMonitorSession::Save() {
+TOutcome TMonitorSession::Save() {
   if (FSetup.IniPath.isEmpty()) return {};
-  if (FViewStateProvider) FViewState = FViewStateProvider();
   // A failed save changes nothing on disk (the file is replaced whole or not
   // at all); the user is told, and the next save tries again.
   try {
@@ -969,11 +1002,9 @@ QString TMonitorSession::Save() {
     return {};
   } catch (const std::exception& Error) {
     FSaveFailed = true;
-    const QString Failure =
+    return Warn(
         QStringLiteral("Einstellungen konnten nicht gespeichert werden: ") +
-        QString::fromUtf8(Error.what());
-    Status(Failure);
-    return Failure;
+        QString::fromUtf8(Error.what()));
   }
 }
 
@@ -996,33 +1027,29 @@ QString TMonitorSession::IniFileToOpen() {
 
 // --- CSV exchange ------------------------------------------------------------
 
-QString TMonitorSession::ExportTable(const QString& FileName,
-                                     const QList<QStringList>& Rows) {
+TOutcome TMonitorSession::ExportTable(const QString& FileName,
+                                      const QList<QStringList>& Rows) {
   const QString Failure = WriteExportFile(FileName, TableCsvLines(Rows));
-  if (Failure.isEmpty()) {
-    Status(QStringLiteral("Exportiert nach ") +
-           QDir::toNativeSeparators(FileName));
-    return {};
-  }
-  return QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)")
-      .arg(QDir::toNativeSeparators(FileName), Failure);
+  if (Failure.isEmpty())
+    return Status(QStringLiteral("Exportiert nach ") +
+                  QDir::toNativeSeparators(FileName));
+  return Refuse(QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)")
+                    .arg(QDir::toNativeSeparators(FileName), Failure));
 }
 
-void TMonitorSession::ExportTargetList(const QString& FileName) {
+TOutcome TMonitorSession::ExportTargetList(const QString& FileName) {
   QStringList Lines;
   Lines.reserve(FTargets.Count() + 1);
   Lines.append(QString::fromUtf8(TargetListHeader));
-  for (const auto& T : FTargets.Items()) Lines.append(TargetListLine(*T));
+  for (const TTarget* T : FTargets.Items()) Lines.append(TargetListLine(*T));
   const QString Failure = WriteExportFile(FileName, Lines);
-  if (!Failure.isEmpty()) {
-    Q_EMIT UserMessage(
+  if (!Failure.isEmpty())
+    return Refuse(
         QStringLiteral("Datei konnte nicht geschrieben werden: %1 (%2)")
             .arg(QDir::toNativeSeparators(FileName), Failure));
-    return;
-  }
-  Status(QStringLiteral("%1 Ziele exportiert nach %2")
-             .arg(FTargets.Count())
-             .arg(QDir::toNativeSeparators(FileName)));
+  return Status(QStringLiteral("%1 Ziele exportiert nach %2")
+                    .arg(FTargets.Count())
+                    .arg(QDir::toNativeSeparators(FileName)));
 }
 
 TMonitorSession::TAddOutcome TMonitorSession::ImportTargets(
@@ -1031,14 +1058,14 @@ TMonitorSession::TAddOutcome TMonitorSession::ImportTargets(
   QByteArray Bytes;
   QString Reason;
   if (!ReadImportFile(FileName, Bytes, Reason)) {
-    Q_EMIT UserMessage(QStringLiteral("Datei kann nicht gelesen werden: ") +
-                       Reason);
+    static_cast<TOutcome&>(Outcome) =
+        Refuse(QStringLiteral("Datei kann nicht gelesen werden: ") + Reason);
     return Outcome;
   }
   const QString Text = DecodeImportText(Bytes);
   // A binary file would give targets made of junk; nothing is added.
   if (!IsTextFileContent(Text)) {
-    Q_EMIT UserMessage(
+    static_cast<TOutcome&>(Outcome) = Refuse(
         QStringLiteral("Datei kann nicht gelesen werden: %1 (keine Textdatei)")
             .arg(QDir::toNativeSeparators(FileName)));
     return Outcome;
@@ -1073,8 +1100,10 @@ TMonitorSession::TAddOutcome TMonitorSession::ImportTargets(
   AfterTargetsAdded(Outcome, Outcome.Added == 1
                                  ? Name
                                  : QStringLiteral("Import aus ") + Name);
+  // The count of what was added stays in the status line; the lines that
+  // could not be read are the outcome the user must see.
   if (Outcome.Unreadable > 0)
-    Q_EMIT UserMessage(
+    static_cast<TOutcome&>(Outcome) = Refuse(
         QStringLiteral(
             "%1 Zeilen konnten nicht gelesen werden (ungültige Adresse).")
             .arg(Outcome.Unreadable));

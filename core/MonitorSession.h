@@ -3,21 +3,22 @@
 // commands, the settings in force, the monitoring run with its probe source,
 // the event list with the outage log, the raw data, the INI file and the CSV
 // exchange. Front ends (the main window, the headless agent) send it
-// commands and follow its signals; it never asks them anything. Everything
-// here runs on one thread, the one the session lives on.
+// commands by target id and follow its signals; it never asks them anything.
+// Everything here runs on one thread, the one the session lives on.
 //
-// A probe result's way: the probe source queues it; Tick (every 250 ms,
-// driven by the front end) takes the queue, drops stale results, applies the
-// rest to their targets, records the events that arise, writes the logs,
-// and tells the front ends what changed.
+// A probe result's way: the probe source queues it; the update cycle (the
+// session's own timer, every CycleMs) takes the queue, drops stale results,
+// applies the rest to their targets, records the events that arise, writes
+// the logs, and tells the front ends what changed: which targets, which
+// events, which states.
 
 #include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 #include "ClockWatch.h"
@@ -32,6 +33,8 @@
 #include "RawDataLog.h"
 #include "SessionIni.h"
 #include "Target.h"
+#include "SessionOutcome.h"
+#include "TargetChanges.h"
 #include "TargetList.h"
 
 class TClock;
@@ -62,23 +65,27 @@ class TMonitorSession : public QObject {
     // Load and appended to as minutes complete; empty: none is kept (the
     // demo).
     QString HistoryDir;
+    // The update cycle's period. 0: the session keeps no time of its own
+    // and whoever made it calls Tick (tests with a manual clock).
+    int32_t CycleMs = DefaultCycleMs;
   };
+  static constexpr int32_t DefaultCycleMs = 250;
 
-  // What an add or an import did.
-  struct TAddOutcome {
+  // What an add or an import did, beside what the user is told.
+  struct TAddOutcome : TOutcome {
     int Added = 0;
     int Skipped = 0;  // already monitored, or beyond the limit
     int Unreadable = 0;
     // The input named more addresses than can be monitored; the rest of it
     // was not read.
     bool Truncated = false;
-    TTarget* LastAdded = nullptr;
+    int32_t LastAddedId = 0;  // 0: none added
   };
 
-  // What a reload of the INI file did.
-  struct TReloadOutcome {
-    bool Done = false;  // false: the file could not be read; nothing changed
-    QString Failure;    // why not, in German
+  // What a reload of the INI file did. Not Ok: the file could not be read,
+  // nothing changed, and Text says why (not told: the caller words it).
+  // Ok: Text is the status text that sums it up (told).
+  struct TReloadOutcome : TOutcome {
     // Read, but not taken: cut short, being written, no INI file.
     TReloadDefect Defect = rdNone;
     int Added = 0;
@@ -86,11 +93,11 @@ class TMonitorSession : public QObject {
     int Changed = 0;  // name, spelling of the address or the active flag
     int Kept = 0;     // unchanged
     bool SettingsChanged = false;
-    QString Text;  // the status text that sums it up
   };
 
   explicit TMonitorSession(TSetup Setup, QObject* Parent = nullptr);
-  // Shuts a probe source down; saves nothing (Finish does).
+  // Shuts a probe source down and stops the cycle; saves nothing (Finish
+  // does).
   ~TMonitorSession() override;
 
   // --- Start and end ---------------------------------------------------------
@@ -105,10 +112,10 @@ class TMonitorSession : public QObject {
   // Starts the run when the settings ask for it and targets exist; otherwise
   // says how to begin.
   void Begin();
-  // The end of the program: stops the probing (a run still on is not ended
-  // with an event: StopMonitoring does that first), writes what is buffered
-  // and saves when there is something to keep: the layout of a front end
-  // that has one, or a change whose save failed. Every command saves at
+  // The end of the program: stops the probing and the cycle (a run still on
+  // is not ended with an event: StopMonitoring does that first), writes
+  // what is buffered and saves when there is something to keep: the layout
+  // a front end gave, or a change whose save failed. Every command saves at
   // once, so a front end without a layout (the agent) leaves the INI file
   // as it found it. A failed save and the log lines that could not be
   // written are told on stderr, as nothing else can show them any more.
@@ -129,10 +136,11 @@ class TMonitorSession : public QObject {
   TReloadOutcome Reload();
 
   // --- What the front ends show ---------------------------------------------
+  // Read-only: targets change through the commands below.
   const TTargetList& Targets() const { return FTargets; }
-  // For those who fill a session with starting data of their own (the
-  // demo); commands go through the methods below.
-  TTargetList& Targets() { return FTargets; }
+  // For those who fill a session with starting data of their own before
+  // anything follows it (the demo).
+  TTargetList& StartingTargets() { return FTargets; }
   const QList<TMonEvent>& Events() const { return FLog.Events(); }
   const TMonSettings& Settings() const { return FSettings; }
   const TClock& Clock() const { return *FClock; }
@@ -158,10 +166,11 @@ class TMonitorSession : public QObject {
   TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
   QString OwnConnectionReason() const { return FOwn.Reason(); }
 
-  // The layout of the front end's window, read with the INI file; the
-  // provider gives the current one at every save.
+  // The layout of the front end's window, read with the INI file. A front
+  // end with a layout gives it whenever it changes; every save writes the
+  // one given last, and Finish saves it.
   const TViewState& ViewState() const { return FViewState; }
-  void SetViewStateProvider(std::function<TViewState()> Provider);
+  void SetViewState(const TViewState& State);
 
   // --- Commands on targets --------------------------------------------------
   // Creates a target for each address that is neither monitored already
@@ -173,25 +182,28 @@ class TMonitorSession : public QObject {
   TAddOutcome AddTargets(const QStringList& Addresses, const QString& Name,
                          TCheckKind Kind, uint16_t Port, const QString& Source,
                          bool InputTruncated = false);
-  // Changes name, address, kind and port of T. A refusal (the address is
-  // monitored already) goes to UserMessage and returns false; no difference
-  // gives the status "Keine Änderung.".
-  bool ChangeTarget(TTarget& T, const QString& Address, const QString& Name,
-                    TCheckKind Kind, uint16_t Port);
-  void RemoveTarget(TTarget& T);
-  void RemoveAllTargets();
+  // Each command on one target names it by id; an id no longer in the list
+  // does nothing (the target went while a prompt was open). What the user
+  // is told is returned and told (Message).
+  //
+  // Changes name, address, kind and port. A refusal (the address is
+  // monitored already) is an error; no difference gives "Keine Änderung.".
+  TOutcome ChangeTarget(int32_t Id, const QString& Address, const QString& Name,
+                        TCheckKind Kind, uint16_t Port);
+  TOutcome RemoveTarget(int32_t Id);
+  TOutcome RemoveAllTargets();
   // A target whose address is invalid (from a hand-edited INI file) is not
   // resumed; the user is told to correct it first.
-  void TogglePause(TTarget& T);
-  void ResetStats(TTarget& T);
-  void ResetAllStats();
-  // Marks T as a reference target of the own connection, or no longer;
-  // an event, a save. Nothing when it is so already.
-  void SetReference(TTarget& T, bool Reference);
+  TOutcome TogglePause(int32_t Id);
+  TOutcome ResetStats(int32_t Id);
+  TOutcome ResetAllStats();
+  // Marks the target as a reference target of the own connection, or no
+  // longer; an event, a save. Nothing when it is so already.
+  TOutcome SetReference(int32_t Id, bool Reference);
   // Traces the path to the target now ("Pfad verfolgen …"); its hops come
   // with PathTraceProgress as they arrive. Only during a run of a source
-  // that traces; otherwise a UserMessage says so.
-  void TraceNow(int32_t Id);
+  // that traces; otherwise the outcome says why not.
+  TOutcome TraceNow(int32_t Id);
   // What is known of the paths to the targets (baseline, last trace,
   // changes).
   const TPathWatch& Paths() const { return FPaths; }
@@ -205,7 +217,9 @@ class TMonitorSession : public QObject {
   void ToggleMonitoring();
   // The update cycle: takes and applies the probe source's results, and
   // once a minute hands the completed minutes of the targets to the
-  // history folder.
+  // history folder. The session's own timer calls it every CycleMs; with
+  // CycleMs 0 the maker of the session does (tests), and no front end ever
+  // does.
   void Tick();
   // Applies one batch of results: stale ones (target removed, paused or
   // changed since the order) are dropped; events, raw data, one alert at
@@ -215,8 +229,8 @@ class TMonitorSession : public QObject {
   // the monotonic clock, and one event notes it; a result stamped before
   // the step is placed by its monotonic stamp. "ICMP nicht verfügbar" is a
   // fault of the setup, not of the target: it shows in the target's last
-  // message, and once per run one event and one UserMessage say how to allow
-  // ICMP.
+  // message, and once per run one event and one error message say how to
+  // allow ICMP.
   void ApplyResults(const QList<TProbeResult>& Given);
   // A run already in progress since StartTime (the demo's), fed by Source.
   void AdoptRun(std::unique_ptr<TProbeSource> Source, TDateTime StartTime);
@@ -237,8 +251,8 @@ class TMonitorSession : public QObject {
   // Pending outage-log lines, the raw-data buffer and the daily clean-up.
   void FlushLogs();
   // Settings, targets and layout to the INI file; a failure changes nothing
-  // on disk and is told in the status line (and returned).
-  QString Save();
+  // on disk and is told as a warning (and returned).
+  TOutcome Save();
   // The log folder, created, for the file manager; empty when the session
   // keeps no files.
   QString LogFolderToOpen();
@@ -246,29 +260,30 @@ class TMonitorSession : public QObject {
   QString IniFileToOpen();
 
   // --- CSV exchange ---------------------------------------------------------
-  // Writes a table (the header row first) as an export file; empty text on
-  // success, else the message for the user.
-  QString ExportTable(const QString& FileName, const QList<QStringList>& Rows);
-  // The target list file; the outcome goes to UserMessage / StatusMessage.
-  void ExportTargetList(const QString& FileName);
+  // Writes a table (the header row first) as an export file; a failure is
+  // an error.
+  TOutcome ExportTable(const QString& FileName, const QList<QStringList>& Rows);
+  // The target list file.
+  TOutcome ExportTargetList(const QString& FileName);
   // Adds the targets of a list file; what could not be read is told.
   TAddOutcome ImportTargets(const QString& FileName);
 
  Q_SIGNALS:
   // Targets were added or removed: rows come and go.
   void TargetListChanged();
-  // States and statistics of the targets changed (a batch, a reset).
-  void TargetsUpdated();
+  // States and statistics of targets changed (a cycle's results, a reset):
+  // the ids of the targets whose cells changed.
+  void TargetsUpdated(const TTargetChanges& Changes);
   // Name, address, check or the active flag of one target changed.
   void TargetChanged(int32_t Id);
-  // The event list changed.
+  // The event list changed: new events were recorded.
   void EventsChanged();
   void RunStateChanged(bool Running);
   void SettingsChanged();
-  // A confirmed outcome for the status line.
-  void StatusMessage(const QString& Text);
-  // A refusal or a notice the user must acknowledge.
-  void UserMessage(const QString& Text);
+  // Everything the session tells the user, each with its severity.
+  void Message(const TOutcome& Outcome);
+  // One update cycle is over; Seconds is what it took.
+  void CycleEnded(double Seconds);
   // Targets that began an outage in one batch: one alert for all of them.
   // Outages that began while the own connection was lost are not among
   // them; those still going on a few checks after the connection came back
@@ -296,7 +311,11 @@ class TMonitorSession : public QObject {
   TDateTime Now() const;
   void PushJobs();
   void TakeAndApply();
-  void Status(const QString& Text);
+  // Tells Outcome (Message) when it has a text, and returns it.
+  TOutcome Tell(const TOutcome& Outcome);
+  TOutcome Status(const QString& Text) { return Tell(TOutcome::Info(Text)); }
+  TOutcome Warn(const QString& Text) { return Tell(TOutcome::Warning(Text)); }
+  TOutcome Refuse(const QString& Text) { return Tell(TOutcome::Error(Text)); }
   void TellIcmpUnavailable();
   void TellDroppedLines(const QString& Notice);
   // A step of the wall clock since the last look: times moved, noted.
@@ -305,7 +324,7 @@ class TMonitorSession : public QObject {
   // True when R was stamped before the last step of the wall clock; Time
   // is then its time as the clock reads now.
   bool Place(const TProbeResult& R, TDateTime& Time) const;
-  void AfterTargetsAdded(const TAddOutcome& Outcome, const QString& Source);
+  void AfterTargetsAdded(TAddOutcome& Outcome, const QString& Source);
   int CreateTargets(const QStringList& Addresses, const QString& Name,
                     TCheckKind Kind, uint16_t Port, TAddOutcome& Outcome);
   // The event of a removal, then the removal itself.
@@ -338,7 +357,7 @@ class TMonitorSession : public QObject {
   TTargetList FTargets;
   TMonSettings FSettings;
   TViewState FViewState;
-  std::function<TViewState()> FViewStateProvider;
+  bool FViewStateGiven = false;  // a front end with a layout follows
   TOutageLog FLog;
   TRawDataLog FRaw;
   std::unique_ptr<TProbeSource> FSource;
@@ -359,4 +378,5 @@ class TMonitorSession : public QObject {
   int64_t FMinutesDue = -1;  // the last minute handed on
   QDate FHistoryCleaned;     // the day old history files were last deleted
   bool FHistoryFailureTold = false;
+  QTimer FCycle;
 };

@@ -15,12 +15,13 @@
 #include "IniFile.h"
 #include "MonitorRecords.h"
 #include "Target.h"
+#include "TargetColumns.h"
 
 class TTargetList;
 
 struct TViewState {
   static constexpr int32_t NoChartHeight = std::numeric_limits<int32_t>::min();
-  static constexpr int32_t MaxSortColumn = 14;
+  static constexpr int32_t MaxSortColumn = TargetColumnCount - 1;
   static constexpr int32_t MinChartHeight = 100;
   static constexpr int32_t MaxChartHeight = 600;
   static constexpr int32_t MaxChartRange = 4;

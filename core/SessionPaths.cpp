@@ -44,29 +44,22 @@ void TMonitorSession::RequestTrace(const TTarget& T, TTraceReason Reason) {
   FSource->RequestTrace(R);
 }
 
-void TMonitorSession::TraceNow(int32_t Id) {
+TOutcome TMonitorSession::TraceNow(int32_t Id) {
   const TTarget* T = FTargets.ById(Id);
-  if (!T) return;
-  if (!Tracing()) {
-    Q_EMIT UserMessage(
+  if (!T) return {};
+  if (!Tracing())
+    return Refuse(
         QStringLiteral("Pfade werden nur während der Überwachung verfolgt."));
-    return;
-  }
-  if (IsLoopbackTarget(*T)) {
-    Q_EMIT UserMessage(
+  if (IsLoopbackTarget(*T))
+    return Refuse(
         QStringLiteral(
             "%1 ist dieser Rechner: es gibt keinen Pfad zu verfolgen.")
             .arg(T->DisplayName()));
-    return;
-  }
-  if (TraceAddress(*T).IsNone()) {
-    Q_EMIT UserMessage(
-        QStringLiteral("Die Adresse von %1 ist noch nicht aufgelöst.")
-            .arg(T->DisplayName()));
-    return;
-  }
+  if (TraceAddress(*T).IsNone())
+    return Refuse(QStringLiteral("Die Adresse von %1 ist noch nicht aufgelöst.")
+                      .arg(T->DisplayName()));
   RequestTrace(*T, trManual);
-  Status(TracingText(*T));
+  return Status(TracingText(*T));
 }
 
 // While the own connection is down, the targets are not traced one by one:

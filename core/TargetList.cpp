@@ -82,8 +82,8 @@ int TTargetList::IndexOf(const TTarget* T) const {
   return It == FItems.end() ? -1 : int(It - FItems.begin());
 }
 
-TTarget* TTargetList::Find(const QString& Address, TCheckKind Kind,
-                           uint16_t Port) const {
+const TTarget* TTargetList::Find(const QString& Address, TCheckKind Kind,
+                                 uint16_t Port) const {
   for (const auto& T : FItems) {
     if (T->Kind != Kind || !SameAddress(T->Address, Address)) continue;
     if (Kind == ckTcp && T->Port != Port) continue;

@@ -1,7 +1,8 @@
 #pragma once
 // The monitored targets in the order they were added, with their ids. The
-// list owns its targets; everything else refers to them by pointer or id and
-// learns of removals through the session's signals.
+// list owns its targets; everything else refers to them by id and learns of
+// removals through the session's signals. A const list hands out const
+// targets only: the views read them, the session alone changes them.
 
 #include <QHash>
 #include <QString>
@@ -22,6 +23,34 @@ class TTargetList {
   static constexpr int MaxTargets = 2000;
 
   using TItems = std::vector<std::unique_ptr<TTarget>>;
+
+  // The targets in list order as pointers to T (TTarget or const TTarget).
+  template <typename T>
+  class TRange {
+   public:
+    class TIterator {
+     public:
+      explicit TIterator(TItems::const_iterator It) : FIt(It) {}
+      T* operator*() const { return FIt->get(); }
+      TIterator& operator++() {
+        ++FIt;
+        return *this;
+      }
+      bool operator==(const TIterator& Other) const = default;
+
+     private:
+      TItems::const_iterator FIt;
+    };
+
+    explicit TRange(const TItems& Items) : FItems(Items) {}
+    TIterator begin() const { return TIterator(FItems.begin()); }
+    TIterator end() const { return TIterator(FItems.end()); }
+    size_t size() const { return FItems.size(); }
+    T* operator[](size_t Index) const { return FItems[Index].get(); }
+
+   private:
+    const TItems& FItems;
+  };
 
   TTargetList() = default;
   TTargetList(const TTargetList&) = delete;
@@ -44,14 +73,18 @@ class TTargetList {
   bool IsFull() const { return Count() >= MaxTargets; }
   int ActiveCount() const;
   // In the order of adding.
-  const TItems& Items() const { return FItems; }
-  TTarget& At(int Index) const { return *FItems[size_t(Index)]; }
+  TRange<const TTarget> Items() const { return TRange<const TTarget>(FItems); }
+  TRange<TTarget> Items() { return TRange<TTarget>(FItems); }
+  const TTarget& At(int Index) const { return *FItems[size_t(Index)]; }
+  TTarget& At(int Index) { return *FItems[size_t(Index)]; }
   int IndexOf(const TTarget* T) const;
   bool Contains(const TTarget* T) const { return IndexOf(T) >= 0; }
-  TTarget* ById(int32_t Id) const { return FById.value(Id, nullptr); }
+  const TTarget* ById(int32_t Id) const { return FById.value(Id, nullptr); }
+  TTarget* ById(int32_t Id) { return FById.value(Id, nullptr); }
   // The first target with this address (letter case ignored), kind and, for
   // TCP, port.
-  TTarget* Find(const QString& Address, TCheckKind Kind, uint16_t Port) const;
+  const TTarget* Find(const QString& Address, TCheckKind Kind,
+                      uint16_t Port) const;
   // The probe orders of the active targets, in the order of adding.
   QList<TProbeJob> Jobs() const;
 

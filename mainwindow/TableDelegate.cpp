@@ -1,7 +1,11 @@
 #include "TableDelegate.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,4 +58,41 @@ void TTableDelegate::paint(QPainter* Painter,
   Painter->drawEllipse(
       QRectF(Cell.left() + DotLeft, Middle - DotSize / 2.0, DotSize, DotSize));
   Painter->restore();
+}
+
+void SetupGridView(QTableView* View) {
+  QHeaderView* Rows = View->verticalHeader();
+  Rows->setVisible(false);
+  Rows->setSectionResizeMode(QHeaderView::Fixed);
+  Rows->setDefaultSectionSize(View->fontMetrics().height() + 8);
+  QHeaderView* Columns = View->horizontalHeader();
+  Columns->setSectionResizeMode(QHeaderView::Interactive);
+  Columns->setStretchLastSection(false);
+  Columns->setHighlightSections(false);
+  // Left-aligned like the cells, so a narrow column still shows the start
+  // of its header.
+  Columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  View->setSelectionBehavior(QAbstractItemView::SelectRows);
+  View->setSelectionMode(QAbstractItemView::SingleSelection);
+  View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  View->setShowGrid(true);
+  View->setWordWrap(false);
+  // Tab leaves the table for the next control; the arrow keys move inside.
+  View->setTabKeyNavigation(false);
+  View->setItemDelegate(new TTableDelegate(View));
+}
+
+QList<int> GridWidths(const QTableView& View) {
+  const QHeaderView* Header = View.horizontalHeader();
+  QList<int> Widths;
+  for (int N = 0; N < Header->count(); ++N)
+    Widths.append(Header->sectionSize(N));
+  return Widths;
+}
+
+void SetGridWidths(QTableView& View, const QList<int>& Widths) {
+  QHeaderView* Header = View.horizontalHeader();
+  const int Count = std::min<int>(Widths.size(), Header->count());
+  for (int N = 0; N < Count; ++N)
+    if (Widths[N] >= 0) Header->resizeSection(N, Widths[N]);
 }

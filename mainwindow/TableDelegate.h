@@ -3,7 +3,19 @@
 // row's tint (the model's background colour) over text and selection, so a
 // selected row in outage still shows red; in the first column a coloured
 // dot (the model's decoration colour) before the text.
+#include <QList>
 #include <QStyledItemDelegate>
+
+class QTableView;
+
+// The string-grid look of both tables: no row header, fixed row heights
+// (no per-row size hints with 2000 rows), columns the user can resize,
+// whole rows selected, this delegate.
+void SetupGridView(QTableView* View);
+// The widths of the columns in column order, and setting them; a negative
+// width (TViewState::NoWidth) leaves its column as it is.
+QList<int> GridWidths(const QTableView& View);
+void SetGridWidths(QTableView& View, const QList<int>& Widths);
 
 class TTableDelegate : public QStyledItemDelegate {
   Q_OBJECT

@@ -200,7 +200,8 @@ TTargetsModel::TTargetsModel(const TMonitorSession& Session, const TSkin& Look,
 void TTargetsModel::SyncRows() {
   const TTargetList& Targets = FSession.Targets();
   for (int Row = int(FRows.size()) - 1; Row >= 0; --Row) {
-    if (Targets.Contains(FRows[Row])) continue;
+    // A row's target may be freed already: it is looked up by its id.
+    if (Targets.ById(FRows[Row].Id) == FRows[Row].Target) continue;
     beginRemoveRows(QModelIndex(), Row, Row);
     FRows.removeAt(Row);
     endRemoveRows();
@@ -209,29 +210,109 @@ void TTargetsModel::SyncRows() {
   const int First = int(FRows.size());
   if (Targets.Count() > First) {
     beginInsertRows(QModelIndex(), First, Targets.Count() - 1);
-    for (int I = First; I < Targets.Count(); ++I) FRows.append(&Targets.At(I));
+    for (int I = First; I < Targets.Count(); ++I)
+      FRows.append({&Targets.At(I), Targets.At(I).Id, ShownOf(Targets.At(I))});
     endInsertRows();
   }
+  IndexRows();
+}
+
+void TTargetsModel::IndexRows() {
+  FRowOfId.clear();
+  FRowOfId.reserve(FRows.size());
+  for (int Row = 0; Row < FRows.size(); ++Row)
+    FRowOfId.insert(FRows[Row].Id, Row);
 }
 
 void TTargetsModel::RefreshAll() {
+  for (TRow& Row : FRows) Row.Shown = ShownOf(*Row.Target);
   if (!FRows.isEmpty())
     Q_EMIT dataChanged(index(0, 0),
                        index(int(FRows.size()) - 1, TargetColumnCount - 1));
+  Q_EMIT RefreshDone();
 }
 
 void TTargetsModel::RefreshTarget(int32_t Id) {
-  const int Row = RowOf(FSession.Targets().ById(Id));
-  if (Row >= 0)
-    Q_EMIT dataChanged(index(Row, 0), index(Row, TargetColumnCount - 1));
+  RowsChanged({FRowOfId.value(Id, -1)}, true);
+}
+
+void TTargetsModel::ApplyChanges(const TTargetChanges& Changes) {
+  if (Changes.All) {
+    RefreshAll();
+    return;
+  }
+  QList<int> Rows;
+  Rows.reserve(Changes.Ids.size());
+  for (const int32_t Id : Changes.Ids) Rows.append(FRowOfId.value(Id, -1));
+  RowsChanged(std::move(Rows), false);
+}
+
+TTargetsModel::TShown TTargetsModel::ShownOf(const TTarget& T) {
+  return {T.State,          T.Down,           T.StateSince, T.DownSince,
+          T.Sent,           T.Lost,           T.Outages,    T.LastRtt,
+          T.AvgRtt(),       T.RttMin,         T.RttMax,     T.DownTimeTotal(),
+          T.Availability(), T.AddressInUse(), T.LastInfo};
+}
+
+uint32_t TTargetsModel::ChangedColumns(const TShown& B, const TShown& N) {
+  constexpr uint32_t AllColumns = (1u << TargetColumnCount) - 1;
+  // The dot and the outage tint of the whole row go with the state.
+  if (B.State != N.State || B.Down != N.Down) return AllColumns;
+  const auto Bit = [](TTargetColumn Column, bool Differs) {
+    return Differs ? 1u << Column : 0u;
+  };
+  return Bit(tcIp, !(B.InUse == N.InUse)) |
+         Bit(tcRtt, B.Sent != N.Sent || B.LastRtt != N.LastRtt) |
+         Bit(tcAvgRtt, B.AvgRtt != N.AvgRtt) |
+         Bit(tcMinMax, B.RttMin != N.RttMin || B.RttMax != N.RttMax) |
+         Bit(tcSent, B.Sent != N.Sent) |
+         Bit(tcLost, B.Lost != N.Lost || (N.Lost > 0 && B.Sent != N.Sent)) |
+         Bit(tcStateSince, B.StateSince != N.StateSince) |
+         Bit(tcOutages, B.Outages != N.Outages) |
+         Bit(tcDownTime, B.DownTime != N.DownTime || B.Outages != N.Outages) |
+         Bit(tcAvailability, B.Availability != N.Availability) |
+         Bit(tcLastInfo,
+             B.LastInfo != N.LastInfo || B.DownSince != N.DownSince);
+}
+
+void TTargetsModel::RowsChanged(QList<int> Rows, bool AllColumns) {
+  std::sort(Rows.begin(), Rows.end());
+  Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
+  Rows.removeAll(-1);  // targets without a row (not yet synced)
+  // The columns that changed in any of the rows: a view repaints only
+  // what it is told, and with 2000 answering targets most cells stay.
+  uint32_t Columns = AllColumns ? (1u << TargetColumnCount) - 1 : 0;
+  for (const int Row : Rows) {
+    TShown Now = ShownOf(*FRows[Row].Target);
+    Columns |= ChangedColumns(FRows[Row].Shown, Now);
+    FRows[Row].Shown = std::move(Now);
+  }
+  for (qsizetype I = 0; I < Rows.size();) {
+    qsizetype Last = I;
+    while (Last + 1 < Rows.size() && Rows[Last + 1] == Rows[Last] + 1) ++Last;
+    for (int Column = 0; Column < TargetColumnCount;) {
+      if (!(Columns & (1u << Column))) {
+        ++Column;
+        continue;
+      }
+      int End = Column;
+      while (End + 1 < TargetColumnCount && (Columns & (1u << (End + 1))))
+        ++End;
+      Q_EMIT dataChanged(index(Rows[I], Column), index(Rows[Last], End));
+      Column = End + 1;
+    }
+    I = Last + 1;
+  }
+  Q_EMIT RefreshDone();
 }
 
 const TTarget* TTargetsModel::TargetAt(int Row) const {
-  return Row >= 0 && Row < FRows.size() ? FRows[Row] : nullptr;
+  return Row >= 0 && Row < FRows.size() ? FRows[Row].Target : nullptr;
 }
 
 int TTargetsModel::RowOf(const TTarget* T) const {
-  return T ? int(FRows.indexOf(T)) : -1;
+  const int Row = T ? FRowOfId.value(T->Id, -1) : -1;
+  return TargetAt(Row) == T ? Row : -1;
 }
 
 int TTargetsModel::rowCount(const QModelIndex& Parent) const {
@@ -294,18 +375,48 @@ TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
 void TTargetsSortProxy::setSourceModel(QAbstractItemModel* Source) {
   if (sourceModel()) sourceModel()->disconnect(this);
   QSortFilterProxyModel::setSourceModel(Source);
+  CacheKeys(sortColumn());
   if (!Source) return;
   connect(Source, &QAbstractItemModel::dataChanged, this,
-          &TTargetsSortProxy::Resort);
+          &TTargetsSortProxy::NoteChangedRows);
   connect(Source, &QAbstractItemModel::rowsInserted, this,
           &TTargetsSortProxy::Resort);
+  // Removed rows shift the source rows of the keys after them.
+  connect(Source, &QAbstractItemModel::rowsRemoved, this,
+          [this] { CacheKeys(sortColumn()); });
+  if (const auto* Targets = qobject_cast<const TTargetsModel*>(Source))
+    connect(Targets, &TTargetsModel::RefreshDone, this,
+            &TTargetsSortProxy::ResortWhenKeysChanged);
 }
 
 void TTargetsSortProxy::Resort() {
   if (sortColumn() < 0) return;
   CacheKeys(sortColumn());
   QSortFilterProxyModel::sort(sortColumn(), sortOrder());
-  FKeys.clear();
+  FKeysChanged = false;
+}
+
+void TTargetsSortProxy::NoteChangedRows(const QModelIndex& TopLeft,
+                                        const QModelIndex& BottomRight) {
+  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
+  const int Column = sortColumn();
+  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
+  // A key is made of what its column shows: other columns leave it.
+  if (Column < TopLeft.column() || Column > BottomRight.column()) return;
+  const int Last = std::min(BottomRight.row(), int(FKeys.size()) - 1);
+  for (int Row = std::max(TopLeft.row(), 0); Row <= Last; ++Row) {
+    TSortKey Key = TargetSortKey(static_cast<TTargetColumn>(Column),
+                                 *Targets->TargetAt(Row));
+    if (!(Key < FKeys[Row]) && !(FKeys[Row] < Key)) continue;
+    FKeys[Row] = std::move(Key);
+    FKeysChanged = true;
+  }
+}
+
+void TTargetsSortProxy::ResortWhenKeysChanged() {
+  if (!FKeysChanged || sortColumn() < 0) return;
+  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
+  FKeysChanged = false;
 }
 
 QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
@@ -323,7 +434,7 @@ QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
 void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
   CacheKeys(Column);
   QSortFilterProxyModel::sort(Column, Order);
-  FKeys.clear();
+  FKeysChanged = false;
   if (const int Count = columnCount(); Count > 0)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, Count - 1);
 }
@@ -341,8 +452,8 @@ void TTargetsSortProxy::CacheKeys(int Column) {
 
 bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
                                  const QModelIndex& Right) const {
-  // A sort of 2000 rows compares some 40 000 pairs: the keys are made once
-  // per row before it, not twice per comparison.
+  // A sort of 2000 rows compares some 40 000 pairs: the keys are kept per
+  // row (made anew only for changed rows), not made twice per comparison.
   if (Left.row() < FKeys.size() && Right.row() < FKeys.size())
     return Less(FKeys[Left.row()], FKeys[Right.row()], Left.row(), Right.row());
   return Less(Left.data(SortKeyRole).value<TSortKey>(),

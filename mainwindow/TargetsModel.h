@@ -1,11 +1,13 @@
 #pragma once
 // The targets table as a model of the session's target list: one row per
 // target in the order of adding, one column per figure. The cells are
-// computed when drawn (a refresh of 2000 rows is one dataChanged). A sort
-// proxy orders the rows by the model's sort keys; the header shows the mark
-// of the sort column.
+// computed when drawn; the session's announcements of changed targets
+// become dataChanged for those rows only. A sort proxy orders the rows by
+// the model's sort keys, once per announcement and only when a key
+// changed; the header shows the mark of the sort column.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSortFilterProxyModel>
 
@@ -14,11 +16,14 @@
 #include "AppTheme.h"
 #include "StateOrder.h"
 #include "TargetCells.h"
+#include "TargetChanges.h"
+#include "TargetColumns.h"
 #include "uMonitor.h"
 
 class TMonitorSession;
 
-// Initial width of a column.
+// Header text and initial width of a column.
+QString TargetColumnHeader(TTargetColumn Column);
 int TargetColumnWidth(TTargetColumn Column);
 
 // Roles beyond Qt's: the key the proxy sorts by.
@@ -62,6 +67,10 @@ class TTargetsModel : public QAbstractTableModel {
   void RefreshAll();
   // The cells of one target may have changed.
   void RefreshTarget(int32_t Id);
+  // The cells of the announced targets: one dataChanged per run of
+  // adjacent rows and of columns whose figures changed (a row whose state
+  // changed, with its dot and tint, whole), every cell when all changed.
+  void ApplyChanges(const TTargetChanges& Changes);
   // The target of a row; null outside the rows.
   const TTarget* TargetAt(int Row) const;
   int RowOf(const TTarget* T) const;
@@ -72,10 +81,45 @@ class TTargetsModel : public QAbstractTableModel {
   QVariant headerData(int Section, Qt::Orientation Orientation,
                       int Role) const override;
 
+ Q_SIGNALS:
+  // One refresh (ApplyChanges, RefreshAll, RefreshTarget) has sent all
+  // its dataChanged.
+  void RefreshDone();
+
  private:
+  // What a row's cells were made of when last announced.
+  struct TShown {
+    TTargetState State = tsStopped;
+    bool Down = false;
+    TDateTime StateSince = 0;
+    TDateTime DownSince = 0;
+    int64_t Sent = 0;
+    int64_t Lost = 0;
+    int32_t Outages = 0;
+    double LastRtt = 0;
+    double AvgRtt = 0;
+    double RttMin = 0;
+    double RttMax = 0;
+    double DownTime = 0;
+    double Availability = 0;
+    TIpAddress InUse;
+    QString LastInfo;
+  };
+  static TShown ShownOf(const TTarget& T);
+  // The columns whose figures differ, one bit per column.
+  static uint32_t ChangedColumns(const TShown& Before, const TShown& Now);
+  void RowsChanged(QList<int> Rows, bool AllColumns);
+  void IndexRows();
+
+  struct TRow {
+    const TTarget* Target;
+    int32_t Id;
+    TShown Shown;
+  };
   const TMonitorSession& FSession;
   const TSkin& FLook;
-  QList<const TTarget*> FRows;
+  QList<TRow> FRows;
+  QHash<int32_t, int> FRowOfId;  // rebuilt after rows came or went
 };
 
 // Sorts by the model's sort keys; unsorted (column -1) it shows the order of
@@ -90,8 +134,8 @@ class TTargetsSortProxy : public QSortFilterProxyModel {
                       int Role) const override;
   void setSourceModel(QAbstractItemModel* Source) override;
   void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
-  // Orders the rows anew by the current values; runs at every change of
-  // the source's cells or rows.
+  // Orders the rows anew by the current values; runs when new rows came,
+  // and after a refresh of the source in which a sort key changed.
   void Resort();
 
  protected:
@@ -100,9 +144,16 @@ class TTargetsSortProxy : public QSortFilterProxyModel {
 
  private:
   void CacheKeys(int Column);
+  // Takes the new keys of the changed rows; a different one asks for a
+  // re-sort at the end of the refresh.
+  void NoteChangedRows(const QModelIndex& TopLeft,
+                       const QModelIndex& BottomRight);
+  void ResortWhenKeysChanged();
   bool Less(const TSortKey& L, const TSortKey& R, int LeftRow,
             int RightRow) const;
-  QList<TSortKey> FKeys;  // by source row, while a sort runs
+  // The sort column's key of every source row, as the rows are ordered now.
+  QList<TSortKey> FKeys;
+  bool FKeysChanged = false;
 };
 
 Q_DECLARE_METATYPE(TSortKey)

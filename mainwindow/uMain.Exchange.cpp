@@ -6,7 +6,9 @@
 
 #include "CsvExchange.h"
 #include "EventsModel.h"
+#include "OutageLogPanel.h"
 #include "TargetsModel.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 
 namespace {
@@ -54,23 +56,21 @@ void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
   if (FileName.isEmpty()) return;
   QList<QStringList> Rows = TableTexts(Shown, Captions);
   if (!RowTargets.isEmpty()) AppendQualityColumns(Rows, RowTargets);
-  const QString Failure = FSession->ExportTable(FileName, Rows);
-  if (!Failure.isEmpty()) ShowMessage(Failure);
+  FSession->ExportTable(FileName, Rows);
 }
 
 void TfrmMain::btnExportTargetsClick() {
   QList<const TTarget*> RowTargets;
-  for (int Row = 0; Row < FTargetsProxy->rowCount(); ++Row)
-    RowTargets.append(FTargetsModel->TargetAt(
-        FTargetsProxy->mapToSource(FTargetsProxy->index(Row, 0)).row()));
-  ExportTable(*FTargetsProxy, *FTargetsModel,
+  for (int Row = 0; Row < FTargets->Shown().rowCount(); ++Row)
+    RowTargets.append(FTargets->TargetInRow(Row));
+  ExportTable(FTargets->Shown(), FTargets->Model(),
               QStringLiteral("zentrovia-statistik_") + TodayStamp() +
                   QStringLiteral(".csv"),
               RowTargets);
 }
 
 void TfrmMain::btnExportLogClick() {
-  ExportTable(*FEventsModel, *FEventsModel,
+  ExportTable(FLog->Model(), FLog->Model(),
               QStringLiteral("ausfallprotokoll_") + TodayStamp() +
                   QStringLiteral(".csv"));
 }
@@ -90,7 +90,8 @@ void TfrmMain::ImportTargets() {
   if (FileName.isEmpty()) return;
   const TMonitorSession::TAddOutcome Outcome =
       FSession->ImportTargets(FileName);
-  if (Outcome.LastAdded) SelectTarget(Outcome.LastAdded);
+  if (const TTarget* Last = FSession->Targets().ById(Outcome.LastAddedId))
+    SelectTarget(Last);
 }
 
 void TfrmMain::btnOpenLogDirClick() {

@@ -21,6 +21,7 @@
 
 #include "AboutDialog.h"
 #include "TargetsModel.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 #include "uPingTools.h"
 #include "ui_uMain.h"
@@ -102,10 +103,10 @@ QAction* TfrmMain::AddMenuItem(QMenu* Parent, const QString& Caption,
 }
 
 void TfrmMain::BuildMenus() {
-  FMenuBar = menuBar();
+  QMenuBar* Bar = menuBar();
   const QKeySequence None;
 
-  QMenu* File = FMenuBar->addMenu(QStringLiteral("&Datei"));
+  QMenu* File = Bar->addMenu(QStringLiteral("&Datei"));
   AddMenuItem(File, QStringLiteral("Ziele &importieren..."),
               &TfrmMain::ImportTargets, QKeySequence(Qt::CTRL | Qt::Key_O));
   AddMenuItem(File, QStringLiteral("Ziele e&xportieren..."),
@@ -126,7 +127,7 @@ void TfrmMain::BuildMenus() {
   Quit->setShortcuts(
       {QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
-  QMenu* Monitor = FMenuBar->addMenu(QStringLiteral("&Überwachung"));
+  QMenu* Monitor = Bar->addMenu(QStringLiteral("&Überwachung"));
   FMiStart = AddMenuItem(Monitor, QStringLiteral("Überwachung starten"),
                          &TfrmMain::btnStartClick, QKeySequence(Qt::Key_F5));
   AddMenuItem(Monitor, QStringLiteral("-"), nullptr, None);
@@ -143,7 +144,7 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(Monitor, QStringLiteral("Alle Ziele entfernen..."),
               &TfrmMain::MenuRemoveAllClick, None);
 
-  QMenu* View = FMenuBar->addMenu(QStringLiteral("&Ansicht"));
+  QMenu* View = Bar->addMenu(QStringLiteral("&Ansicht"));
   AddMenuItem(View, QStringLiteral("&Ausfallprotokoll des gewählten Ziels"),
               &TfrmMain::MenuTargetLogClick,
               QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -152,7 +153,7 @@ void TfrmMain::BuildMenus() {
       QStringLiteral("&Sortierung aufheben (Reihenfolge wie hinzugefügt)"),
       &TfrmMain::ClearSort, None);
 
-  QMenu* Options = FMenuBar->addMenu(QStringLiteral("&Einstellungen"));
+  QMenu* Options = Bar->addMenu(QStringLiteral("&Einstellungen"));
   AddMenuItem(Options, QStringLiteral("&Einstellungen..."),
               &TfrmMain::btnSettingsClick, QKeySequence(Qt::CTRL | Qt::Key_E));
   AddMenuItem(Options, QStringLiteral("-"), nullptr, None);
@@ -184,11 +185,11 @@ void TfrmMain::BuildMenus() {
   AddMenuItem(Options, QStringLiteral("Einstellungsdatei (&INI) öffnen..."),
               &TfrmMain::MenuOpenIniClick, None);
 
-  QMenu* Help = FMenuBar->addMenu(QStringLiteral("&Hilfe"));
+  QMenu* Help = Bar->addMenu(QStringLiteral("&Hilfe"));
   AddMenuItem(Help, QStringLiteral("&Info..."), &TfrmMain::ShowAbout,
               QKeySequence(Qt::Key_F1));
 
-  auto* ShortcutsFirst = new TMenuShortcutsFirst(FMenuBar, this);
+  auto* ShortcutsFirst = new TMenuShortcutsFirst(Bar, this);
   for (QLineEdit* Edit : findChildren<QLineEdit*>())
     Edit->installEventFilter(ShortcutsFirst);
   UpdateSkinMarks();
@@ -239,6 +240,7 @@ void TfrmMain::CreateLogo() {
   Logo->setToolTip(MakerDefault(QStringLiteral("Name")) +
                    QStringLiteral(" – ") + MakerDefault(QStringLiteral("Web")));
   Logo->setAccessibleName(Logo->toolTip());
+  Logo->setObjectName(QStringLiteral("imgLogo"));
   Logo->raise();
   Logo->show();
   FLogo = Logo;
@@ -267,6 +269,7 @@ void TfrmMain::LogoClick() {
 
 void TfrmMain::CreateTargetMenu() {
   FTargetMenu = new QMenu(this);
+  FTargetMenu->setObjectName(QStringLiteral("mnuTarget"));
   // Right clicks arrive in the coordinates of the table's viewport or of
   // the header's; both are turned into the table's own.
   auto OpenAt = [this](QWidget* Source, const QPoint& Pos) {
@@ -290,8 +293,7 @@ void TfrmMain::TargetMenuPopup(const QPoint& Pos) {
   FTargetMenu->clear();
   const QKeySequence None;
   const int Row = RowUnderMouse(Pos);
-  const TTarget* T = FTargetsModel->TargetAt(
-      FTargetsProxy->mapToSource(FTargetsProxy->index(Row, 0)).row());
+  const TTarget* T = FTargets->TargetInRow(Row);
   if (Row < 0 || !T) {
     AddMenuItem(FTargetMenu, QStringLiteral("Ziele importieren..."),
                 &TfrmMain::ImportTargets, None);
@@ -348,7 +350,7 @@ int TfrmMain::RowUnderMouse(const QPoint& Pos) {
 void TfrmMain::MenuExitClick() { QuitProgram(); }
 
 void TfrmMain::MenuPauseClick() {
-  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
+  if (const TTarget* T = SelectedTarget()) FSession->TogglePause(T->Id);
 }
 
 void TfrmMain::MenuResetAllClick() {
@@ -370,7 +372,7 @@ void TfrmMain::MenuRemoveAllClick() {
 }
 
 void TfrmMain::MenuTargetLogClick() {
-  if (TTarget* T = SelectedTarget()) {
+  if (const TTarget* T = SelectedTarget()) {
     ShowTargetLog(T);
     return;
   }

@@ -1,15 +1,15 @@
-// How the window follows its session: the session's signals refresh the
-// views, the 250 ms timer drives the session's update cycle and redraws the
-// table, chart and status line when something changed or once a second,
-// and a new outage alerts the user.
-#include <QLabel>
-#include <QScopedValueRollback>
-#include <QTableView>
+// How the window follows its session: the session runs its own update
+// cycle and announces what changed; the window updates just those rows,
+// the chart of the selected target and the counts. Its 250 ms timer only
+// throttles repaints: the event list once per changed period, and once a
+// second what changes with the time alone. A new outage alerts the user.
 #include <QTimer>
 
-#include "EventsModel.h"
-#include "TargetsModel.h"
-#include "TrayIcon.h"
+#include "ChartPanel.h"
+#include "OutageLogPanel.h"
+#include "StatusLine.h"
+#include "TargetsPanel.h"
+#include "TrayAlerts.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -22,62 +22,61 @@ constexpr uint64_t RefreshEveryMs = 1000;
 void TfrmMain::ConnectSession() {
   TMonitorSession* S = FSession.get();
   connect(S, &TMonitorSession::TargetListChanged, this, [this] {
-    {
-      // Rows that come and go are the program's doing, not the user's: the
-      // selection handler must not copy a target into the input fields.
-      const QScopedValueRollback Suppress(FSuppressSel, true);
-      FTargetsModel->SyncRows();
-    }
-    RebuildFilter();
+    FTargets->SyncRows();
+    FLog->RebuildFilter();
     UpdateChartTitle();
     UpdateButtons();
-    FTargetsDirty = true;
+    UpdateCounts();
   });
   connect(S, &TMonitorSession::TargetChanged, this, [this](int32_t Id) {
-    FTargetsModel->RefreshTarget(Id);
-    RebuildFilter();
+    FollowChanges({{Id}, false, true});
+    FLog->RebuildFilter();
     UpdateChartTitle();
     UpdateButtons();
-    FTargetsDirty = true;
   });
-  connect(S, &TMonitorSession::TargetsUpdated, this,
-          [this] { FTargetsDirty = true; });
+  connect(S, &TMonitorSession::TargetsUpdated, this, &TfrmMain::FollowChanges);
   connect(S, &TMonitorSession::EventsChanged, this,
-          [this] { FEventsDirty = true; });
+          [this] { FLog->MarkChanged(); });
   connect(S, &TMonitorSession::RunStateChanged, this, [this] {
     UpdateButtons();
-    FTargetsDirty = true;
+    UpdateCounts();
   });
-  connect(S, &TMonitorSession::SettingsChanged, this, [this] {
-    ShowSettingsSummary();
-    FTargetsDirty = true;
+  connect(S, &TMonitorSession::SettingsChanged, this,
+          &TfrmMain::ShowSettingsSummary);
+  connect(S, &TMonitorSession::Message, this, [this](const TOutcome& Told) {
+    if (Told.Severity == svError)
+      ShowMessage(Told.Text);
+    else
+      ShowStatus(Told.Text);
   });
-  connect(S, &TMonitorSession::StatusMessage, this, &TfrmMain::ShowStatus);
-  connect(S, &TMonitorSession::UserMessage, this, &TfrmMain::ShowMessage);
   connect(S, &TMonitorSession::OutageAlert, this, &TfrmMain::Alert);
 }
 
 void TfrmMain::btnStartClick() { FSession->ToggleMonitoring(); }
 
-void TfrmMain::tmrUpdateTimer() {
-  FSession->Tick();
-  const uint64_t Tick = TickCount64();
-  if (FTargetsDirty || Tick - FLastRefresh >= RefreshEveryMs) {
-    FTargetsDirty = false;
-    FLastRefresh = Tick;
-    RedrawTargets();
-    ui->pbChart->Refresh();
-    UpdateStatusLine();
-    if (FTray) FTray->Refresh();
-  }
-  if (FEventsDirty) RedrawEvents();
+void TfrmMain::FollowChanges(const TTargetChanges& Changes) {
+  FTargets->Follow(Changes);
+  const TTarget* Shown = SelectedTarget();
+  if (Shown && (Changes.All || Changes.Ids.contains(Shown->Id)))
+    FChart->Repaint();
+  if (Changes.All || Changes.StatesChanged) UpdateCounts();
 }
 
-void TfrmMain::RedrawTargets() {
-  // The sort proxy re-orders the rows; the selection stays on its target.
-  const QScopedValueRollback Suppress(FSuppressSel, true);
-  FTargetsModel->RefreshAll();
-  UpdateChartTitle();
+void TfrmMain::UpdateCounts() {
+  FStatus->Refresh();
+  if (FAlerts) FAlerts->Refresh();
+}
+
+void TfrmMain::tmrUpdateTimer() {
+  FLog->RefillWhenChanged();
+  const uint64_t Tick = TickCount64();
+  if (Tick - FLastRefresh < RefreshEveryMs) return;
+  FLastRefresh = Tick;
+  // What moves with the time alone: the state durations in the table, the
+  // chart's time axis, the run time in the status line.
+  FTargets->RepaintDurations();
+  if (SelectedTarget()) FChart->Repaint();
+  UpdateCounts();
 }
 
 void TfrmMain::Alert() {

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <algorithm>
 
+#include "ChartPanel.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -12,8 +14,9 @@ void TfrmMain::ApplySkin(TAppSkin Skin) {
   if (Skin != FSkin.Kind()) FSkin.Activate(Skin);
   UpdateSkinMarks();
   ShowSettingsSummary();
-  FTargetsDirty = true;  // the state dots take the skin's colours
-  ui->pbChart->update();
+  if (FTargets) FTargets->RefreshAll();  // the dots' colours
+  if (FChart) FChart->Repaint();
+  GiveViewState();
 }
 
 void TfrmMain::UpdateSkinMarks() {

@@ -21,12 +21,12 @@
 #include <iterator>
 
 #include "AppPaths.h"
+#include "ChartPanel.h"
 #include "DemoSource.h"
-#include "DesktopNotifications.h"
-#include "EventsModel.h"
-#include "ResponseChart.h"
-#include "TargetsModel.h"
-#include "TrayIcon.h"
+#include "OutageLogPanel.h"
+#include "StatusLine.h"
+#include "TargetsPanel.h"
+#include "TrayAlerts.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -131,10 +131,6 @@ TfrmMain::TfrmMain(std::unique_ptr<TMonitorSession> Session,
 
 TfrmMain::~TfrmMain() { FormDestroy(); }
 
-QString TfrmMain::AppDataDir() { return ::AppDataDir(); }
-QString TfrmMain::IniPath() { return DefaultIniPath(); }
-QString TfrmMain::DefaultLogDir() { return ::DefaultLogDir(); }
-
 // --- Building the window ----------------------------------------------------
 
 namespace {
@@ -160,34 +156,16 @@ class TControlCharsToBlanks final : public QValidator {
 // in it stays quick.
 constexpr int AddressInputMaxLength = 65536;
 
-void SetupInputEdits(TfrmMain& W) {
-  Ui::TfrmMain& Ui = *W.ui;
+void SetupInputEdits(Ui::TfrmMain& Ui) {
   for (QLineEdit* Edit : {Ui.edAddress, Ui.edName})
     Edit->setValidator(new TControlCharsToBlanks(Edit));
   Ui.edAddress->setMaxLength(AddressInputMaxLength);
-  // Queued: the edit must finish its own change before the text is cut.
-  QObject::connect(Ui.edAddress, &QLineEdit::textEdited, &W,
-                   &TfrmMain::edAddressTextEdited, Qt::QueuedConnection);
 }
 
 void SetupPortEdit(QLineEdit* Port) {
   Port->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9]*")), Port));
   Port->setMaxLength(5);
-}
-
-// The chart band keeps its height when the window grows; only the table
-// takes the extra room.
-void SetupChartSplitter(QSplitter* Splitter) {
-  Splitter->setStretchFactor(0, 1);
-  Splitter->setStretchFactor(1, 0);
-}
-
-void SetChartBandHeight(QMainWindow* Window, QSplitter* Splitter, int Height) {
-  Window->layout()->activate();
-  Window->centralWidget()->layout()->activate();
-  const int Total = Splitter->height() - Splitter->handleWidth();
-  Splitter->setSizes({qMax(0, Total - Height), Height});
 }
 
 void CentreOnScreen(QWidget* Window) {
@@ -198,77 +176,64 @@ void CentreOnScreen(QWidget* Window) {
   Window->move(Frame.topLeft());
 }
 
+}  // namespace
+
 // Every control of the form to its handler, also those of other concerns.
-void ConnectControls(TfrmMain& W) {
-  Ui::TfrmMain& Ui = *W.ui;
-  const auto OnClick = [&W](QPushButton* Button, void (TfrmMain::*Handler)()) {
-    QObject::connect(Button, &QPushButton::clicked, &W, Handler);
+void TfrmMain::ConnectControls() {
+  const auto OnClick = [this](QPushButton* Button,
+                              void (TfrmMain::*Handler)()) {
+    connect(Button, &QPushButton::clicked, this, Handler);
   };
-  OnClick(Ui.btnAdd, &TfrmMain::btnAddClick);
-  OnClick(Ui.btnApply, &TfrmMain::btnApplyClick);
-  OnClick(Ui.btnRemove, &TfrmMain::btnRemoveClick);
-  OnClick(Ui.btnPause, &TfrmMain::btnPauseClick);
-  OnClick(Ui.btnResetStats, &TfrmMain::btnResetStatsClick);
-  OnClick(Ui.btnStart, &TfrmMain::btnStartClick);
-  OnClick(Ui.btnExportTargets, &TfrmMain::btnExportTargetsClick);
-  OnClick(Ui.btnSettings, &TfrmMain::btnSettingsClick);
-  OnClick(Ui.btnExportLog, &TfrmMain::btnExportLogClick);
-  OnClick(Ui.btnOpenLogDir, &TfrmMain::btnOpenLogDirClick);
+  OnClick(ui->btnAdd, &TfrmMain::btnAddClick);
+  OnClick(ui->btnApply, &TfrmMain::btnApplyClick);
+  OnClick(ui->btnRemove, &TfrmMain::btnRemoveClick);
+  OnClick(ui->btnPause, &TfrmMain::btnPauseClick);
+  OnClick(ui->btnResetStats, &TfrmMain::btnResetStatsClick);
+  OnClick(ui->btnStart, &TfrmMain::btnStartClick);
+  OnClick(ui->btnExportTargets, &TfrmMain::btnExportTargetsClick);
+  OnClick(ui->btnSettings, &TfrmMain::btnSettingsClick);
+  OnClick(ui->btnExportLog, &TfrmMain::btnExportLogClick);
+  OnClick(ui->btnOpenLogDir, &TfrmMain::btnOpenLogDirClick);
 
-  const auto OnChange = [&W](QComboBox* Box, void (TfrmMain::*Handler)()) {
-    QObject::connect(Box, &QComboBox::currentIndexChanged, &W, Handler);
-  };
-  OnChange(Ui.cbMethod, &TfrmMain::cbMethodChange);
-  OnChange(Ui.cbRange, &TfrmMain::cbRangeChange);
-  OnChange(Ui.cbFilter, &TfrmMain::cbFilterChange);
-  QObject::connect(Ui.chkOnlyOutages, &QCheckBox::toggled, &W,
-                   &TfrmMain::cbFilterChange);
+  connect(ui->cbMethod, &QComboBox::currentIndexChanged, this,
+          &TfrmMain::cbMethodChange);
+  connect(FTargets, &TTargetsPanel::SelectionChanged, this,
+          &TfrmMain::sgTargetsSelChanged);
+  // Queued: the edit must finish its own change before the text is cut.
+  connect(ui->edAddress, &QLineEdit::textEdited, this,
+          &TfrmMain::edAddressTextEdited, Qt::QueuedConnection);
 
-  const QItemSelectionModel* Selection = Ui.sgTargets->selectionModel();
-  QObject::connect(Selection, &QItemSelectionModel::currentRowChanged, &W,
-                   &TfrmMain::sgTargetsSelChanged);
-  QObject::connect(Selection, &QItemSelectionModel::selectionChanged, &W,
-                   &TfrmMain::sgTargetsSelChanged);
+  for (QLineEdit* Edit : {ui->edAddress, ui->edName, ui->edPort})
+    Edit->installEventFilter(this);
 
-  for (QLineEdit* Edit : {Ui.edAddress, Ui.edName, Ui.edPort})
-    Edit->installEventFilter(&W);
-
-  // Only a drag by the user gives the chart band a new height to store.
-  QObject::connect(Ui.spChart, &QSplitter::splitterMoved, &W,
-                   [&W] { W.FStoredChartHeight = TViewState::NoChartHeight; });
-
-  W.tmrUpdate->setInterval(UpdateIntervalMs);
-  QObject::connect(W.tmrUpdate, &QTimer::timeout, &W,
-                   &TfrmMain::tmrUpdateTimer);
+  tmrUpdate->setInterval(UpdateIntervalMs);
+  connect(tmrUpdate, &QTimer::timeout, this, &TfrmMain::tmrUpdateTimer);
 }
 
 // The last steps of a start: selection, size, page, the timer and the
 // delayed calls the plan asks for.
-void FinishStart(TfrmMain& W) {
-  const TStartPlan& Plan = W.FPlan;
-  const TTargetList& Targets = W.Session().Targets();
-  if (Plan.SelectTarget >= 0 && Plan.SelectTarget < Targets.Count())
-    W.SelectTarget(&Targets.At(Plan.SelectTarget));
-  if (Plan.ClientHeight != W.height()) W.resize(W.width(), Plan.ClientHeight);
-  if (Plan.ShowLogPage) W.ui->tcMain->setCurrentWidget(W.ui->tiLog);
+void TfrmMain::FinishStart() {
+  const TTargetList& Targets = FSession->Targets();
+  if (FPlan.SelectTarget >= 0 && FPlan.SelectTarget < Targets.Count())
+    SelectTarget(&Targets.At(FPlan.SelectTarget));
+  if (FPlan.ClientHeight != height()) resize(width(), FPlan.ClientHeight);
+  if (FPlan.ShowLogPage) ui->tcMain->setCurrentWidget(ui->tiLog);
   // What the session could not read at start; the message boxes wait for
   // the message loop, and so for the window.
-  for (const QString& Problem : W.Session().LoadProblems()) {
-    W.ShowStatus(Problem);
-    QTimer::singleShot(0, &W, [&W, Problem] { W.ShowMessage(Problem); });
+  for (const QString& Problem : FSession->LoadProblems()) {
+    ShowStatus(Problem);
+    QTimer::singleShot(0, this, [this, Problem] { ShowMessage(Problem); });
   }
-  if (Plan.Welcome) W.Session().Begin();  // auto-start or how to begin
-  W.tmrUpdate->start();
+  if (FPlan.Welcome) FSession->Begin();  // auto-start or how to begin
+  tmrUpdate->start();
   // Queued, so that they run once the message loop shows the window;
   // dropped when the window is gone before.
-  if (Plan.OpenSettings)
-    QTimer::singleShot(DelayedCallMs, &W, &TfrmMain::ShowSettings);
-  if (Plan.Welcome)
-    QTimer::singleShot(DelayedCallMs, &W,
-                       [&W] { W.FPrompts->ShowReviewPrompt(W.Skin()); });
+  if (FPlan.OpenSettings)
+    QTimer::singleShot(DelayedCallMs, this, &TfrmMain::ShowSettings);
+  if (FPlan.Welcome)
+    QTimer::singleShot(DelayedCallMs, this,
+                       [this] { FPrompts->ShowReviewPrompt(FSkin); });
 }
-
-}  // namespace
 
 void TfrmMain::FormCreate() {
   // The skin comes first: the controls take their look when they are made.
@@ -277,13 +242,19 @@ void TfrmMain::FormCreate() {
 
   ui->setupUi(this);
   tmrUpdate = new QTimer(this);
-  SetupGrids();
+  tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+  FTargets = new TTargetsPanel(*ui->sgTargets, *FSession, FSkin, this);
+  FLog = new TOutageLogPanel(
+      {ui->cbFilter, ui->chkOnlyOutages, ui->sgEvents, ui->lblLogInfo},
+      *FSession, this);
+  FStatus = new TStatusLine(*ui->lblStatus, *this, *FSession, {}, this);
   SetupStatusBar(*ui);
-  SetupInputEdits(*this);
+  SetupInputEdits(*ui);
   SetupPortEdit(ui->edPort);
-  SetupChartSplitter(ui->spChart);
-  ui->pbChart->Attach(FSession.get(), &FSkin);
-  ConnectControls(*this);
+  FChart =
+      new TChartPanel({ui->pbChart, ui->lblChart, ui->cbRange, ui->spChart},
+                      *FSession, FSkin, this);
+  ConnectControls();
   ConnectSession();
   CreateAlertChannels();
 
@@ -292,7 +263,7 @@ void TfrmMain::FormCreate() {
   resize(1180, 760);
   CentreOnScreen(this);
   CreateLogo();
-  SetChartBandHeight(this, ui->spChart, ChartBandHeight);
+  FChart->FitBandHeight(ChartBandHeight);
   KeepInputRowClearOfLogo();
   CreateTargetMenu();
   ui->tcMain->setCurrentWidget(ui->tiMonitor);
@@ -303,22 +274,20 @@ void TfrmMain::FormCreate() {
   for (const char* Text : CheckKindTexts)
     ui->cbMethod->addItem(QString::fromUtf8(Text));
   ui->cbMethod->setCurrentIndex(0);
-  ui->cbRange->addItems(ChartRangeTexts());
-  ui->cbRange->setCurrentIndex(1);
   cbMethodChange();
 
   ApplyViewState(FSession->ViewState());
-  FSession->SetViewStateProvider([this] { return CurrentViewState(); });
-  if (FPlan.ChartRange >= 0) ui->cbRange->setCurrentIndex(FPlan.ChartRange);
+  if (FPlan.ChartRange >= 0) FChart->SetRange(FPlan.ChartRange);
+  GiveViewState();
+  FollowLayoutChanges();
 
-  FTargetsModel->SyncRows();
-  RedrawTargets();
-  RebuildFilter();
-  FEventsDirty = true;
+  FTargets->SyncRows();
+  FTargets->RefreshAll();
+  FLog->RebuildFilter();
   ShowSettingsSummary();
   UpdateChartTitle();
   UpdateButtons();
-  FinishStart(*this);
+  FinishStart();
 }
 
 // --- Closing and destruction -------------------------------------------------
@@ -330,27 +299,21 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
 
 void TfrmMain::FormDestroy() {
   if (tmrUpdate) tmrUpdate->stop();
-  delete FTray;
-  delete FNotifications;
-  FTray = nullptr;
-  FNotifications = nullptr;
-  // The layout is taken for the last save while the widgets still exist;
-  // then the session neither asks the window nor tells it anything again.
+  delete FAlerts;
+  FAlerts = nullptr;
+  // The layout as the user leaves it, for the last save; then the session
+  // tells the window nothing again.
+  GiveViewState();
   FSession->Finish();
-  FSession->SetViewStateProvider({});
   FSession->disconnect(this);
-  ui->pbChart->Attach(nullptr, nullptr);
-  ui->pbChart->ShowTarget(nullptr);
-  // The session goes before the widgets; the tables must not ask it for
-  // cells while they are torn down.
-  ui->sgTargets->setModel(nullptr);
-  ui->sgEvents->setModel(nullptr);
-  delete FTargetsProxy;
-  delete FTargetsModel;
-  delete FEventsModel;
-  FTargetsProxy = nullptr;
-  FTargetsModel = nullptr;
-  FEventsModel = nullptr;
+  // The session goes before the widgets; the chart and the tables must not
+  // ask it for anything while they are torn down.
+  delete FChart;
+  delete FTargets;
+  delete FLog;
+  FChart = nullptr;
+  FTargets = nullptr;
+  FLog = nullptr;
 }
 
 // Enter adds, in all three input edits; every other key is the edit's own.
@@ -363,8 +326,8 @@ bool TfrmMain::EditKeyDown(QObject*, int Key) {
 void TfrmMain::closeEvent(QCloseEvent* Event) {
   // Into the tray, monitoring on, but only where the tray can give the
   // window back.
-  if (!FQuitting && FSession->Settings().CloseToTray && FTray &&
-      FTray->Shown()) {
+  if (!FQuitting && FSession->Settings().CloseToTray && FAlerts &&
+      FAlerts->TrayShown()) {
     hide();
     Event->ignore();
     return;

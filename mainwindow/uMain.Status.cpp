@@ -1,42 +1,11 @@
-// The status line, the window title, the command captions and the settings
-// summary line.
+// The command captions and states, and the settings summary line.
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
-#include "Clock.h"
-#include "StatusSummary.h"
+#include "OutageLogPanel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
-
-namespace {
-
-// A command's message stays at least this long before the summary returns.
-constexpr uint64_t StatusHoldMs = 6000;
-
-const QString NormalTitle =
-    QStringLiteral("KP-Zentrovia – Dauerüberwachung von IP-Adressen");
-
-}  // namespace
-
-void TfrmMain::ShowStatus(const QString& Msg) {
-  FStatusMsg = Msg;
-  FStatusUntil = TickCount64() + StatusHoldMs;
-  ui->lblStatus->setText(Msg);
-}
-
-void TfrmMain::UpdateStatusLine() {
-  const TMonitorSession& S = *FSession;
-  const TStateCounts Counts = CountStates(S.Targets());
-  const QString Line = StatusSummaryText(S);
-  ui->lblStatus->setText(TickCount64() < FStatusUntil ? FStatusMsg : Line);
-
-  const QString Title =
-      S.Running() && Counts.Down > 0
-          ? QStringLiteral("%1× AUSFALL – KP-Zentrovia").arg(Counts.Down)
-          : NormalTitle;
-  if (windowTitle() != Title) setWindowTitle(Title);
-}
 
 void TfrmMain::UpdateButtons() {
   const QString StartCaption = FSession->Running()
@@ -59,5 +28,5 @@ void TfrmMain::ShowSettingsSummary() {
   ui->lblInfo->setStyleSheet(
       QStringLiteral("color: %1;")
           .arg(ToQColor(FSkin.Colors().MutedText).name()));
-  FEventsDirty = true;  // the log page's info line names the log file
+  if (FLog) FLog->MarkChanged();  // the log page's info line names the file
 }

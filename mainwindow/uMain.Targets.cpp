@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QTableView>
 
-#include "TargetsModel.h"
+#include "StatusLine.h"
+#include "TargetsPanel.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -19,32 +20,13 @@ const QString SelectFirstText =
 
 // --- Selection -----------------------------------------------------------
 
-TTarget* TfrmMain::SelectedTarget() const {
-  const QItemSelectionModel* Selection = ui->sgTargets->selectionModel();
-  if (!Selection || !FTargetsModel) return nullptr;
-  const QModelIndexList Rows = Selection->selectedRows();
-  if (Rows.isEmpty()) return nullptr;
-  const QModelIndex Source = FTargetsProxy->mapToSource(Rows.first());
-  const TTarget* T = FTargetsModel->TargetAt(Source.row());
-  return T ? FSession->Targets().ById(T->Id) : nullptr;
+const TTarget* TfrmMain::SelectedTarget() const {
+  return FTargets ? FTargets->Selected() : nullptr;
 }
 
-void TfrmMain::SelectTarget(const TTarget* T) {
-  const int SourceRow = FTargetsModel->RowOf(T);
-  if (SourceRow < 0) return;
-  QTableView* Grid = ui->sgTargets;
-  const QModelIndex Index =
-      FTargetsProxy->mapFromSource(FTargetsModel->index(SourceRow, 0));
-  const QModelIndexList Selected = Grid->selectionModel()->selectedRows();
-  if (Index.isValid() && (Selected.isEmpty() || Selected.first() != Index))
-    Grid->selectionModel()->setCurrentIndex(
-        Index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  const QModelIndexList Now = Grid->selectionModel()->selectedRows();
-  if (!Now.isEmpty()) Grid->scrollTo(Now.first());
-}
+void TfrmMain::SelectTarget(const TTarget* T) { FTargets->Select(T); }
 
 void TfrmMain::sgTargetsSelChanged() {
-  if (FSuppressSel) return;
   if (const TTarget* T = SelectedTarget()) {
     ui->edAddress->setText(T->Address);
     ui->edName->setText(T->Name);
@@ -105,7 +87,7 @@ void TfrmMain::btnAddClick() {
   const TMonitorSession::TAddOutcome Outcome = FSession->AddTargets(
       Addresses, ui->edName->text().trimmed(), Kind, Port, Input, Truncated);
   if (Outcome.Added > 0) {
-    SelectTarget(Outcome.LastAdded);
+    SelectTarget(FSession->Targets().ById(Outcome.LastAddedId));
     ui->edAddress->clear();
     ui->edName->clear();
     ui->edAddress->setFocus();
@@ -113,7 +95,7 @@ void TfrmMain::btnAddClick() {
 }
 
 void TfrmMain::btnApplyClick() {
-  TTarget* T = SelectedTarget();
+  const TTarget* T = SelectedTarget();
   if (!T) {
     ShowMessage(SelectFirstText);
     return;
@@ -128,12 +110,12 @@ void TfrmMain::btnApplyClick() {
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
-  FSession->ChangeTarget(*T, Addresses.first(), ui->edName->text().trimmed(),
+  FSession->ChangeTarget(T->Id, Addresses.first(), ui->edName->text().trimmed(),
                          Kind, Port);
 }
 
 void TfrmMain::btnRemoveClick() {
-  TTarget* T = SelectedTarget();
+  const TTarget* T = SelectedTarget();
   if (!T) {
     ShowMessage(SelectFirstText);
     return;
@@ -146,26 +128,25 @@ void TfrmMain::btnRemoveClick() {
           .arg(T->DisplayName(), T->AddressText());
   if (!FPrompts->Confirm(this, Question)) return;
   // The target may be gone by the time the answer comes.
-  TTarget* Still = FSession->Targets().ById(Id);
-  if (!Still) return;
-  FSession->RemoveTarget(*Still);
+  if (!FSession->Targets().ById(Id)) return;
+  FSession->RemoveTarget(Id);
   ui->edAddress->clear();
   ui->edName->clear();
 }
 
 void TfrmMain::btnPauseClick() {
-  if (TTarget* T = SelectedTarget()) FSession->TogglePause(*T);
+  if (const TTarget* T = SelectedTarget()) FSession->TogglePause(T->Id);
 }
 
 void TfrmMain::btnResetStatsClick() {
-  TTarget* T = SelectedTarget();
+  const TTarget* T = SelectedTarget();
   if (!T) {
     ShowMessage(QStringLiteral(
         "Bitte zuerst ein Ziel in der Tabelle auswählen (alle Ziele: Menü "
         "\"Überwachung\")."));
     return;
   }
-  FSession->ResetStats(*T);
+  FSession->ResetStats(T->Id);
 }
 
 void TfrmMain::edAddressTextEdited() {
@@ -185,3 +166,5 @@ void TfrmMain::edAddressTextEdited() {
 void TfrmMain::ShowMessage(const QString& Text) {
   FPrompts->Message(this, Text);
 }
+
+void TfrmMain::ShowStatus(const QString& Text) { FStatus->ShowMessage(Text); }

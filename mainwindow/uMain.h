@@ -1,14 +1,15 @@
 #pragma once
 // The main window of KP-Zentrovia: a view of one monitoring session. It
-// shows the session's targets, chart and events, hands the user's commands
-// to the session and follows its signals; it keeps only its own layout
-// (column widths, sort, chart band and range, the skin), which the session
-// stores beside its data in the INI file.
+// composes the parts that show the session (the targets panel with its
+// model and proxy, the chart panel, the outage-log panel, the status line,
+// the tray and notifications; the menus and the input row are its own),
+// hands the user's commands to the session by target id and follows its
+// signals; it keeps only its own layout (column widths, sort, chart band
+// and range, the skin), which it gives the session whenever it changes.
 //
 // The class is declared here and defined in one uMain.<Concern>.cpp per
-// concern (start-up, targets, monitoring, persistence, log view, status,
-// exchange, menus, skins, settings, about). Its handlers are public so that
-// the widget tests drive them the way the buttons and menus do.
+// concern. Its public routines are the commands a user gives through the
+// buttons and menus, and read-only access to what it shows.
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -28,13 +29,12 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QTableView;
 class QTimer;
-class TDesktopNotifications;
-class TEventsModel;
-class TTargetsModel;
-class TTargetsSortProxy;
-class TTrayIcon;
+class TChartPanel;
+class TOutageLogPanel;
+class TStatusLine;
+class TTargetsPanel;
+class TTrayAlerts;
 
 namespace Ui {
 class TfrmMain;
@@ -81,114 +81,31 @@ class TfrmMain : public QMainWindow {
            std::unique_ptr<TUserPrompts> Prompts, QWidget* Parent = nullptr);
   ~TfrmMain() override;
 
+  // --- What the window shows (read-only) -------------------------------------
   TMonitorSession& Session() const { return *FSession; }
   const TSkin& Skin() const { return FSkin; }
+  const TStartPlan& Plan() const { return FPlan; }
+  const TTargetsPanel& TargetsPanel() const { return *FTargets; }
+  const TOutageLogPanel& OutageLogPanel() const { return *FLog; }
+  const TStatusLine& StatusLine() const { return *FStatus; }
+  TTrayAlerts& TrayAlerts() const { return *FAlerts; }
+  const TTarget* SelectedTarget() const;
 
-  std::unique_ptr<Ui::TfrmMain> ui;
-  std::unique_ptr<TUserPrompts> FPrompts;
-  std::unique_ptr<TMonitorSession> FSession;
-  TStartPlan FPlan;
-  TSkin FSkin;
-
-  // === View state =========================================================
-  TTargetsModel* FTargetsModel = nullptr;
-  TTargetsSortProxy* FTargetsProxy = nullptr;
-  TEventsModel* FEventsModel = nullptr;
-  QStringList FFilterKeys;  // address text of each filter entry
-  bool FTargetsDirty = false;
-  bool FEventsDirty = false;
-  uint64_t FLastRefresh = 0;
-  bool FSuppressSel = false;
-  bool FUpdatingFilter = false;
-  QString FStatusMsg;
-  uint64_t FStatusUntil = 0;
-  QMenuBar* FMenuBar = nullptr;
-  QLabel* FLogo = nullptr;
-  QMenu* FTargetMenu = nullptr;
-  QAction* FMiStart = nullptr;
-  QAction* FMiSkin[SkinCount] = {};
-  QTimer* tmrUpdate = nullptr;
-  TTrayIcon* FTray = nullptr;
-  TDesktopNotifications* FNotifications = nullptr;
-  bool FQuitting = false;  // the next close ends the program, tray or not
-
-  // === Start-up and lifecycle (uMain.Startup.cpp) =========================
-  static QString AppDataDir();
-  static QString IniPath();
-  static QString DefaultLogDir();
-  void FormCreate();
-  void FormCloseQuery(bool& CanClose);
-  void FormDestroy();
-  bool EditKeyDown(QObject* Edit, int Key);
-
-  // === Targets (uMain.Targets.cpp) ========================================
-  TTarget* SelectedTarget() const;
+  // --- Commands of the buttons, menus, tray and keys
+  // --------------------------
   void SelectTarget(const TTarget* T);
-  bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
-  // Truncated (when given) tells that the input named more addresses than
-  // can be monitored.
-  bool ReadAddressInput(QStringList& Addresses, bool* Truncated = nullptr);
-  // A paste that reached the edit's length limit was cut there: it is cut
-  // back to its last whole address, and the user is told.
-  void edAddressTextEdited();
   void btnAddClick();
   void btnApplyClick();
   void btnRemoveClick();
   void btnPauseClick();
   void btnResetStatsClick();
-  void cbMethodChange();
-  void sgTargetsSelChanged();
-  void ShowMessage(const QString& Text);
-
-  // === Following the session (uMain.Monitoring.cpp) =======================
-  void ConnectSession();
   void btnStartClick();
-  void tmrUpdateTimer();
-  void RedrawTargets();
-  void Alert();
-
-  // === Tray and desktop notifications (uMain.Alerts.cpp) =================
-  void CreateAlertChannels();
-  // Shows the window (from the tray or a notification) with the target of
-  // TargetId selected, if it still exists.
-  void ShowFromTray(int32_t TargetId = 0);
-  // Ends the program even when closing goes to the tray; false when the
-  // window stays open.
-  bool QuitProgram();
-  void NotifyOutages(const QList<int32_t>& Ids);
-  void NotifyReturns(const QList<TOutageReturn>& Returns);
-  void OwnConnectionLostAlert(const QString& Reason);
-  void OwnConnectionRestoredAlert(double Duration);
-  void MenuReferenceClick();
-
-  // === Layout kept in the INI file (uMain.Persistence.cpp) ================
-  void ApplyViewState(const TViewState& State);
-  TViewState CurrentViewState() const;
-  // The chart height read from the INI file, written back as it was until
-  // the user drags the splitter (a window too small to show it would
-  // otherwise store the cut-down height); NoChartHeight after a drag.
-  int32_t FStoredChartHeight = TViewState::NoChartHeight;
-
-  // === Targets table and chart ============================================
-  void SetupGrids();
-  void TargetsHeaderClick(int Column);
-  void ClearSort();
-  void cbRangeChange();
-  void UpdateChartTitle();
-
-  // === Outage-log view (uMain.LogView.cpp) ================================
-  void RebuildFilter();
-  void RedrawEvents();
-  void ShowTargetLog(const TTarget* T);
-  void cbFilterChange();
-
-  // === Status line, title, command states (uMain.Status.cpp) ==============
-  void ShowStatus(const QString& Msg);
-  void UpdateStatusLine();
-  void UpdateButtons();
-  void ShowSettingsSummary();
-
-  // === CSV import and export (uMain.Exchange.cpp) =========================
+  void btnSettingsClick();
+  void btnExportTargetsClick();
+  void btnExportLogClick();
+  void btnOpenLogDirClick();
+  void ExportTargetList();
+  void ImportTargets();
   // The rows as shown (sorted, filtered) under the plain column captions;
   // with RowTargets (the target of each shown row) the link-quality
   // columns after them.
@@ -196,13 +113,86 @@ class TfrmMain : public QMainWindow {
                    const QAbstractItemModel& Captions,
                    const QString& SuggestedName,
                    const QList<const TTarget*>& RowTargets = {});
-  void btnExportTargetsClick();
-  void btnExportLogClick();
-  void ExportTargetList();
-  void ImportTargets();
-  void btnOpenLogDirClick();
+  void TargetsHeaderClick(int Column);
+  void ClearSort();
+  void ShowTargetLog(const TTarget* T);
+  void MenuExitClick();
+  void MenuPauseClick();
+  void MenuResetAllClick();
+  void MenuRemoveAllClick();
+  void MenuTargetLogClick();
+  void MenuReferenceClick();
+  void MenuCopyIpClick(const QString& Text);
+  void MenuOpenIniClick();
+  void MenuSkinClick(int Tag);
+  void ApplySkin(TAppSkin Skin);
+  void ShowSettings();
+  void ShowAbout();
+  // Shows the window (from the tray or a notification) with the target of
+  // TargetId selected, if it still exists.
+  void ShowFromTray(int32_t TargetId = 0);
+  // Ends the program even when closing goes to the tray; false when the
+  // window stays open.
+  bool QuitProgram();
+  // Sound and raise, as the settings ask, for a new outage.
+  void Alert();
+  // Enter in an input edit adds; false for every other key.
+  bool EditKeyDown(QObject* Edit, int Key);
 
-  // === Menus and context menu (uMain.Menus.cpp) ===========================
+ Q_SIGNALS:
+  // The window closed for good (not into the tray): the program may end.
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  // Start-up and lifecycle (uMain.Startup.cpp)
+  void FormCreate();
+  void ConnectControls();
+  void FinishStart();
+  void FormCloseQuery(bool& CanClose);
+  void FormDestroy();
+
+  // Targets and input row (uMain.Targets.cpp)
+  bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
+  // Truncated (when given) tells that the input named more addresses than
+  // can be monitored.
+  bool ReadAddressInput(QStringList& Addresses, bool* Truncated = nullptr);
+  // A paste that reached the edit's length limit was cut there: it is cut
+  // back to its last whole address, and the user is told.
+  void edAddressTextEdited();
+  void cbMethodChange();
+  void sgTargetsSelChanged();
+  void ShowMessage(const QString& Text);
+  void ShowStatus(const QString& Text);
+
+  // Following the session (uMain.Monitoring.cpp)
+  void ConnectSession();
+  // The rows, the chart and the counts of the targets that changed.
+  void FollowChanges(const TTargetChanges& Changes);
+  // Status line, title and tray: the counts of the states.
+  void UpdateCounts();
+  // The repaint throttle: the event list at most once per period, what
+  // moves with the time alone once a second.
+  void tmrUpdateTimer();
+
+  // Layout kept in the INI file (uMain.Persistence.cpp)
+  void ApplyViewState(const TViewState& State);
+  TViewState CurrentViewState() const;
+  // Gives the session the layout as it is now; at every change of it.
+  void GiveViewState();
+  void FollowLayoutChanges();
+
+  // The chart follows the selected target (uMain.Table.cpp)
+  void UpdateChartTitle();
+
+  // Command states and settings line (uMain.Status.cpp)
+  void UpdateButtons();
+  void ShowSettingsSummary();
+
+  // Menus and context menu (uMain.Menus.cpp)
   QAction* AddMenuItem(QMenu* Parent, const QString& Caption,
                        void (TfrmMain::*Handler)(), const QKeySequence& Key);
   void BuildMenus();
@@ -215,32 +205,27 @@ class TfrmMain : public QMainWindow {
   void CreateTargetMenu();
   void TargetMenuPopup(const QPoint& Pos);
   int RowUnderMouse(const QPoint& Pos);
-  void MenuExitClick();
-  void MenuPauseClick();
-  void MenuResetAllClick();
-  void MenuRemoveAllClick();
-  void MenuTargetLogClick();
-  void MenuCopyIpClick(const QString& Text);
-  void MenuOpenIniClick();
   void LogoClick();
-
-  // === Skins (uMain.Skins.cpp) ============================================
-  void ApplySkin(TAppSkin Skin);
   void UpdateSkinMarks();
-  void MenuSkinClick(int Tag);
 
-  // === Settings dialog (uMain.Settings.cpp) ===============================
-  void ShowSettings();
-  void btnSettingsClick();
+  // Tray and desktop notifications (uMain.Alerts.cpp)
+  void CreateAlertChannels();
 
-  // === About box (uMain.About.cpp) ========================================
-  void ShowAbout();
-
- Q_SIGNALS:
-  // The window closed for good (not into the tray): the program may end.
-  void Closed();
-
- protected:
-  void closeEvent(QCloseEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  std::unique_ptr<Ui::TfrmMain> ui;
+  std::unique_ptr<TUserPrompts> FPrompts;
+  std::unique_ptr<TMonitorSession> FSession;
+  TStartPlan FPlan;
+  TSkin FSkin;
+  TTargetsPanel* FTargets = nullptr;
+  TChartPanel* FChart = nullptr;
+  TOutageLogPanel* FLog = nullptr;
+  TStatusLine* FStatus = nullptr;
+  TTrayAlerts* FAlerts = nullptr;
+  uint64_t FLastRefresh = 0;
+  QMenu* FTargetMenu = nullptr;
+  QAction* FMiStart = nullptr;
+  QAction* FMiSkin[SkinCount] = {};
+  QLabel* FLogo = nullptr;
+  QTimer* tmrUpdate = nullptr;
+  bool FQuitting = false;  // the next close ends the program, tray or not
 };

@@ -75,7 +75,7 @@ struct TLoadedSession {
     Session = std::make_unique<TMonitorSession>(Setup);
     for (int I = 0; I < TargetCount; ++I) {
       const bool Tcp = I % 10 == 0;
-      Session->Targets().Create(
+      Session->StartingTargets().Create(
           LoopbackAddress(I),
           QStringLiteral("Standort %1 Gerät %2").arg(I / 100).arg(I % 100),
           Tcp ? ckTcp : ckIcmp, Tcp ? 443 : 0, true, tsStopped, Clock);

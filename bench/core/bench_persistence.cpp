@@ -34,7 +34,7 @@ struct TStateSession {
     Settings.AutoStart = false;
     Session->SetSettings(Settings);
     for (int I = 0; I < Count; ++I)
-      Session->Targets().Create(
+      Session->StartingTargets().Create(
           QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1),
           QStringLiteral("Prüfziel %1").arg(I), ckIcmp, 0, true, tsStopped, 0);
     Session->Save();

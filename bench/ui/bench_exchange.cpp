@@ -14,7 +14,6 @@ void BM_ExportStatistics2000(benchmark::State& State) {
     Addresses.append(
         QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
   Window.Session().AddTargets(Addresses, {}, ckTcp, 443, {});
-  Window->RedrawTargets();
   const QString Target = Window.S.Folder() + QStringLiteral("/statistik.csv");
   for (auto _ : State) {
     Window.Prompts->FileAnswers = {Target};

@@ -64,8 +64,10 @@ void BM_StatusLine2000(benchmark::State& State) {
   Fill(W, 2000);
   W.Session().StartMonitoring();
   W.S.Clock.AdvanceSeconds(0.1 * SecsPerDay);
-  W->FStatusUntil = 0;
-  for (auto _ : State) W->UpdateStatusLine();
+  QLabel Label;
+  QWidget Window;
+  TStatusLine Line(Label, Window, W.Session());
+  for (auto _ : State) Line.Refresh();
 }
 BENCHMARK(BM_StatusLine2000)->Unit(benchmark::kMicrosecond);
 

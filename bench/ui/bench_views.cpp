@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ResponseChart.h"
 #include "TargetsModel.h"
 #include "TestWindow.h"
 
@@ -36,7 +37,7 @@ class TTickWindow {
           QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
     S.AddTargets(Addresses, {}, ckIcmp, 0, {});
     for (int I = 0; I < Count; ++I)
-      S.Targets().At(I).Name = QStringLiteral("Ziel %1").arg(I);
+      S.StartingTargets().At(I).Name = QStringLiteral("Ziel %1").arg(I);
     S.StartMonitoring();
     W->TargetsHeaderClick(tcRtt);  // by response time: the order changes
     W->resize(1180, 760);
@@ -57,7 +58,7 @@ class TTickWindow {
       R.IP = 0x7F000001;
       W.S.Sources.Queue.append(R);
     }
-    W->tmrUpdateTimer();  // the session's cycle, then the redraw
+    W.Session().Tick();  // the cycle; the window follows its signals
     // Renders the visible rows the way a paint event does (an offscreen
     // window that never ran the event loop ignores repaint()).
     benchmark::DoNotOptimize(Grid->viewport()->grab());

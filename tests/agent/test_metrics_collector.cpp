@@ -56,7 +56,7 @@ struct TFixture {
     Collector = std::make_unique<TMetricsCollector>(*S, 1.7e9);
     Collector->SetBuckets({0.001, 0.01, 0.1});
   }
-  TTarget& Target(int I) { return S->Targets().At(I); }
+  TTarget& Target(int I) { return S->StartingTargets().At(I); }
   // One batch: A answers in Rtt ms, B fails.
   void Batch(double Rtt) {
     S->ApplyResults(
@@ -163,8 +163,8 @@ TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {
   TFixture F;
   F.S->StartMonitoring();
   for (int I = 0; I < 3; ++I) F.Batch(1);
-  F.S->ChangeTarget(F.Target(0), "127.0.0.9", "A", ckIcmp, 0);
-  F.S->RemoveTarget(F.Target(1));
+  F.S->ChangeTarget(F.Target(0).Id, "127.0.0.9", "A", ckIcmp, 0);
+  F.S->RemoveTarget(F.Target(1).Id);
   F.S->ApplyResults({F.S.Result(F.Target(0), true, 5)});
   const TScrape M = F.Scrape();
   const std::string Moved = "name=\"A\",address=\"127.0.0.9\",check=\"icmp\"";

@@ -39,8 +39,8 @@ class ClockSteps : public ::testing::TestWithParam<double> {
     S->AddTargets({"127.0.0.2"}, "Da", ckIcmp, 0, "127.0.0.2");
     S->StartMonitoring();
   }
-  TTarget& Down() const { return S->Targets().At(0); }
-  TTarget& Up() const { return S->Targets().At(1); }
+  TTarget& Down() const { return S->StartingTargets().At(0); }
+  TTarget& Up() const { return S->StartingTargets().At(1); }
   // One second of the run: a result for each target, then the tick.
   void Second() {
     S.Queue({S.Result(Down(), false), S.Result(Up(), true)});

@@ -63,7 +63,8 @@ TEST(ControlChars, ChangedNameAndThePastedSourceOfAnAddAreBlanked) {
   S->AddTargets({"127.0.0.1", "127.0.0.2"}, {}, ckIcmp, 0,
                 "127.0.0.1\r\n127.0.0.2");
   EXPECT_EQ(S.EventsOf(ekAdded).value(0).Address, "127.0.0.1  127.0.0.2");
-  S->ChangeTarget(S->Targets().At(0), "127.0.0.1", "neu\r\n[Ziele]", ckIcmp, 0);
+  S->ChangeTarget(S->Targets().At(0).Id, "127.0.0.1", "neu\r\n[Ziele]", ckIcmp,
+                  0);
   EXPECT_EQ(S->Targets().At(0).Name, "neu  [Ziele]");
   S.Reopen();
   EXPECT_EQ(S->Targets().Count(), 2);

@@ -193,7 +193,7 @@ TEST(ExportTable, WritesEveryCellQuotedAndSaysWhere) {
       {"Status", "Adresse", QStringLiteral("Ø \"Antwort\"")},
       {"OK", "127.0.0.1", "1,5 ms"},
       {"AUSFALL", "a;b", QStringLiteral("–")}};
-  EXPECT_EQ(S->ExportTable(FileName, Rows), QString());
+  EXPECT_TRUE(S->ExportTable(FileName, Rows).Ok());
   EXPECT_EQ(
       ReadFileBytes(FileName),
       "\xEF\xBB\xBF" +
@@ -209,12 +209,14 @@ TEST(ExportTable, AFailedWriteGivesTheReasonAndWritesNothing) {
   TTestSession S;
   S.Open();
   const QString Missing = S.Folder() + "/fehlt/x.csv";
-  EXPECT_EQ(S->ExportTable(Missing, {{"Zeit"}, {"1"}}),
-            "Datei konnte nicht geschrieben werden: " + Missing +
-                " (Ordner nicht vorhanden)");
+  const QString Reason = "Datei konnte nicht geschrieben werden: " + Missing +
+                         " (Ordner nicht vorhanden)";
+  const TOutcome Outcome = S->ExportTable(Missing, {{"Zeit"}, {"1"}});
+  EXPECT_EQ(Outcome.Severity, svError);
+  EXPECT_EQ(Outcome.Text, Reason);
   EXPECT_FALSE(QFileInfo::exists(Missing));
   EXPECT_TRUE(S.Statuses.isEmpty());
-  EXPECT_TRUE(S.Messages.isEmpty()) << "the front end shows the reason";
+  EXPECT_EQ(S.Messages, QStringList{Reason}) << "told once, to acknowledge";
 }
 
 TEST(ExportTargetList, OneLinePerTargetInTheOrderOfAdding) {
@@ -223,7 +225,7 @@ TEST(ExportTargetList, OneLinePerTargetInTheOrderOfAdding) {
   S->AddTargets({"127.0.0.2"}, QStringLiteral("Tor \"Süd\"; Halle"), ckIcmp, 0,
                 "");
   S->AddTargets({"localhost"}, "", ckTcp, 22, "");
-  S->TogglePause(S->Targets().At(1));  // paused targets are part of the list
+  S->TogglePause(S->Targets().At(1).Id);  // paused targets are part of the list
   S.Statuses.clear();
   const QString FileName = S.Folder() + "/ziele.csv";
   S->ExportTargetList(FileName);
@@ -275,7 +277,7 @@ TEST(ImportTargets, ExportedListComesBackInTheSameOrder) {
   Source.Open();
   for (const TTargetText& T : Expected)
     Source->AddTargets({T.Address}, T.Name, T.Kind, T.Port, T.Address);
-  Source->TogglePause(Source->Targets().At(3));
+  Source->TogglePause(Source->Targets().At(3).Id);
   const QString FileName = Source.Folder() + "/ziele.csv";
   Source->ExportTargetList(FileName);
 
@@ -286,7 +288,7 @@ TEST(ImportTargets, ExportedListComesBackInTheSameOrder) {
   EXPECT_EQ(TargetsOf(*S), Expected);
   for (const auto& T : S->Targets().Items()) EXPECT_TRUE(T->Active);
   EXPECT_EQ(Outcome.Added, 4);
-  EXPECT_EQ(Outcome.LastAdded, &S->Targets().At(3));
+  EXPECT_EQ(Outcome.LastAddedId, S->Targets().At(3).Id);
   EXPECT_TRUE(S.Messages.isEmpty());
   EXPECT_EQ(S.Statuses, QStringList{"4 Ziele hinzugefügt – Überwachung ist "
                                     "gestoppt, mit F5 starten."});

@@ -114,7 +114,7 @@ TEST_F(FormulaNames, NoFileTheProgramWritesStartsACellWithAFormula) {
   const QString TargetList = S.Folder() + "/ziele.csv";
   S->ExportTargetList(TargetList);
   const QString Table = S.Folder() + "/tabelle.csv";
-  ASSERT_EQ(S->ExportTable(Table, {{"Ziel", "Wert"}, {"=1+2", "-5"}}), "");
+  ASSERT_TRUE(S->ExportTable(Table, {{"Ziel", "Wert"}, {"=1+2", "-5"}}).Ok());
 
   for (const QString& Path :
        {S->OutageLogPath(), S->RawLogPath(S.Clock.Now()), TargetList, Table}) {

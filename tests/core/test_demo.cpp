@@ -47,8 +47,8 @@ struct TDemo {
   const TTargetList& Targets() const { return Session->Targets(); }
 
   TTarget* Find(const char* Name) const {
-    for (const auto& T : Targets().Items())
-      if (T->Name == QString::fromUtf8(Name)) return T.get();
+    for (TTarget* T : Session->StartingTargets().Items())
+      if (T->Name == QString::fromUtf8(Name)) return T;
     return nullptr;
   }
 
@@ -396,7 +396,7 @@ TEST(DemoTick, NewEventsReachTheLogWithoutAlertAndAStoppedDemoStaysStopped) {
   // Removing the first target hands every model to the target behind it:
   // the camera gets the printer's (it answers again) and the telephone
   // system the camera's (it fails from now on).
-  Demo->RemoveTarget(Demo.Targets().At(0));
+  Demo->RemoveTarget(Demo.Targets().At(0).Id);
   const qsizetype EventsBefore = Demo->Events().size();
   const int ChangesBefore = Demo.EventChanges;
   Demo.Clock.Set(Demo.FirstStep() + 10.0 / SecsPerDay);
@@ -431,7 +431,7 @@ TEST(DemoTick, TargetsAddedInDemoModeAnswerFromTheLastModel) {
   const TMonitorSession::TAddOutcome Outcome = Demo->AddTargets(
       {QStringLiteral("neu.example")}, QStringLiteral("Neu"), ckTcp, 8443, {});
   ASSERT_EQ(Outcome.Added, 1);
-  const TTarget* Added = Outcome.LastAdded;
+  const TTarget* Added = Demo.Targets().ById(Outcome.LastAddedId);
   EXPECT_EQ(Added->State, tsUnknown);  // the demo run is on
   Demo.Clock.Set(Demo.FirstStep() + 4.0 / SecsPerDay);
   Demo->Tick();
@@ -455,7 +455,7 @@ TEST(DemoFiles, ADemoSessionLeavesNoFileBehind) {
 
   {
     TDemo Demo;
-    Demo->RemoveTarget(Demo.Targets().At(0));  // events and a save
+    Demo->RemoveTarget(Demo.Targets().At(0).Id);  // events and a save
     Demo.Clock.Set(Demo.FirstStep() + 10.0 / SecsPerDay);
     Demo->Tick();  // outages and returns
     EXPECT_TRUE(Demo->LogFolderToOpen().isEmpty());

@@ -217,8 +217,8 @@ TEST(FileKinds, AReloadOfAnUnreadableIniFileChangesNothing) {
     TMonitorSession::TReloadOutcome Outcome;
     ASSERT_TRUE(ReturnsWithin(
         AtOnce, [&] { Outcome = S->Reload(); }, FifoOf(Kind, S.IniPath())));
-    EXPECT_FALSE(Outcome.Done);
-    EXPECT_FALSE(Outcome.Failure.isEmpty());
+    EXPECT_FALSE(Outcome.Ok());
+    EXPECT_FALSE(Outcome.Text.isEmpty());
     EXPECT_EQ(S->Targets().Count(), 1);
   }
 }

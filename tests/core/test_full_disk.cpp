@@ -94,7 +94,7 @@ TEST(FullDisk, ExportLeavesNoFileOrTheOldOneWhole) {
       } else {
         QList<QStringList> Rows{{"Adresse"}};
         for (const QString& A : Many) Rows.append({A});
-        Failure = S->ExportTable(Export, Rows);
+        Failure = S->ExportTable(Export, Rows).Text;
       }
     }
     EXPECT_EQ(Failure, "Datei konnte nicht geschrieben werden: " + Export +
@@ -147,8 +147,8 @@ TEST(FullDisk, NoSpaceLeftIsNamedInGerman) {
     QDir().mkpath(Setup.DefaultLogDir);
     TMonitorSession Session(Setup);
     QStringList Statuses;
-    QObject::connect(&Session, &TMonitorSession::StatusMessage,
-                     [&](const QString& T) { Statuses.append(T); });
+    QObject::connect(&Session, &TMonitorSession::Message,
+                     [&](const TOutcome& O) { Statuses.append(O.Text); });
     Session.Load();
     Session.Save();  // an INI file that exists before the disk is full
     const QByteArray Before = ReadAll(Setup.IniPath);

@@ -125,8 +125,10 @@ TEST(IcmpRefusedForAUser, TheRunningSessionReportsASetupFault) {
     QStringList Messages;
     QObject::connect(&Session, &TMonitorSession::OutageAlert,
                      [&] { ++Alerts; });
-    QObject::connect(&Session, &TMonitorSession::UserMessage,
-                     [&](const QString& T) { Messages.append(T); });
+    QObject::connect(&Session, &TMonitorSession::Message,
+                     [&](const TOutcome& O) {
+                       if (O.Severity == svError) Messages.append(O.Text);
+                     });
     Session.Load();
     TMonSettings S = Session.Settings();
     S.FailCount = 1;

@@ -137,7 +137,7 @@ TEST(IniTargets, InvalidAddressesLoadPausedWithANote) {
                "\r\nAktiv=1\r\n[Ziel.2]\r\nAdresse=127.0.0.1\r\n");
     S.Open();
     ASSERT_EQ(S->Targets().Count(), 2);
-    TTarget& Bad = S->Targets().At(0);
+    const TTarget& Bad = S->Targets().At(0);
     EXPECT_EQ(Bad.Address, C.Address);
     EXPECT_FALSE(Bad.Active);
     EXPECT_EQ(Bad.State, tsPaused);
@@ -149,7 +149,7 @@ TEST(IniTargets, InvalidAddressesLoadPausedWithANote) {
     ASSERT_EQ(S.Sources.Jobs.size(), 1);
     EXPECT_EQ(S.Sources.Jobs[0].Address, "127.0.0.1");
     // Not resumed until it is corrected.
-    S->TogglePause(Bad);
+    S->TogglePause(Bad.Id);
     EXPECT_FALSE(Bad.Active);
     ASSERT_EQ(S.Messages.size(), 1);
     EXPECT_TRUE(S.Messages[0].startsWith("Ungültige Adresse: \""));
@@ -165,10 +165,10 @@ TEST(IniTargets, ACorrectedAddressMayBeResumed) {
   TTestSession S;
   S.WriteIni("[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=server/1\r\n");
   S.Open();
-  TTarget& T = S->Targets().At(0);
-  ASSERT_TRUE(S->ChangeTarget(T, "127.0.0.1", {}, ckIcmp, 0));
+  const TTarget& T = S->Targets().At(0);
+  ASSERT_TRUE(S->ChangeTarget(T.Id, "127.0.0.1", {}, ckIcmp, 0).Ok());
   EXPECT_TRUE(T.LastInfo.isEmpty());
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   EXPECT_TRUE(T.Active);
   EXPECT_TRUE(S.Messages.isEmpty());
 }

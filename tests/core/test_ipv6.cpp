@@ -328,14 +328,14 @@ TEST(IPv6Session, TwoSpellingsOfOneAddressAreOneTarget) {
   EXPECT_EQ(S->AddTargets({"2001:db8::1"}, "", ckTcp, 443, "").Added, 1);
   EXPECT_EQ(S->AddTargets({"2001:db8:0::1"}, "", ckTcp, 443, "").Added, 0);
 
-  ASSERT_TRUE(S->AddTargets({"2001:db8::2"}, "", ckIcmp, 0, "").LastAdded);
-  TTarget& Other = S->Targets().At(2);
+  ASSERT_TRUE(S->AddTargets({"2001:db8::2"}, "", ckIcmp, 0, "").LastAddedId);
+  const TTarget& Other = S->Targets().At(2);
   S.Messages.clear();
-  EXPECT_FALSE(S->ChangeTarget(Other, "2001:DB8::1", "", ckIcmp, 0));
+  EXPECT_FALSE(S->ChangeTarget(Other.Id, "2001:DB8::1", "", ckIcmp, 0).Ok());
   ASSERT_EQ(S.Messages.size(), 1);
   EXPECT_EQ(S.Messages[0], U("2001:db8::1 wird bereits als \"2001:db8::1\" "
                              "überwacht."));
-  EXPECT_TRUE(S->ChangeTarget(Other, "2001:DB8::3", "", ckTcp, 80));
+  EXPECT_TRUE(S->ChangeTarget(Other.Id, "2001:DB8::3", "", ckTcp, 80).Ok());
   EXPECT_EQ(Other.Address, "2001:db8::3");
   EXPECT_EQ(Other.AddressText(), "[2001:db8::3]:80");
 }

@@ -225,8 +225,8 @@ TEST_F(OutageLogFile, FirstEventCreatesFolderAndFileWithHeader) {
 }
 
 TEST_F(OutageLogFile, GlobalAndTargetEventsCarryTheClocksTimeAndNoDuration) {
-  TTarget& T = S->Targets().Create("127.0.0.1", "", ckIcmp, 0, true, tsStopped,
-                                   S.Clock.Now());
+  TTarget& T = S->StartingTargets().Create("127.0.0.1", "", ckIcmp, 0, true,
+                                           tsStopped, S.Clock.Now());
   S.Clock.AdvanceSeconds(42);
   S->AddGlobalEvent(ekStart, "Alle Ziele", "", "2 aktive Ziele");
   S->AddTargetEvent(T, ekPaused, "");
@@ -296,8 +296,8 @@ TEST(OutageLogRetry, TheNextBatchAndTheEndWriteLinesLeftOver) {
     SCOPED_TRACE(C.What);
     TTestSession S;
     OpenOnNewLogFolder(S);
-    S->Targets().Create("127.0.0.1", "", ckIcmp, 0, true, tsStopped,
-                        S.Clock.Now());
+    S->StartingTargets().Create("127.0.0.1", "", ckIcmp, 0, true, tsStopped,
+                                S.Clock.Now());
     const TMonEvent E =
         Event(LocalTime(2026, 12, 17, 9, 0, 0), ekDown, "A", "a", -1, "");
     BlockLogDir(S);
@@ -338,8 +338,8 @@ TEST(DemoSessionFiles, NothingIsWrittenAndNoFolderOpened) {
   Demo.Load();
   Demo.RecordEvents(
       {Event(Demo.Clock().Now(), ekStart, "Alle Ziele", "", -1, "")});
-  const TTarget& T = Demo.Targets().Create("127.0.0.1", "", ckIcmp, 0, true,
-                                           tsUnknown, Demo.Clock().Now());
+  const TTarget& T = Demo.StartingTargets().Create(
+      "127.0.0.1", "", ckIcmp, 0, true, tsUnknown, Demo.Clock().Now());
   TProbeResult R;
   R.Id = T.Id;
   R.Gen = T.Gen;

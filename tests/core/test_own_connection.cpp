@@ -40,7 +40,7 @@ class OwnConnection : public ::testing::Test {
     S.WriteIni(Ini);
     S.Open();
   }
-  TTarget& Target(int Index) const { return S->Targets().At(Index); }
+  TTarget& Target(int Index) const { return S->StartingTargets().At(Index); }
   TTarget& Gateway() const { return Target(0); }
   TTarget& A() const { return Target(1); }
   TTarget& B() const { return Target(2); }
@@ -54,7 +54,7 @@ class OwnConnection : public ::testing::Test {
     for (const auto& T : S->Targets().Items()) {
       if (!T->Active) continue;
       const bool Fails =
-          std::find(Failing.begin(), Failing.end(), T.get()) != Failing.end();
+          std::find(Failing.begin(), Failing.end(), T) != Failing.end();
       Results.append(S.Result(*T, !Fails));
     }
     S.Queue(Results);
@@ -194,7 +194,7 @@ TEST_F(OwnConnection, EveryActiveReferenceMustBeDown) {
   EXPECT_EQ(S.Alerts, (QList<QList<int32_t>>{{Gateway().Id, B().Id}}));
 
   // A paused reference does not count: the remaining one decides.
-  S->TogglePause(A());
+  S->TogglePause(A().Id);
   Cycle({&Gateway(), &B()});
   EXPECT_TRUE(S->IsOwnConnectionLost());
   EXPECT_EQ(S.EventsOf(ekOwnLost).first().Details,
@@ -320,9 +320,9 @@ TEST(ReferenceTargets, KeyStoredOnlyForReferencesAndReadBack) {
   EXPECT_TRUE(S->Targets().At(0).Reference);
   EXPECT_FALSE(S->Targets().At(1).Reference);
 
-  S->SetReference(S->Targets().At(1), true);
-  S->SetReference(S->Targets().At(0), false);
-  S->SetReference(S->Targets().At(0), false);  // so already: nothing
+  S->SetReference(S->Targets().At(1).Id, true);
+  S->SetReference(S->Targets().At(0).Id, false);
+  S->SetReference(S->Targets().At(0).Id, false);  // so already: nothing
   const QList<TMonEvent> Changed = S.EventsOf(ekChanged);
   ASSERT_EQ(Changed.size(), 2);
   EXPECT_EQ(Changed[0].Details, "als Referenzziel markiert");

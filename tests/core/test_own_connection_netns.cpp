@@ -88,9 +88,9 @@ class TLiveSession {
   }
 
   TTarget& Named(const QString& Name) const {
-    for (const auto& T : Session->Targets().Items())
+    for (TTarget* T : Session->StartingTargets().Items())
       if (T->Name == Name) return *T;
-    return *Session->Targets().Items().front();
+    return Session->StartingTargets().At(0);
   }
   bool AllIn(TTargetState State, const QStringList& Names) const {
     for (const QString& Name : Names)

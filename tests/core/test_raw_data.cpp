@@ -145,8 +145,8 @@ class RawDataFiles : public ::testing::Test {
     Settings.LogDir = S.Folder() + "/logs/neu";
     Settings.RawLog = true;
     S->SetSettings(Settings);
-    T = &S->Targets().Create("127.0.0.1", "", ckIcmp, 0, true, tsStopped,
-                             S.Clock.Now());
+    T = &S->StartingTargets().Create("127.0.0.1", "", ckIcmp, 0, true,
+                                     tsStopped, S.Clock.Now());
   }
   QString Folder() const { return S->Settings().LogDir + "/Rohdaten/"; }
   // A regular file where the log folder must be: no folder can be made

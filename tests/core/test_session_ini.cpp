@@ -68,8 +68,7 @@ TEST(SessionIni, LoadsTargetsRenumberedWithTheirKindsAndStates) {
 
   EXPECT_EQ(Targets.ById(2), &Targets.At(1));
   const auto Added = S->AddTargets({"127.0.0.7"}, "", ckIcmp, 0, "");
-  ASSERT_NE(Added.LastAdded, nullptr);
-  EXPECT_EQ(Added.LastAdded->Id, 4) << "ids go on after the loaded ones";
+  EXPECT_EQ(Added.LastAddedId, 4) << "ids go on after the loaded ones";
 }
 
 TEST(SessionIni, AHugeCountVisitsOnlyTheSectionsThatExistInNumberOrder) {
@@ -130,22 +129,20 @@ TEST(SessionIni, SaveRenumbersTargetsAndKeepsForeignSections) {
 TEST(SessionIni, BytesOfANewFile) {
   TTestSession S;
   S.Open();
-  S->SetViewStateProvider([] {
-    TViewState V;
-    V.Skin = "Hell";
-    V.TargetWidths = {120, 160};
-    V.EventWidths = {130, 55};
-    V.SortColumn = 5;
-    V.SortAscending = false;
-    V.ChartHeight = 250;
-    V.ChartRange = 2;
-    V.OnlyOutages = true;
-    return V;
-  });
-  S->Targets().Create("127.0.0.1", U("Prüfstand Süd"), ckIcmp, 0, true,
-                      tsStopped, S.Clock.Now());
-  S->Targets().Create("localhost", "", ckTcp, 443, false, tsPaused,
-                      S.Clock.Now());
+  TViewState V;
+  V.Skin = "Hell";
+  V.TargetWidths = {120, 160};
+  V.EventWidths = {130, 55};
+  V.SortColumn = 5;
+  V.SortAscending = false;
+  V.ChartHeight = 250;
+  V.ChartRange = 2;
+  V.OnlyOutages = true;
+  S->SetViewState(V);
+  S->StartingTargets().Create("127.0.0.1", U("Prüfstand Süd"), ckIcmp, 0, true,
+                              tsStopped, S.Clock.Now());
+  S->StartingTargets().Create("localhost", "", ckTcp, 443, false, tsPaused,
+                              S.Clock.Now());
   ASSERT_FALSE(QFile::exists(S.IniPath()));
   S->Save();
 
@@ -193,7 +190,7 @@ TEST(SessionIni, RoundTripThroughASecondSession) {
   TViewState Layout = S->ViewState();
   Layout.SortColumn = 5;
   Layout.SortAscending = false;
-  S->SetViewStateProvider([Layout] { return Layout; });
+  S->SetViewState(Layout);
   S->Save();
   const QString Saved = IniText(S);
   QList<QStringList> Before;
@@ -287,8 +284,8 @@ TEST(SessionIni, FailedSaveKeepsTheOldFileAndIsTold) {
   S.WriteIni(QString::fromUtf8(ThreeTargets));
   S.Open();
   for (int I = 0; I < 50; ++I)
-    S->Targets().Create(QStringLiteral("127.0.1.%1").arg(I + 1), "", ckIcmp, 0,
-                        true, tsStopped, S.Clock.Now());
+    S->StartingTargets().Create(QStringLiteral("127.0.1.%1").arg(I + 1), "",
+                                ckIcmp, 0, true, tsStopped, S.Clock.Now());
   {
     const TFileSizeLimit Limit(256);
     S->Save();

@@ -56,7 +56,8 @@ void OpenRunningThree(TTestSession& S) {
 TEST(SessionReload, KeepsUnchangedTargetsWithTheirHistoryAndFollowsTheFile) {
   TTestSession S;
   OpenRunningThree(S);
-  TTarget* B = S->Targets().At(1).Name == "B" ? &S->Targets().At(1) : nullptr;
+  const TTarget* B =
+      S->Targets().At(1).Name == "B" ? &S->Targets().At(1) : nullptr;
   ASSERT_TRUE(B);
   const int32_t BId = B->Id;
   S.WriteIni(Ini(Timing, {"Adresse=127.0.0.9\r\nBezeichnung=Neu",
@@ -67,7 +68,7 @@ TEST(SessionReload, KeepsUnchangedTargetsWithTheirHistoryAndFollowsTheFile) {
 
   const auto Outcome = S->Reload();
 
-  ASSERT_TRUE(Outcome.Done) << Outcome.Failure.toStdString();
+  ASSERT_TRUE(Outcome.Ok()) << Outcome.Text.toStdString();
   EXPECT_EQ(Outcome.Added, 1);
   EXPECT_EQ(Outcome.Removed, 1);
   EXPECT_EQ(Outcome.Kept, 2);
@@ -238,9 +239,9 @@ TEST(SessionReload, AFileThatCannotBeReadChangesNothing) {
     const int Events = S->Events().size();
     C.Break(S);
     const auto Outcome = S->Reload();
-    EXPECT_FALSE(Outcome.Done);
-    EXPECT_TRUE(Outcome.Failure.contains(QString::fromUtf8(C.Says)))
-        << Outcome.Failure.toStdString();
+    EXPECT_FALSE(Outcome.Ok());
+    EXPECT_TRUE(Outcome.Text.contains(QString::fromUtf8(C.Says)))
+        << Outcome.Text.toStdString();
     EXPECT_EQ(S->Targets().Count(), 3);
     EXPECT_EQ(S->Events().size(), Events);
   }
@@ -303,11 +304,11 @@ TEST(SessionReload, AFileCutShortOrNoIniFileIsRefused) {
 
     const auto Outcome = S->Reload();
 
-    EXPECT_FALSE(Outcome.Done);
+    EXPECT_FALSE(Outcome.Ok());
     EXPECT_EQ(Outcome.Defect, C.Defect);
-    EXPECT_TRUE(Outcome.Failure.contains(S.IniPath()));
-    EXPECT_TRUE(Outcome.Failure.contains(QString::fromUtf8(C.Says)))
-        << Outcome.Failure.toStdString();
+    EXPECT_TRUE(Outcome.Text.contains(S.IniPath()));
+    EXPECT_TRUE(Outcome.Text.contains(QString::fromUtf8(C.Says)))
+        << Outcome.Text.toStdString();
     QList<int32_t> After;
     for (const auto& T : S->Targets().Items()) After.append(T->Id);
     EXPECT_EQ(After, Ids);
@@ -325,7 +326,7 @@ TEST(SessionReload, AStoppedSessionTakesAFileWithoutTargets) {
   S.Open();
   S.WriteIni(Ini(Timing, {}));
   const auto Outcome = S->Reload();
-  EXPECT_TRUE(Outcome.Done) << Outcome.Failure.toStdString();
+  EXPECT_TRUE(Outcome.Ok()) << Outcome.Text.toStdString();
   EXPECT_EQ(Outcome.Removed, 1);
   EXPECT_TRUE(S->Targets().IsEmpty());
 }
@@ -374,10 +375,10 @@ TEST(SessionReload, AFileThatChangesAtEveryReadingIsRefused) {
     QThread::msleep(20);
     Outcome = S->Reload();
   }
-  EXPECT_FALSE(Outcome.Done);
+  EXPECT_FALSE(Outcome.Ok());
   EXPECT_EQ(Outcome.Defect, rdStillChanging);
-  EXPECT_TRUE(Outcome.Failure.contains("änderte sich bei jedem Lesen"))
-      << Outcome.Failure.toStdString();
+  EXPECT_TRUE(Outcome.Text.contains("änderte sich bei jedem Lesen"))
+      << Outcome.Text.toStdString();
   EXPECT_EQ(S->Targets().Count(), 3);
 }
 
@@ -388,7 +389,7 @@ TEST(SessionReload, AFileThatHoldsStillAgainSoonIsReadAgainAndTaken) {
   const TBusyWriter Writer(S.IniPath(), 250);
   QThread::msleep(20);
   const auto Outcome = S->Reload();
-  EXPECT_TRUE(Outcome.Done) << Outcome.Failure.toStdString();
+  EXPECT_TRUE(Outcome.Ok()) << Outcome.Text.toStdString();
   EXPECT_EQ(Addresses(*S), QStringList{"127.0.0.9/127.0.0.9"});
 }
 

@@ -27,8 +27,9 @@ class SessionRun : public ::testing::Test {
   // A target as starting data, without a command and its event.
   TTarget& Create(const QString& Address, TCheckKind Kind = ckIcmp,
                   uint16_t Port = 0, bool Active = true) {
-    return S->Targets().Create(Address, {}, Kind, Port, Active,
-                               Active ? tsStopped : tsPaused, S.Clock.Now());
+    return S->StartingTargets().Create(Address, {}, Kind, Port, Active,
+                                       Active ? tsStopped : tsPaused,
+                                       S.Clock.Now());
   }
   void ChangeSettings(const std::function<void(TMonSettings&)>& Change) {
     TMonSettings Settings = S->Settings();
@@ -74,11 +75,11 @@ TEST_F(SessionRun, OrdersForActiveTargetsInAddingOrder) {
   EXPECT_EQ(Jobs[1].Port, 8080);
 
   // A command outside a run has no probe source to hand them to.
-  S->TogglePause(C);
+  S->TogglePause(C.Id);
   EXPECT_EQ(S.Sources.Started, 0);
 
   // The run's source starts on the orders and the settings' timing.
-  S->TogglePause(C);
+  S->TogglePause(C.Id);
   ChangeSettings([](TMonSettings& Settings) {
     Settings.IntervalSec = 5;
     Settings.TimeoutMs = 700;
@@ -105,8 +106,8 @@ TEST_F(SessionRun, ASessionWithoutProbingNeverStartsARun) {
   TMonitorSession::TSetup Setup = S.Setup();
   Setup.StartProbing = nullptr;
   TMonitorSession Quiet(Setup);
-  Quiet.Targets().Create("127.0.0.1", {}, ckIcmp, 0, true, tsStopped,
-                         S.Clock.Now());
+  Quiet.StartingTargets().Create("127.0.0.1", {}, ckIcmp, 0, true, tsStopped,
+                                 S.Clock.Now());
   Quiet.StartMonitoring();
   Quiet.ToggleMonitoring();
   EXPECT_FALSE(Quiet.Running());
@@ -203,9 +204,9 @@ TEST_F(SessionRun, StaleResultsAreDropped) {
                                   S.Result(Paused, false, 0, "pausiert"),
                                   S.Result(Changed, false, 0, "alter Port"),
                                   S.Result(Kept, false, 0, "frisch")};
-  S->RemoveTarget(Removed);
-  S->TogglePause(Paused);
-  ASSERT_TRUE(S->ChangeTarget(Changed, "127.0.0.3", {}, ckTcp, 81));
+  S->RemoveTarget(Removed.Id);
+  S->TogglePause(Paused.Id);
+  ASSERT_TRUE(S->ChangeTarget(Changed.Id, "127.0.0.3", {}, ckTcp, 81).Ok());
   const int Updates = S.Updates;
   Tick(Batch + QList{S.Result(Changed, false, 0, "neuer Port")});
   const QStringList Lines = RawLines();

@@ -22,7 +22,7 @@ class SessionSystemInfo : public ::testing::Test {
     for (int I = 0; I < Count; ++I)
       Addresses.append(QStringLiteral("127.0.0.%1").arg(I + 1));
     S->AddTargets(Addresses, QString(), ckIcmp, 0, QStringLiteral("Test"));
-    for (int I = 0; I < Paused; ++I) S->TogglePause(S->Targets().At(I));
+    for (int I = 0; I < Paused; ++I) S->TogglePause(S->Targets().At(I).Id);
   }
   QStringList Lines() const {
     return S->SystemInfoText().split(QStringLiteral("\r\n"));

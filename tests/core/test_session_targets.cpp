@@ -32,7 +32,7 @@ class SessionTargets : public ::testing::Test {
                TCheckKind Kind = ckIcmp, uint16_t Port = 0) {
     const auto Outcome = AddInput(Address, Name, Kind, Port);
     EXPECT_EQ(Outcome.Added, 1);
-    return *Outcome.LastAdded;
+    return *S->StartingTargets().ById(Outcome.LastAddedId);
   }
 
   // An outage of T that began at Since and was last checked Seconds later.
@@ -50,7 +50,7 @@ class SessionTargets : public ::testing::Test {
     ASSERT_TRUE(T.Down);
   }
 
-  TTarget& Target(int I) const { return S->Targets().At(I); }
+  TTarget& Target(int I) const { return S->StartingTargets().At(I); }
   const TMonEvent& LastEvent() const { return S->Events().last(); }
   QString Status() const {
     return S.Statuses.isEmpty() ? QString() : S.Statuses.last();
@@ -68,7 +68,7 @@ TEST_F(SessionTargets, AddingOneTargetWithNameAndTcpPort) {
   const TTarget& T = Target(0);
   EXPECT_EQ(Outcome.Added, 1);
   EXPECT_EQ(Outcome.Skipped, 0);
-  EXPECT_EQ(Outcome.LastAdded, &T);
+  EXPECT_EQ(Outcome.LastAddedId, T.Id);
   EXPECT_EQ(T.Id, 1);
   EXPECT_EQ(T.Address, QStringLiteral("127.0.0.1"));
   EXPECT_EQ(T.Name, QStringLiteral("Router Halle 2"));
@@ -96,7 +96,7 @@ TEST_F(SessionTargets, ARangeGivesNamelessTargetsAndOneGroupEvent) {
   ASSERT_EQ(S->Targets().Count(), 5);
   for (const auto& T : S->Targets().Items()) EXPECT_TRUE(T->Name.isEmpty());
   EXPECT_EQ(Target(4).Address, QStringLiteral("127.0.0.5"));
-  EXPECT_EQ(Outcome.LastAdded, &Target(4));
+  EXPECT_EQ(Outcome.LastAddedId, Target(4).Id);
   ASSERT_EQ(S->Events().size(), EventsBefore + 1);
   EXPECT_EQ(LastEvent().Kind, ekAdded);
   EXPECT_EQ(LastEvent().Target, QStringLiteral("5 Ziele"));
@@ -128,7 +128,7 @@ TEST_F(SessionTargets, DuplicatesAreSkippedPerCheckAndPort) {
   const auto Outcome = AddInput("127.0.0.1", {}, ckTcp, 443);
   EXPECT_EQ(Outcome.Added, 0);
   EXPECT_EQ(Outcome.Skipped, 1);
-  EXPECT_EQ(Outcome.LastAdded, nullptr);
+  EXPECT_EQ(Outcome.LastAddedId, 0);
   EXPECT_EQ(S->Targets().Count(), 3);
   EXPECT_EQ(Status(), "0 Ziele hinzugefügt, 1 " + SkippedText + ".");
   EXPECT_EQ(S->Events().size(), EventsBefore);
@@ -163,7 +163,7 @@ TEST_F(SessionTargets, ChangingOnlyTheNameKeepsStatistics) {
   TTarget& T = Add("127.0.0.1", "Alt");
   T.Sent = 7;
   const int Gen = T.Gen;
-  EXPECT_TRUE(S->ChangeTarget(T, "127.0.0.1", "Neu", ckIcmp, 0));
+  EXPECT_TRUE(S->ChangeTarget(T.Id, "127.0.0.1", "Neu", ckIcmp, 0).Ok());
   EXPECT_EQ(T.Name, QStringLiteral("Neu"));
   EXPECT_EQ(T.Sent, 7);
   EXPECT_EQ(T.Gen, Gen);
@@ -179,7 +179,7 @@ TEST_F(SessionTargets, ChangingThePortStartsANewGeneration) {
   TTarget& T = Add("127.0.0.1", "Web", ckTcp, 80);
   T.Sent = 5;
   T.IP = 0x7F000001;
-  EXPECT_TRUE(S->ChangeTarget(T, "127.0.0.1", "Web", ckTcp, 8080));
+  EXPECT_TRUE(S->ChangeTarget(T.Id, "127.0.0.1", "Web", ckTcp, 8080).Ok());
   EXPECT_EQ(T.Port, 8080);
   EXPECT_EQ(T.Gen, 1);
   EXPECT_EQ(T.Sent, 0);
@@ -192,7 +192,7 @@ TEST_F(SessionTargets, ChangingThePortStartsANewGeneration) {
   // During a run the target awaits its first result and the probe source
   // gets the order of the new generation.
   S->StartMonitoring();
-  EXPECT_TRUE(S->ChangeTarget(T, "127.0.0.1", "Web", ckTcp, 80));
+  EXPECT_TRUE(S->ChangeTarget(T.Id, "127.0.0.1", "Web", ckTcp, 80).Ok());
   EXPECT_EQ(T.State, tsUnknown);
   ASSERT_EQ(S.Sources.Jobs.size(), 1);
   EXPECT_EQ(S.Sources.Jobs[0].Port, 80);
@@ -201,9 +201,9 @@ TEST_F(SessionTargets, ChangingThePortStartsANewGeneration) {
 
 TEST_F(SessionTargets, AChangedPausedTargetStaysPaused) {
   TTarget& T = Add("127.0.0.1");
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   ASSERT_FALSE(T.Active);
-  EXPECT_TRUE(S->ChangeTarget(T, "127.0.0.2", {}, ckIcmp, 0));
+  EXPECT_TRUE(S->ChangeTarget(T.Id, "127.0.0.2", {}, ckIcmp, 0).Ok());
   EXPECT_EQ(T.Address, QStringLiteral("127.0.0.2"));
   EXPECT_EQ(T.State, tsPaused);
   EXPECT_FALSE(T.Active);
@@ -215,13 +215,13 @@ TEST_F(SessionTargets, ChangeRefusalAndNoChange) {
   const qsizetype EventsBefore = S->Events().size();
   S.Changed.clear();
 
-  EXPECT_FALSE(S->ChangeTarget(T, "127.0.0.2", "Eins", ckIcmp, 0));
+  EXPECT_FALSE(S->ChangeTarget(T.Id, "127.0.0.2", "Eins", ckIcmp, 0).Ok());
   EXPECT_EQ(S.Messages,
             QStringList{"127.0.0.2 wird bereits als \"Zwei\" überwacht."});
   EXPECT_EQ(T.Address, QStringLiteral("localhost"));
 
   // Only the letter case differs: no change, the address stays as written.
-  EXPECT_TRUE(S->ChangeTarget(T, "LOCALHOST", "Eins", ckIcmp, 0));
+  EXPECT_TRUE(S->ChangeTarget(T.Id, "LOCALHOST", "Eins", ckIcmp, 0).Ok());
   EXPECT_EQ(Status(), QStringLiteral("Keine Änderung."));
   EXPECT_EQ(T.Address, QStringLiteral("localhost"));
   EXPECT_EQ(S->Events().size(), EventsBefore);
@@ -235,7 +235,7 @@ TEST_F(SessionTargets, RemovingTellsTheStatistics) {
   T.Outages = 1;
   const int32_t Id = T.Id;
   const int ListChanges = S.ListChanges;
-  S->RemoveTarget(T);
+  S->RemoveTarget(T.Id);
   EXPECT_TRUE(S->Targets().IsEmpty());
   EXPECT_EQ(S->Targets().ById(Id), nullptr);
   EXPECT_EQ(Status(), QStringLiteral("Ziel entfernt."));
@@ -250,7 +250,7 @@ TEST_F(SessionTargets, RemovingTellsTheStatistics) {
 TEST_F(SessionTargets, RemovingDuringAnOutageSaysSince) {
   TTarget& T = Add("127.0.0.1");
   BringDown(T, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), 125);
-  S->RemoveTarget(T);
+  S->RemoveTarget(T.Id);
   EXPECT_EQ(LastEvent().Details,
             QStringLiteral("Statistik: 2 gesendet, 2 verloren, 1 Ausfälle – "
                            "entfernt während eines Ausfalls (seit 04.03.2026 "
@@ -286,7 +286,7 @@ TEST_F(SessionTargets, PauseAndResume) {
   TTarget& T = Add("127.0.0.1", "Switch");
   S.Changed.clear();
 
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   EXPECT_FALSE(T.Active);
   EXPECT_EQ(T.State, tsPaused);
   EXPECT_EQ(Status(), QStringLiteral("Ziel Switch pausiert."));
@@ -294,7 +294,7 @@ TEST_F(SessionTargets, PauseAndResume) {
   EXPECT_TRUE(LastEvent().Details.isEmpty());
   EXPECT_TRUE(S->Targets().Jobs().isEmpty());
 
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   EXPECT_TRUE(T.Active);
   EXPECT_EQ(T.State, tsStopped);
   EXPECT_EQ(Status(), QStringLiteral("Ziel Switch wird wieder geprüft."));
@@ -306,9 +306,9 @@ TEST_F(SessionTargets, PauseAndResume) {
   // During a run the probe source loses and regains the order, and the
   // resumed target awaits its first result.
   S->StartMonitoring();
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   EXPECT_TRUE(S.Sources.Jobs.isEmpty());
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   EXPECT_EQ(S.Sources.Jobs.size(), 1);
   EXPECT_EQ(T.State, tsUnknown);
 }
@@ -316,7 +316,7 @@ TEST_F(SessionTargets, PauseAndResume) {
 TEST_F(SessionTargets, PausingDuringAnOutageTellsItsStartAndLength) {
   TTarget& T = Add("127.0.0.1");
   BringDown(T, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), 125);
-  S->TogglePause(T);
+  S->TogglePause(T.Id);
   EXPECT_EQ(LastEvent().Details,
             QStringLiteral("während eines Ausfalls (seit 04.03.2026 05:06:07, "
                            "bisher 2 min 05 s)"));
@@ -331,7 +331,7 @@ TEST_F(SessionTargets, ResettingStatisticsWritesNoEvent) {
   Target(1).Sent = 9;
   const qsizetype EventsBefore = S->Events().size();
   const int Updates = S.Updates;
-  S->ResetStats(Target(0));
+  S->ResetStats(Target(0).Id);
   EXPECT_EQ(Target(0).Sent, 0);
   EXPECT_EQ(Target(1).Sent, 9);
   EXPECT_EQ(Status(), QStringLiteral("Statistik von PC zurückgesetzt."));

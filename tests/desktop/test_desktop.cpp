@@ -109,7 +109,7 @@ class TDesktopWindow : public TSessionWindow {
                           const QString& RouterKeys = {})
       : TSessionWindow(Targets5.arg(Settings, RouterKeys)) {}
 
-  TTarget& At(int Index) const { return Session().Targets().At(Index); }
+  const TTarget& At(int Index) const { return Session().Targets().At(Index); }
   // One check a second later for every target; the listed ones fail.
   void Cycle(const QList<int>& Failing) {
     S.Clock.AdvanceSeconds(2);
@@ -117,7 +117,7 @@ class TDesktopWindow : public TSessionWindow {
     for (int I = 0; I < Session().Targets().Count(); ++I)
       Results.append(S.Result(At(I), !Failing.contains(I)));
     S.Queue(Results);
-    Window->tmrUpdateTimer();
+    Session().Tick();
   }
 };
 
@@ -201,7 +201,7 @@ TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
       << "trayer did not start";
   TDesktopWindow W;
-  TTrayIcon& Tray = *W->FTray;
+  TTrayIcon& Tray = *(&W->TrayAlerts().Tray());
   Tray.Refresh();
   ASSERT_TRUE(Tray.Shown());
   EXPECT_EQ(Tray.Color(), 0xFF8A8A8Au);
@@ -261,7 +261,7 @@ class TTrayWindow : public TDesktopWindow {
  public:
   TTrayWindow()
       : TDesktopWindow(QStringLiteral("SchliessenInInfobereich=1\r\n")) {
-    Window->FTray->Refresh();
+    Window->TrayAlerts().Refresh();
     Session().StartMonitoring();
     Window->show();
   }
@@ -281,7 +281,7 @@ TEST(DesktopWithServer, ClosingGoesToTheTrayAndBeendenEnds) {
   W.Cycle({1});
   EXPECT_EQ(W.Session().Targets().At(1).State, tsDown);
 
-  const QList<QAction*> Items = W->FTray->Menu()->actions();
+  const QList<QAction*> Items = (&W->TrayAlerts().Tray())->Menu()->actions();
   Items[0]->trigger();  // "Fenster anzeigen"
   EXPECT_TRUE(W.Window->isVisible());
   Items[1]->trigger();  // "Überwachung stoppen"
@@ -336,8 +336,8 @@ TEST(DesktopWithServer, BodyIsPlainTextForAServerWithoutMarkup) {
 
   TDesktopWindow W;
   const QString Name = QStringLiteral("Lager \"Sued\" & <Halle>");
-  TTarget& First = W.At(0);
-  W.Session().ChangeTarget(First, First.Address, Name, ckIcmp, 0);
+  const TTarget& First = W.At(0);
+  W.Session().ChangeTarget(First.Id, First.Address, Name, ckIcmp, 0);
   W.Session().StartMonitoring();
   W.Cycle({});
   const qsizetype Before = ShownMessages().size();

@@ -285,8 +285,9 @@ TEST(ChartWidget, InputComesFromTheSessionTheTargetAndTheSkin) {
   Settings.TimeoutMs = 2500;
   Settings.WarnMs = 80;
   S->ApplySettings(Settings);
-  TTarget& T = *S->AddTargets({QStringLiteral("127.0.0.1")}, {}, ckIcmp, 0, {})
-                    .LastAdded;
+  const TTarget& T = *S->Targets().ById(
+      S->AddTargets({QStringLiteral("127.0.0.1")}, {}, ckIcmp, 0, {})
+          .LastAddedId);
   S->ApplyResults({S.Result(T, true, 7)});
   S.Clock.AdvanceSeconds(5);
   S->ApplyResults({S.Result(T, false)});

@@ -73,7 +73,7 @@ TEST(ExportTable, WritesTheShownTextsTrimmedUnderTheCaptions) {
                          "\"OK\";\"127.0.0.1\";\"1,5 ms\"\r\n"
                          "\"AUSFALL\";\"a;b\";\"–\"\r\n")
               .toUtf8());
-  EXPECT_EQ(W->FStatusMsg, "Exportiert nach " + Target);
+  EXPECT_EQ(W->StatusLine().LastMessage(), "Exportiert nach " + Target);
 }
 
 TEST(ExportTable, RefusesAnEmptyTableAndKeepsQuietOnCancel) {
@@ -142,14 +142,14 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
     EXPECT_FALSE(Row.value(tcState).isEmpty());
     EXPECT_EQ(Row.value(tcState), Row.value(tcState).trimmed());
   }
-  EXPECT_EQ(W->FStatusMsg, "Exportiert nach " + Target);
+  EXPECT_EQ(W->StatusLine().LastMessage(), "Exportiert nach " + Target);
 }
 
 TEST(ExportTables, LogFileHoldsOnlyTheRowsOfTheChosenTarget) {
   TTestWindow W({"-demo"});
   const TTarget* Camera = nullptr;
   for (const auto& T : W.Session().Targets().Items())
-    if (T->Name == "Kamera Hof") Camera = T.get();
+    if (T->Name == "Kamera Hof") Camera = T;
   ASSERT_NE(Camera, nullptr);
   W->ShowTargetLog(Camera);
   QTemporaryDir Files;
@@ -186,7 +186,7 @@ TEST(ExportTargetList, RefusedWithoutTargetsElseSuggestsItsName) {
   EXPECT_EQ(FileLines(Target),
             (QStringList{QString::fromUtf8("Adresse;Bezeichnung;Prüfung"),
                          "\"127.0.0.2\";\"\";ICMP"}));
-  EXPECT_EQ(W->FStatusMsg, "1 Ziele exportiert nach " + Target);
+  EXPECT_EQ(W->StatusLine().LastMessage(), "1 Ziele exportiert nach " + Target);
   EXPECT_EQ(W.Prompts->Messages.size(), 1);
 }
 
@@ -210,7 +210,7 @@ TEST(ImportTargets, TheChosenFileFillsTheTableAndSelectsTheLastTarget) {
   EXPECT_EQ(W.Prompts->Messages,
             QStringList{QString::fromUtf8(
                 "1 Zeilen konnten nicht gelesen werden (ungültige Adresse).")});
-  EXPECT_EQ(W->FStatusMsg,
+  EXPECT_EQ(W->StatusLine().LastMessage(),
             QString::fromUtf8("2 Ziele hinzugefügt – Überwachung ist "
                               "gestoppt, mit F5 starten."));
 

@@ -41,9 +41,9 @@ class Keyboard : public ::testing::Test {
 TEST_F(Keyboard, TabLeavesEitherTableAndArrowsMoveInside) {
   const struct {
     int Page;
-    QTableView* Ui::TfrmMain::*Table;
-  } Cases[] = {{0, &Ui::TfrmMain::sgTargets}, {1, &Ui::TfrmMain::sgEvents}};
-  W->RedrawEvents();
+    QTableView* TFormControls::*Table;
+  } Cases[] = {{0, &TFormControls::sgTargets}, {1, &TFormControls::sgEvents}};
+  WaitForEventList(*W);
   for (const auto& C : Cases) {
     W.Ui().tcMain->setCurrentIndex(C.Page);
     QTableView* Table = W.Ui().*C.Table;

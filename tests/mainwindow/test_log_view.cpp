@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ class LogView : public ::testing::Test {
     Event(ekStop, {}, {}, -1);
   }
   TMonitorSession& Session() const { return W.Session(); }
-  TTarget& Tcp() const { return Session().Targets().At(1); }
+  const TTarget& Tcp() const { return Session().Targets().At(1); }
   QComboBox* Filter() const { return W.Ui().cbFilter; }
   void Event(TEventKind Kind, const QString& Target, const QString& Address,
              double Duration) {
@@ -46,14 +47,14 @@ class LogView : public ::testing::Test {
     Session().RecordEvents({E});
   }
   QString Cell(int Row, TEventColumn Column) const {
-    return W->FEventsModel->index(Row, Column).data().toString();
+    return W->OutageLogPanel().Model().index(Row, Column).data().toString();
   }
   // The rows as indexes into the session's events.
   QList<int32_t> Rows() const {
     QList<int32_t> Indexes;
     const TMonEvent* First = Session().Events().constData();
-    for (int Row = 0; Row < W->FEventsModel->rowCount(); ++Row)
-      Indexes.append(int32_t(W->FEventsModel->EventAt(Row) - First));
+    for (int Row = 0; Row < W->OutageLogPanel().Model().rowCount(); ++Row)
+      Indexes.append(int32_t(W->OutageLogPanel().Model().EventAt(Row) - First));
     return Indexes;
   }
   QString Info() const { return W.Ui().lblLogInfo->text(); }
@@ -66,12 +67,13 @@ TEST_F(LogView, FilterItemsAndAllEventsNewestFirst) {
   EXPECT_EQ(Filter()->itemText(0), QStringLiteral("Alle Ziele"));
   EXPECT_EQ(Filter()->itemText(1), QStringLiteral("Server  (10.0.0.5)"));
   EXPECT_EQ(Filter()->itemText(2), QStringLiteral("10.0.0.5:443"));
-  EXPECT_EQ(W->FFilterKeys, QStringList({QString(), QStringLiteral("10.0.0.5"),
-                                         QStringLiteral("10.0.0.5:443")}));
-  EXPECT_TRUE(W->FEventsDirty);  // the session's events changed
+  EXPECT_EQ(W->OutageLogPanel().FilterKeys(),
+            QStringList({QString(), QStringLiteral("10.0.0.5"),
+                         QStringLiteral("10.0.0.5:443")}));
+  EXPECT_TRUE(W->OutageLogPanel().Changed());  // the session's events changed
 
-  W->tmrUpdateTimer();  // the next update cycle shows them
-  EXPECT_FALSE(W->FEventsDirty);
+  ASSERT_TRUE(WaitForEventList(*W));  // the next repaint shows them
+  EXPECT_FALSE(W->OutageLogPanel().Changed());
   EXPECT_EQ(Rows(), QList<int32_t>({5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(Cell(0, ecTime), QStringLiteral("09.12.2025 12:00:05"));
   EXPECT_EQ(Cell(0, ecKind), QStringLiteral("Überwachung beendet"));
@@ -79,18 +81,22 @@ TEST_F(LogView, FilterItemsAndAllEventsNewestFirst) {
   EXPECT_EQ(Cell(2, ecTarget), QStringLiteral("10.0.0.5:443"));
   EXPECT_EQ(Cell(2, ecKind), QStringLiteral("Wieder erreichbar"));
   EXPECT_EQ(Cell(2, ecDuration), QStringLiteral("1 min 15 s"));
-  EXPECT_EQ(W->FEventsModel->index(2, ecDetails).data(Qt::BackgroundRole),
-            QColor::fromRgba(0x303FB950));
-  EXPECT_FALSE(
-      W->FEventsModel->index(0, ecTime).data(Qt::BackgroundRole).isValid());
+  EXPECT_EQ(
+      W->OutageLogPanel().Model().index(2, ecDetails).data(Qt::BackgroundRole),
+      QColor::fromRgba(0x303FB950));
+  EXPECT_FALSE(W->OutageLogPanel()
+                   .Model()
+                   .index(0, ecTime)
+                   .data(Qt::BackgroundRole)
+                   .isValid());
   EXPECT_EQ(Info(),
             QStringLiteral("6 Ereignisse angezeigt, davon 2 Ausfälle  ·  "
                            "Protokolldatei: ") +
                 Session().OutageLogPath());
 
   Event(ekNormal, QStringLiteral("Server"), QStringLiteral("10.0.0.5"), -1);
-  EXPECT_TRUE(W->FEventsDirty);
-  W->tmrUpdateTimer();
+  EXPECT_TRUE(W->OutageLogPanel().Changed());
+  ASSERT_TRUE(WaitForEventList(*W));
   EXPECT_EQ(Rows().first(), 6);
 }
 
@@ -114,10 +120,11 @@ TEST_F(LogView, RemovedChoiceFallsBackToAllAndAddingKeepsTheChoice) {
   EXPECT_EQ(Filter()->currentIndex(), 2);
   EXPECT_EQ(Filter()->count(), 4);
 
-  Session().RemoveTarget(Tcp());
+  Session().RemoveTarget(Tcp().Id);
   EXPECT_EQ(Filter()->count(), 3);
   EXPECT_EQ(Filter()->currentIndex(), 0);
-  EXPECT_FALSE(W->FUpdatingFilter);
+  Filter()->setCurrentIndex(1);  // the user's choice still filters
+  EXPECT_EQ(Rows(), QList<int32_t>({4, 1}));
 }
 
 TEST_F(LogView, ShowTargetLogSelectsTheTargetAndShowsThePage) {
@@ -129,16 +136,22 @@ TEST_F(LogView, ShowTargetLogSelectsTheTargetAndShowsThePage) {
   EXPECT_EQ(Tabs->currentWidget(), W.Ui().tiLog);
   EXPECT_EQ(Filter()->currentIndex(), 2);
   EXPECT_EQ(Rows(), QList<int32_t>({3, 2}));
-  EXPECT_FALSE(W->FUpdatingFilter);
+  Filter()->setCurrentIndex(0);  // the user's choice still filters
+  EXPECT_EQ(Rows().size(), 6);
 }
 
+// Filling the filter anew is the program's doing: the table is not refilled
+// for every entry it passes through, only once the choice changes.
 TEST_F(LogView, ChangesWhileTheProgramFillsTheFilterAreIgnored) {
-  W->RedrawEvents();
-  W->FUpdatingFilter = true;
+  ASSERT_TRUE(WaitForEventList(*W));
+  QSignalSpy Refills(&W->OutageLogPanel().Model(),
+                     &QAbstractItemModel::modelReset);
+  Session().AddTargets({QStringLiteral("10.0.0.9")}, {}, ckIcmp, 0, {});
+  EXPECT_EQ(Filter()->count(), 4);
+  EXPECT_EQ(Refills.count(), 0);
   Filter()->setCurrentIndex(2);
-  W->cbFilterChange();
-  EXPECT_EQ(Rows().size(), 6);
-  W->FUpdatingFilter = false;
+  EXPECT_EQ(Refills.count(), 1);
+  EXPECT_EQ(Rows(), QList<int32_t>({3, 2}));
 }
 
 TEST_F(LogView, AtMost5000RowsNewestFirst) {
@@ -150,8 +163,8 @@ TEST_F(LogView, AtMost5000RowsNewestFirst) {
   }
   Session().RecordEvents(Many);
   ASSERT_EQ(Session().Events().size(), 5996);
-  W->RedrawEvents();
-  ASSERT_EQ(W->FEventsModel->rowCount(), 5000);
+  ASSERT_TRUE(WaitForEventList(*W));
+  ASSERT_EQ(W->OutageLogPanel().Model().rowCount(), 5000);
   EXPECT_EQ(Rows().first(), 5995);
   EXPECT_EQ(Rows().last(), 996);
 }

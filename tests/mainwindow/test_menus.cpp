@@ -33,7 +33,7 @@ const QString ThreeTargetsIni = QStringLiteral(
     "[Ziel.3]\r\nAdresse=127.0.0.3\r\nAktiv=0\r\n");
 
 QMenu* TopMenu(TfrmMain& W, const QString& Caption) {
-  for (QAction* A : W.FMenuBar->actions())
+  for (QAction* A : W.menuBar()->actions())
     if (A->text() == Caption) return A->menu();
   return nullptr;
 }
@@ -69,19 +69,16 @@ QStringList Layout(const QMenu* Menu) {
 }
 
 // The targets, and the target shown in a row of the (sorted) table.
-const TTargetList& Targets(const TTestWindow& W) {
-  return W.Session().Targets();
+TTargetList& Targets(const TTestWindow& W) {
+  return W.Session().StartingTargets();
 }
 
 const TTarget* TargetInRow(const TfrmMain& W, int Row) {
-  const QModelIndex Shown = W.FTargetsProxy->index(Row, 0);
-  return W.FTargetsModel->TargetAt(W.FTargetsProxy->mapToSource(Shown).row());
+  return W.TargetsPanel().TargetInRow(Row);
 }
 
 int RowOf(const TfrmMain& W, const TTarget& T) {
-  return W.FTargetsProxy
-      ->mapFromSource(W.FTargetsModel->index(W.FTargetsModel->RowOf(&T), 0))
-      .row();
+  return W.TargetsPanel().RowOf(&T);
 }
 
 QStringList Texts(const QMenu* Menu) {
@@ -94,10 +91,10 @@ QStringList Texts(const QMenu* Menu) {
 TEST(Menus, MenuBarHasEveryItemWithItsShortcut) {
   TTestWindow W;
   QStringList Tops;
-  for (const QAction* A : W->FMenuBar->actions()) Tops.append(A->text());
+  for (const QAction* A : W->menuBar()->actions()) Tops.append(A->text());
   EXPECT_EQ(Tops, QStringList({"&Datei", "&Überwachung", "&Ansicht",
                                "&Einstellungen", "&Hilfe"}));
-  EXPECT_EQ(W->FMenuBar, W->menuBar());
+  EXPECT_EQ(W->menuBar(), W->menuBar());
 
   const struct {
     const char* Top;
@@ -127,7 +124,7 @@ TEST(Menus, MenuBarHasEveryItemWithItsShortcut) {
     ASSERT_NE(Menu, nullptr) << M.Top;
     EXPECT_EQ(Layout(Menu), M.Items) << M.Top;
   }
-  EXPECT_EQ(W->FMiStart, Item(*W, "&Überwachung", "Überwachung starten"));
+  EXPECT_EQ(StartAction(*W), Item(*W, "&Überwachung", "Überwachung starten"));
 }
 
 TEST(Menus, SkinItemsAreOneRadioGroupInEnumerationOrder) {
@@ -141,14 +138,14 @@ TEST(Menus, SkinItemsAreOneRadioGroupInEnumerationOrder) {
                              "Dunkel – &blaue Akzente",
                              "Dunkel – &orange Akzente"};
   for (int Skin = 0; Skin < SkinCount; ++Skin) {
-    QAction* A = W->FMiSkin[Skin];
+    QAction* A = SkinAction(*W, Skin);
     ASSERT_NE(A, nullptr);
     EXPECT_EQ(A->text(), QString::fromUtf8(ByOrdinal[Skin]));
     EXPECT_EQ(A->data().toInt(), Skin);
     EXPECT_TRUE(A->isCheckable());
     ASSERT_NE(A->actionGroup(), nullptr);
     EXPECT_TRUE(A->actionGroup()->isExclusive());
-    EXPECT_EQ(A->actionGroup(), W->FMiSkin[0]->actionGroup());
+    EXPECT_EQ(A->actionGroup(), SkinAction(*W, 0)->actionGroup());
   }
 }
 
@@ -156,23 +153,23 @@ TEST(Menus, SkinItemsSwitchTheSkinAndCarryTheOnlyMark) {
   TTestWindow W;
   const TAppSkin Before = W->Skin().Kind();
   for (TAppSkin Skin : {skDarkOrange, skLight, skDarkBlue, skDark}) {
-    W->FMiSkin[Skin]->trigger();
+    SkinAction(*W, Skin)->trigger();
     EXPECT_EQ(W->Skin().Kind(), Skin);
     for (int Other = 0; Other < SkinCount; ++Other)
-      EXPECT_EQ(W->FMiSkin[Other]->isChecked(), Other == Skin) << Other;
+      EXPECT_EQ(SkinAction(*W, Other)->isChecked(), Other == Skin) << Other;
   }
-  W->FMiSkin[Before]->trigger();
+  SkinAction(*W, Before)->trigger();
 }
 
 TEST(Menus, StartItemFollowsTheStartButton) {
   TTestWindow W({}, ThreeTargetsIni);
   Item(*W, "&Überwachung", "Überwachung starten")->trigger();
   EXPECT_TRUE(W.Session().Running());
-  EXPECT_EQ(W->FMiStart->text(), "Überwachung stoppen");
+  EXPECT_EQ(StartAction(*W)->text(), "Überwachung stoppen");
   EXPECT_EQ(W.Ui().btnStart->text(), "Überwachung stoppen");
-  W->FMiStart->trigger();
+  StartAction(*W)->trigger();
   EXPECT_FALSE(W.Session().Running());
-  EXPECT_EQ(W->FMiStart->text(), "Überwachung starten");
+  EXPECT_EQ(StartAction(*W)->text(), "Überwachung starten");
 }
 
 // Each command of the menu bar, triggered, reaches its routine: seen by what
@@ -204,8 +201,8 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
        }},
       {"&Datei", "&Ausfallprotokoll als CSV exportieren...",
        [](TTestWindow& W) {
-         W.Session().TogglePause(Targets(W).At(0));  // one event to export
-         W->RedrawEvents();
+         W.Session().TogglePause(Targets(W).At(0).Id);  // one event to export
+         WaitForEventList(*W);
        },
        [](TTestWindow& W) {
          return W.Prompts->SuggestedNames.value(0).startsWith(
@@ -243,7 +240,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
        }},
       {"&Ansicht", "&Sortierung aufheben (Reihenfolge wie hinzugefügt)",
        [](TTestWindow& W) { W->TargetsHeaderClick(tcIp); },
-       [](TTestWindow& W) { return W->FTargetsProxy->sortColumn() == -1; }},
+       [](TTestWindow& W) { return W->TargetsPanel().SortColumn() == -1; }},
       {"&Einstellungen", "&Einstellungen...",
        [](TTestWindow& W) {
          W.Prompts->SettingsAnswer = [&W](TMonSettings&, TAppSkin&,
@@ -259,7 +256,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
        [](TTestWindow& W) { return W.Prompts->AboutBoxes == 1; }},
       {"&Einstellungen", "Einstellungsdatei (&INI) öffnen...", nullptr,
        [](TTestWindow& W) {
-         return W.Prompts->Opened == QStringList{TfrmMain::IniPath()};
+         return W.Prompts->Opened == QStringList{DefaultIniPath()};
        }},
   };
   for (const auto& C : Cases) {
@@ -305,16 +302,17 @@ TEST(Menus, TargetLogShowsTheSelectedTargetsEntries) {
   W->SelectTarget(&Targets(W).At(1));
   W->MenuTargetLogClick();
   EXPECT_EQ(W.Ui().tcMain->currentWidget(), W.Ui().tiLog);
-  EXPECT_EQ(W.Ui().cbFilter->currentIndex(),
-            W->FFilterKeys.indexOf(QStringLiteral("localhost")));
+  EXPECT_EQ(
+      W.Ui().cbFilter->currentIndex(),
+      W->OutageLogPanel().FilterKeys().indexOf(QStringLiteral("localhost")));
 }
 
 TEST(Menus, OpenIniOnAFirstStartCreatesTheFileFirst) {
   TTestWindow W;
-  ASSERT_FALSE(QFile::exists(TfrmMain::IniPath()));
+  ASSERT_FALSE(QFile::exists(DefaultIniPath()));
   W->MenuOpenIniClick();
-  EXPECT_TRUE(QFile::exists(TfrmMain::IniPath()));
-  EXPECT_EQ(W.Prompts->Opened, QStringList{TfrmMain::IniPath()});
+  EXPECT_TRUE(QFile::exists(DefaultIniPath()));
+  EXPECT_EQ(W.Prompts->Opened, QStringList{DefaultIniPath()});
 }
 
 // --- Context menu of the targets table --------------------------------------
@@ -328,7 +326,7 @@ class TargetMenu : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (W.Window) W->FTargetMenu->hide();
+    if (W.Window) TargetsContextMenu(*W)->hide();
   }
 
   // A right click as the platform reports it: a context-menu event.
@@ -349,7 +347,7 @@ class TargetMenu : public ::testing::Test {
   }
 
   QAction* MenuItem(const QString& Caption) {
-    return Item(W->FTargetMenu, Caption);
+    return Item(TargetsContextMenu(*W), Caption);
   }
 
   TTestWindow W{QStringList(), ThreeTargetsIni};
@@ -361,13 +359,13 @@ TEST_F(TargetMenu, RightClickOnARowSelectsItAndOffersItsCommands) {
   RightClickRow(1);
   EXPECT_EQ(SelectedRow(), 1);
   EXPECT_EQ(W->SelectedTarget(), TargetInRow(*W, 1));
-  EXPECT_TRUE(W->FTargetMenu->isVisible());
-  EXPECT_EQ(Texts(W->FTargetMenu),
+  EXPECT_TRUE(TargetsContextMenu(*W)->isVisible());
+  EXPECT_EQ(Texts(TargetsContextMenu(*W)),
             QStringList({"Pausieren", "Statistik zurücksetzen",
                          "Ausfallprotokoll dieses Ziels anzeigen",
                          "IP-Adresse kopieren", "Referenzziel", "-",
                          "Entfernen..."}));
-  for (const QAction* A : W->FTargetMenu->actions())
+  for (const QAction* A : TargetsContextMenu(*W)->actions())
     EXPECT_TRUE(A->shortcut().isEmpty());
 }
 
@@ -407,7 +405,7 @@ TEST_F(TargetMenu, RemoveActsOnTheRightClickedRow) {
   W.Prompts->ConfirmAnswers = {true};
   MenuItem("Entfernen...")->trigger();
   ASSERT_EQ(Targets(W).Count(), 2);
-  for (const auto& T : Targets(W).Items()) EXPECT_NE(T.get(), Clicked);
+  for (const auto& T : Targets(W).Items()) EXPECT_NE(T, Clicked);
 }
 
 TEST_F(TargetMenu, PausedTargetOffersToResume) {
@@ -420,7 +418,7 @@ TEST_F(TargetMenu, PausedTargetOffersToResume) {
 
   RightClickRow(Row);  // rebuilt at each opening
   EXPECT_NE(MenuItem("Pausieren"), nullptr);
-  EXPECT_EQ(Texts(W->FTargetMenu).size(), 7);
+  EXPECT_EQ(Texts(TargetsContextMenu(*W)).size(), 7);
 }
 
 TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
@@ -428,19 +426,19 @@ TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
   const QStringList Short({"Ziele importieren...", "Sortierung aufheben"});
 
   RightClick(Grid->horizontalHeader()->viewport(), QPoint(30, 5));
-  EXPECT_EQ(Texts(W->FTargetMenu), Short);
+  EXPECT_EQ(Texts(TargetsContextMenu(*W)), Short);
   EXPECT_EQ(SelectedRow(), 0);
 
   const int BelowLast = Grid->rowViewportPosition(2) + Grid->rowHeight(2) + 20;
   ASSERT_LT(BelowLast, Grid->viewport()->height());
   RightClick(Grid->viewport(), QPoint(20, BelowLast));
-  EXPECT_EQ(Texts(W->FTargetMenu), Short);
+  EXPECT_EQ(Texts(TargetsContextMenu(*W)), Short);
   EXPECT_EQ(SelectedRow(), 0);
 
   W->TargetsHeaderClick(tcAddress);
-  ASSERT_EQ(W->FTargetsProxy->sortColumn(), tcAddress);
+  ASSERT_EQ(W->TargetsPanel().SortColumn(), tcAddress);
   MenuItem("Sortierung aufheben")->trigger();
-  EXPECT_EQ(W->FTargetsProxy->sortColumn(), -1);
+  EXPECT_EQ(W->TargetsPanel().SortColumn(), -1);
 }
 
 TEST_F(TargetMenu, CopyGivesTheResolvedAddressOrTheTypedOne) {
@@ -448,7 +446,8 @@ TEST_F(TargetMenu, CopyGivesTheResolvedAddressOrTheTypedOne) {
   RightClickRow(Row);
   MenuItem("IP-Adresse kopieren")->trigger();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "localhost");
-  EXPECT_EQ(W->FStatusMsg, "localhost in die Zwischenablage kopiert.");
+  EXPECT_EQ(W->StatusLine().LastMessage(),
+            "localhost in die Zwischenablage kopiert.");
 
   Targets(W).At(1).IP = 0x7F000001;
   RightClickRow(Row);
@@ -468,8 +467,8 @@ TEST_F(TargetMenu, CopyGivesTheResolvedAddressOrTheTypedOne) {
 TEST(Logo, SitsAtTheTopRightAndFollowsTheWindow) {
   TTestWindow W;
   W->show();
-  ASSERT_NE(W->FLogo, nullptr) << "the logo resource is compiled in";
-  const QLabel* Logo = W->FLogo;
+  ASSERT_NE(LogoLabel(*W), nullptr) << "the logo resource is compiled in";
+  const QLabel* Logo = LogoLabel(*W);
   EXPECT_EQ(Logo->height(), 84);
   EXPECT_NEAR(Logo->width(), 640.0 * 84 / 339, 1.0);
   EXPECT_EQ(Logo->y(), 1);
@@ -483,16 +482,16 @@ TEST(Logo, SitsAtTheTopRightAndFollowsTheWindow) {
 
 TEST(Logo, ClickOpensTheMakersSite) {
   TTestWindow W;
-  ASSERT_NE(W->FLogo, nullptr);
-  const QPoint Centre = W->FLogo->rect().center();
+  ASSERT_NE(LogoLabel(*W), nullptr);
+  const QPoint Centre = LogoLabel(*W)->rect().center();
   QMouseEvent Press(QEvent::MouseButtonPress, Centre,
-                    W->FLogo->mapToGlobal(Centre), Qt::LeftButton,
+                    LogoLabel(*W)->mapToGlobal(Centre), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QMouseEvent Release(QEvent::MouseButtonRelease, Centre,
-                      W->FLogo->mapToGlobal(Centre), Qt::LeftButton,
+                      LogoLabel(*W)->mapToGlobal(Centre), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(W->FLogo, &Press);
-  QApplication::sendEvent(W->FLogo, &Release);
+  QApplication::sendEvent(LogoLabel(*W), &Press);
+  QApplication::sendEvent(LogoLabel(*W), &Release);
   EXPECT_EQ(W.Prompts->Opened, QStringList{MakerDefault("Web")});
 }
 

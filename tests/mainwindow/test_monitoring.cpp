@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -46,7 +47,7 @@ class Monitoring : public ::testing::Test {
     return W.S.Result(Session().Targets().At(I), false);
   }
   QString Cell(int Row, TTargetColumn Column) const {
-    const auto& Model = *W->FTargetsModel;
+    const auto& Model = W->TargetsPanel().Model();
     return Model.data(Model.index(Row, Column), Qt::DisplayRole).toString();
   }
 
@@ -60,13 +61,13 @@ TEST_F(Monitoring, StartButtonRunsTheSessionAndFollowsItsState) {
   ASSERT_TRUE(Session().Running());
   EXPECT_EQ(W.S.Sources.Started, 1);
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung stoppen"));
-  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung stoppen"));
+  EXPECT_EQ(StartAction(*W)->text(), QStringLiteral("Überwachung stoppen"));
   EXPECT_EQ(W.Ui().lblStatus->text(),
             QStringLiteral("Überwachung gestartet: 3 Ziele."));
   W->btnStartClick();
   EXPECT_FALSE(Session().Running());
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung starten"));
-  EXPECT_EQ(W->FMiStart->text(), QStringLiteral("Überwachung starten"));
+  EXPECT_EQ(StartAction(*W)->text(), QStringLiteral("Überwachung starten"));
   EXPECT_EQ(W.Ui().lblStatus->text(), QStringLiteral("Überwachung gestoppt."));
 
   // The session's refusal reaches the user as a message.
@@ -83,18 +84,18 @@ TEST_F(Monitoring, ANewOutageBeepsOncePerBatchWhenSet) {
   });
   W->btnStartClick();
   Queue({Failed(0), Failed(1)});
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
   Queue({Failed(0), Failed(1)});  // still down
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
   ChangeSettings([](TMonSettings& S) { S.Beep = false; });
   Queue({Failed(2)});
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
-  const auto Downs = std::count_if(
-      Session().Events().begin(), Session().Events().end(),
-      [](const TMonEvent& E) { return E.Kind == ekDown; });
+  const auto Downs =
+      std::count_if(Session().Events().begin(), Session().Events().end(),
+                    [](const TMonEvent& E) { return E.Kind == ekDown; });
   EXPECT_EQ(Downs, 3);
 }
 
@@ -115,34 +116,20 @@ TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
   EXPECT_EQ(W.Prompts->Beeps, 0);
 }
 
-TEST_F(Monitoring, UpdateCycleRedrawsWhenDirtyOrOnceASecond) {
-  W->FTargetsDirty = true;
-  W->FLastRefresh = TickCount64();
-  W->tmrUpdateTimer();
-  EXPECT_FALSE(W->FTargetsDirty);
-  const uint64_t Redrawn = W->FLastRefresh;
-  W->tmrUpdateTimer();  // clean and less than a second later
-  EXPECT_EQ(W->FLastRefresh, Redrawn);
-  W->FLastRefresh -= 1000;
-  W->tmrUpdateTimer();
-  EXPECT_GE(W->FLastRefresh, Redrawn);
-}
-
 // A result travels from the probe source through the session's cycle to
-// the table at the next timer tick, not before.
-TEST_F(Monitoring, TheTimerTakesTheResultsIntoTheTable) {
+// the table; the window's own timer only repaints and takes nothing.
+TEST_F(Monitoring, TheSessionsCycleTakesTheResultsIntoTheTable) {
   W->btnStartClick();
-  W->tmrUpdateTimer();
   ASSERT_EQ(Cell(1, tcSent), QStringLiteral("0"));
   Queue({W.S.Result(Session().Targets().At(1), true, 2.5)});
+  QTest::qWait(300);  // the window's repaint timer runs
   EXPECT_EQ(Session().Targets().At(1).Sent, 0);
-  W->tmrUpdateTimer();
+  Session().Tick();
   EXPECT_EQ(Session().Targets().At(1).Sent, 1);
   EXPECT_EQ(Cell(1, tcSent), QStringLiteral("1"));
-  EXPECT_FALSE(W->FTargetsDirty);
 }
 
-// --- A real run against loopback targets, driven by the window's timer ------
+// --- A real run against loopback targets, on the session's own cycle ------
 
 // Runs the event loop (and so the 250 ms timer) until Done or the time is up.
 template <typename TDone>
@@ -217,7 +204,7 @@ TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
   const TTarget& Icmp = Session.Targets().At(0);
   const TTarget& Listening = Session.Targets().At(1);
   const TTarget& Refusing = Session.Targets().At(2);
-  ASSERT_TRUE(W->tmrUpdate->isActive());
+  ASSERT_TRUE(RepaintTimer(*W)->isActive());
 
   W->btnStartClick();
   ASSERT_TRUE(Session.Running());

@@ -65,8 +65,8 @@ TEST(WindowLayout, SurvivesARestart) {
             QString::fromUtf8("Übergabe Nord"));
   EXPECT_EQ(Widths(W.Ui().sgTargets), TargetWidths);
   EXPECT_EQ(Widths(W.Ui().sgEvents), EventWidths);
-  EXPECT_EQ(W->FTargetsProxy->sortColumn(), tcCheck);
-  EXPECT_EQ(W->FTargetsProxy->sortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(W->TargetsPanel().SortColumn(), tcCheck);
+  EXPECT_FALSE(W->TargetsPanel().SortAscending());
   EXPECT_EQ(ChartHeight(W), 300);
   EXPECT_EQ(W.Ui().cbRange->currentIndex(), 3);
   EXPECT_TRUE(W.Ui().chkOnlyOutages->isChecked());
@@ -88,8 +88,8 @@ TEST(WindowLayout, StoredLayoutIsShownAndSavedUnchanged) {
   W->show();
   EXPECT_EQ(ChartHeight(W), 250);
   EXPECT_TRUE(W.Ui().chkOnlyOutages->isChecked());
-  EXPECT_EQ(W->FTargetsProxy->sortColumn(), 5);
-  EXPECT_EQ(W->FTargetsProxy->sortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(W->TargetsPanel().SortColumn(), 5);
+  EXPECT_FALSE(W->TargetsPanel().SortAscending());
   EXPECT_EQ(W.Ui().sgTargets->model()->headerData(5, Qt::Horizontal),
             TargetColumnHeader(tcRtt) + QString::fromUtf8(" ▼"));
   W.Session().Save();

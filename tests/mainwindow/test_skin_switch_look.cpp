@@ -36,7 +36,7 @@ TEST(SkinSwitchLook, LightSkinAfterDarkOnesLeavesNoDarkControl) {
     ASSERT_LT(MenuBarBackground(Bar), 100);
 
     for (const TAppSkin Skin : Walk) {
-      W->FMiSkin[Skin]->trigger();
+      SkinAction(*W, Skin)->trigger();
       QApplication::processEvents();
     }
     ASSERT_EQ(W->Skin().Kind(), skLight);
@@ -60,7 +60,7 @@ TEST(SkinSwitchLook, DarkSkinAfterLightLeavesNoLightControl) {
   W->show();
   ASSERT_EQ(W->Skin().Kind(), skLight);
   for (const TAppSkin Skin : {skDarkOrange, skLight, skDarkBlue}) {
-    W->FMiSkin[Skin]->trigger();
+    SkinAction(*W, Skin)->trigger();
     QApplication::processEvents();
   }
   ASSERT_EQ(W->Skin().Kind(), skDarkBlue);

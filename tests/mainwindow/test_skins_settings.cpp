@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include "DemoSource.h"
 #include "IniFile.h"
 #include "QtPrinters.h"
+#include "TargetsModel.h"
 #include "TestWindow.h"
 
 namespace {
@@ -65,7 +67,7 @@ TEST_F(SkinsSettingsTest, MenuSwitchesSkinAndMarksIt) {
     W->MenuSkinClick(C.Tag);
     EXPECT_EQ(W->Skin().Kind(), C.Expected);
     for (int I = 0; I < SkinCount; ++I)
-      EXPECT_EQ(W->FMiSkin[I]->isChecked(), I == C.Expected);
+      EXPECT_EQ(SkinAction(*W, I)->isChecked(), I == C.Expected);
   }
 }
 
@@ -73,11 +75,11 @@ TEST_F(SkinsSettingsTest, SameSkinReloadsNothingButRefreshesMarks) {
   W->ApplySkin(skDarkOrange);
   const QString Sheet = qApp->styleSheet();
   ASSERT_FALSE(Sheet.isEmpty());
-  for (int I = 0; I < SkinCount; ++I) W->FMiSkin[I]->setChecked(false);
+  for (int I = 0; I < SkinCount; ++I) SkinAction(*W, I)->setChecked(false);
   W->ApplySkin(skDarkOrange);
   // A reload would have written the images into a new folder.
   EXPECT_EQ(qApp->styleSheet(), Sheet);
-  EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
+  EXPECT_TRUE(SkinAction(*W, skDarkOrange)->isChecked());
 }
 
 TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
@@ -88,7 +90,7 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
     K = skDarkOrange;
   });
   const TAppSkin SkinBefore = W->Skin().Kind();
-  W->FTargetsDirty = false;
+  QSignalSpy Refreshed(&W->TargetsPanel().Model(), &TTargetsModel::RefreshDone);
   W->btnSettingsClick();
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Answer.GivenIni, W.S.IniPath());
@@ -98,8 +100,8 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
   EXPECT_EQ(Settings().TimeoutMs, 750);
   EXPECT_EQ(Settings().FailCount, 7);
   EXPECT_EQ(W->Skin().Kind(), skDarkOrange);
-  EXPECT_TRUE(W->FMiSkin[skDarkOrange]->isChecked());
-  EXPECT_TRUE(W->FTargetsDirty);
+  EXPECT_TRUE(SkinAction(*W, skDarkOrange)->isChecked());
+  EXPECT_GE(Refreshed.count(), 1);  // the dots take the skin's colours
   EXPECT_EQ(W.Ui().lblInfo->text(), Settings().Summary());
   // A stopped run stays stopped.
   EXPECT_FALSE(W.Session().Running());
@@ -115,12 +117,12 @@ TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
         K = skDark;
       },
       false);
-  W->FTargetsDirty = false;
+  QSignalSpy Refreshed(&W->TargetsPanel().Model(), &TTargetsModel::RefreshDone);
   W->ShowSettings();
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Settings().IntervalSec, Before.IntervalSec);
   EXPECT_EQ(W->Skin().Kind(), skDarkBlue);
-  EXPECT_FALSE(W->FTargetsDirty);
+  EXPECT_EQ(Refreshed.count(), 0);
 }
 
 TEST_F(SkinsSettingsTest, RunningProbesTakeTheNewTimingWithoutARestart) {
@@ -152,7 +154,8 @@ TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
     S.LogDir = QStringLiteral("/anderswo");
     K = skDarkBlue;
   });
-  Demo->FTargetsDirty = false;
+  QSignalSpy Refreshed(&Demo->TargetsPanel().Model(),
+                       &TTargetsModel::RefreshDone);
   Demo->ShowSettings();
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Answer.GivenIni,
@@ -162,7 +165,7 @@ TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
   EXPECT_EQ(Demo.Session().Settings().IntervalSec, Before.IntervalSec);
   EXPECT_EQ(Demo.Session().Settings().LogDir, Before.LogDir);
   EXPECT_EQ(Demo->Skin().Kind(), skDarkOrange);
-  EXPECT_FALSE(Demo->FTargetsDirty);
+  EXPECT_EQ(Refreshed.count(), 0);
   Demo.Close();
   ActivateSkin(skLight);
 }
@@ -171,13 +174,13 @@ TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
   const QString Dir = QDir(W.S.Folder()).filePath(QStringLiteral("Neu"));
   AnswerSettings([Dir](TMonSettings& S, TAppSkin&) { S.LogDir = Dir; });
   W->ShowSettings();
-  EXPECT_EQ(W->FStatusMsg,
+  EXPECT_EQ(W->StatusLine().LastMessage(),
             QStringLiteral("Einstellungen gespeichert. Neue Ereignisse werden "
                            "in ") +
                 W.Session().OutageLogPath() +
                 QStringLiteral(" protokolliert."));
   EXPECT_TRUE(W.Session().OutageLogPath().startsWith(Dir));
-  EXPECT_EQ(W.Ui().lblStatus->text(), W->FStatusMsg);
+  EXPECT_EQ(W.Ui().lblStatus->text(), W->StatusLine().LastMessage());
 
   // The same folder once more: the summary is shown. (A folder that differs
   // in letter case only is another folder on Linux; the session's tests
@@ -187,9 +190,11 @@ TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
     S.IntervalSec = 9;
   });
   W->ShowSettings();
-  EXPECT_EQ(W->FStatusMsg, QStringLiteral("Einstellungen gespeichert: ") +
-                               Settings().Summary());
-  EXPECT_TRUE(W->FStatusMsg.contains(QStringLiteral("Intervall 9 s")));
+  EXPECT_EQ(
+      W->StatusLine().LastMessage(),
+      QStringLiteral("Einstellungen gespeichert: ") + Settings().Summary());
+  EXPECT_TRUE(
+      W->StatusLine().LastMessage().contains(QStringLiteral("Intervall 9 s")));
 }
 
 TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {

@@ -40,13 +40,13 @@ const TTargetList& Targets(const TTestWindow& W) {
 TEST(Startup, PathsLieInTheConfigFolderWhichIsCreatedAndLogsInTheState) {
   TTestWindow W;
   const QString App = W.Config.AppDir();
-  EXPECT_EQ(TfrmMain::AppDataDir(), App);
-  EXPECT_EQ(TfrmMain::IniPath(), App + "/Zentrovia.ini");
-  EXPECT_EQ(TfrmMain::DefaultLogDir(), W.Config.LogDir());
+  EXPECT_EQ(::AppDataDir(), App);
+  EXPECT_EQ(DefaultIniPath(), App + "/Zentrovia.ini");
+  EXPECT_EQ(::DefaultLogDir(), W.Config.LogDir());
   EXPECT_TRUE(QDir(App).exists());
-  EXPECT_EQ(W.Session().Settings().LogDir, TfrmMain::DefaultLogDir());
-  EXPECT_EQ(W.Session().DefaultLogDir(), TfrmMain::DefaultLogDir());
-  EXPECT_EQ(W.Session().IniPathText(), TfrmMain::IniPath());
+  EXPECT_EQ(W.Session().Settings().LogDir, ::DefaultLogDir());
+  EXPECT_EQ(W.Session().DefaultLogDir(), ::DefaultLogDir());
+  EXPECT_EQ(W.Session().IniPathText(), DefaultIniPath());
   EXPECT_TRUE(W.Session().KeepsSettings());
 }
 
@@ -163,8 +163,8 @@ TEST(Startup, PlanFollowsTheSwitches) {
 
 TEST(Startup, NormalStartBuildsTheFormWithItsChoices) {
   TTestWindow W;
-  Ui::TfrmMain& Ui = W.Ui();
-  EXPECT_FALSE(W->FPlan.Demo);
+  const TFormControls Ui = W.Ui();
+  EXPECT_FALSE(W->Plan().Demo);
   EXPECT_EQ(W->size(), QSize(1180, 760));
   EXPECT_EQ(W->windowTitle(),
             QStringLiteral("KP-Zentrovia – Dauerüberwachung von IP-Adressen"));
@@ -185,18 +185,18 @@ TEST(Startup, NormalStartBuildsTheFormWithItsChoices) {
 
   EXPECT_EQ(Ui.spChart->sizes().value(1), 210);  // the chart band
   // The targets table shows its model through the sort proxy.
-  EXPECT_EQ(Ui.sgTargets->model(), W->FTargetsProxy);
-  EXPECT_EQ(W->FTargetsProxy->sourceModel(), W->FTargetsModel);
-  EXPECT_EQ(Ui.sgEvents->model(), W->FEventsModel);
-  EXPECT_TRUE(W->tmrUpdate->isActive());
-  EXPECT_EQ(W->tmrUpdate->interval(), 250);
-  EXPECT_EQ(W->FTargetsProxy->sortColumn(), -1);
-  EXPECT_EQ(W->FTargetsProxy->sortOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(Ui.sgTargets->model(), &W->TargetsPanel().Shown());
+  EXPECT_EQ(Ui.sgEvents->model(), static_cast<const QAbstractItemModel*>(
+                                      &W->OutageLogPanel().Model()));
+  EXPECT_TRUE(RepaintTimer(*W)->isActive());
+  EXPECT_EQ(RepaintTimer(*W)->interval(), 250);
+  EXPECT_EQ(W->TargetsPanel().SortColumn(), -1);
+  EXPECT_TRUE(W->TargetsPanel().SortAscending());
 }
 
 TEST(Startup, StatusLabelSitsInTheStatusBar) {
   TTestWindow W;
-  Ui::TfrmMain& Ui = W.Ui();
+  const TFormControls Ui = W.Ui();
   EXPECT_EQ(Ui.lblStatus->parentWidget()->window(), W.Window.get());
   EXPECT_TRUE(Ui.sbMain->isAncestorOf(Ui.lblStatus));
   EXPECT_EQ(Ui.lblStatus->contentsMargins().left(), 8);
@@ -247,7 +247,7 @@ TEST(Startup, PortEditTakesAtMostFiveDigits) {
 
 TEST(Startup, EnterInEveryInputEditAdds) {
   TTestWindow W;
-  Ui::TfrmMain& Ui = W.Ui();
+  const TFormControls Ui = W.Ui();
   // Enter in the port edit with an empty address edit asks for an address.
   Ui.cbMethod->setCurrentIndex(1);
   QTest::keyClick(Ui.edPort, Qt::Key_Return);
@@ -286,13 +286,13 @@ TEST(Startup, ReviewPromptFollowsHalfASecondAfterANormalStart) {
 
 TEST(Startup, DemoStartHasNoReviewPromptAndItsOwnSize) {
   TTestWindow W({"/Demo"});
-  EXPECT_TRUE(W->FPlan.Demo);
+  EXPECT_TRUE(W->Plan().Demo);
   EXPECT_FALSE(W.Session().KeepsSettings());  // the demo's own session
   EXPECT_TRUE(W.Session().Running());
   EXPECT_EQ(W->size(), QSize(1180, 800));
   EXPECT_EQ(W.Ui().cbRange->currentIndex(), 2);
   EXPECT_EQ(W.Ui().tcMain->currentWidget(), W.Ui().tiMonitor);
-  EXPECT_TRUE(W->tmrUpdate->isActive());
+  EXPECT_TRUE(RepaintTimer(*W)->isActive());
   QTest::qWait(700);
   EXPECT_EQ(W.Prompts->ReviewPrompts, 0);
 }
@@ -307,7 +307,7 @@ TEST(Startup, LogTabOpensOnlyInDemoMode) {
   TTestWindow Demo({"-DEMO", "-Protokoll"});
   EXPECT_EQ(Demo.Ui().tcMain->currentWidget(), Demo.Ui().tiLog);
   TTestWindow Normal({"-protokoll"});
-  EXPECT_FALSE(Normal->FPlan.Demo);
+  EXPECT_FALSE(Normal->Plan().Demo);
   EXPECT_EQ(Normal.Ui().tcMain->currentWidget(), Normal.Ui().tiMonitor);
 }
 
@@ -347,7 +347,7 @@ TEST(Startup, SkinComesFromTheSwitchesOrTheIniFile) {
                  (C.Ini ? C.Ini : "no INI"));
     TTestWindow W(C.Args, C.Ini ? QString::fromUtf8(C.Ini) : QString());
     EXPECT_EQ(W->Skin().Kind(), C.Skin);
-    EXPECT_EQ(W->FMiSkin[C.Skin]->isChecked(), true);
+    EXPECT_EQ(SkinAction(*W, C.Skin)->isChecked(), true);
   }
 }
 

@@ -35,9 +35,7 @@ class Targets : public ::testing::Test {
   // Clicks the table row that shows T, as a user does (coming from another
   // row, so that the target is copied into the inputs).
   void Select(const TTarget& T) {
-    const QModelIndex Source =
-        W->FTargetsModel->index(W->FTargetsModel->RowOf(&T), 0);
-    const int Row = W->FTargetsProxy->mapFromSource(Source).row();
+    const int Row = W->TargetsPanel().RowOf(&T);
     ASSERT_GE(Row, 0);
     Ui().sgTargets->clearSelection();
     Ui().sgTargets->selectRow(Row);
@@ -45,11 +43,11 @@ class Targets : public ::testing::Test {
   }
 
   QString Status() const { return Ui().lblStatus->text(); }
-  Ui::TfrmMain& Ui() const { return W.Ui(); }
+  TFormControls Ui() const { return W.Ui(); }
   TMonitorSession& Session() const { return W.Session(); }
-  TTarget& Target(int I) const { return Session().Targets().At(I); }
+  TTarget& Target(int I) const { return Session().StartingTargets().At(I); }
   int Count() const { return Session().Targets().Count(); }
-  int Rows() const { return W->FTargetsModel->rowCount(); }
+  int Rows() const { return W->TargetsPanel().Model().rowCount(); }
   const TMonEvent& LastEvent() const { return Session().Events().last(); }
   QStringList& Messages() const { return W.Prompts->Messages; }
 
@@ -66,8 +64,8 @@ TEST_F(Targets, AddingReadsTheInputsAndClearsThem) {
   EXPECT_EQ(T.Port, 443);
   EXPECT_EQ(Status(), "Ziel Router Halle 2 hinzugefügt" + Stopped);
   EXPECT_EQ(Rows(), 1);
-  EXPECT_EQ(W->FTargetsModel->data(W->FTargetsModel->index(0, tcName),
-                                   Qt::DisplayRole),
+  EXPECT_EQ(W->TargetsPanel().Model().data(
+                W->TargetsPanel().Model().index(0, tcName), Qt::DisplayRole),
             QStringLiteral("Router Halle 2"));
 
   // The inputs clear for the next address; check and port stay.
@@ -103,8 +101,8 @@ TEST_F(Targets, IPv6AddressesAreAddedInTheirCanonicalForm) {
   Add("2001:DB8:0:0::1", "Kamera", 443);
   ASSERT_EQ(Count(), 1);
   EXPECT_EQ(Target(0).Address, "2001:db8::1");
-  EXPECT_EQ(W->FTargetsModel->data(W->FTargetsModel->index(0, tcAddress),
-                                   Qt::DisplayRole),
+  EXPECT_EQ(W->TargetsPanel().Model().data(
+                W->TargetsPanel().Model().index(0, tcAddress), Qt::DisplayRole),
             QStringLiteral("2001:db8::1"));
   EXPECT_EQ(LastEvent().Address, "[2001:db8::1]:443");
 
@@ -199,8 +197,8 @@ TEST_F(Targets, ChangingReadsTheInputs) {
   EXPECT_EQ(T.Port, 8080);
   EXPECT_EQ(LastEvent().Kind, ekChanged);
   EXPECT_EQ(Status(), QStringLiteral("Ziel Neu geändert."));
-  EXPECT_EQ(W->FTargetsModel->data(W->FTargetsModel->index(0, tcCheck),
-                                   Qt::DisplayRole),
+  EXPECT_EQ(W->TargetsPanel().Model().data(
+                W->TargetsPanel().Model().index(0, tcCheck), Qt::DisplayRole),
             QStringLiteral("TCP 8080"));
 }
 
@@ -269,7 +267,7 @@ TEST(TargetsRemoval, ATargetGoneWhileTheQuestionWasOpenIsLeftAlone) {
   Prompts->Session = Session.get();
   TfrmMain W(std::move(Session), TSessionWindow::QuietPlan(),
              std::move(Prompts));
-  W.ui->edAddress->setText("127.0.0.1");
+  TFormControls(W).edAddress->setText("127.0.0.1");
   W.btnAddClick();
   ASSERT_NE(W.SelectedTarget(), nullptr);
   W.btnRemoveClick();

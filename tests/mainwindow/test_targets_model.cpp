@@ -133,7 +133,7 @@ class TargetsModel : public ::testing::Test {
     const TMonitorSession::TAddOutcome Outcome =
         S->AddTargets({Address}, Name, Kind, Port, {});
     Model.SyncRows();
-    return *Outcome.LastAdded;
+    return *S->StartingTargets().ById(Outcome.LastAddedId);
   }
   QVariant Data(int Row, TTargetColumn Column, int Role) const {
     return Model.index(Row, Column).data(Role);
@@ -472,7 +472,8 @@ TEST_F(TargetsModel, OnlyTheProxysHeaderCarriesTheMark) {
 class TargetsTable : public ::testing::Test {
  protected:
   TTarget& Add(const QString& Address, const QString& Name = {}) {
-    return *W.Session().AddTargets({Address}, Name, ckIcmp, 0, {}).LastAdded;
+    return *W.Session().StartingTargets().ById(
+        W.Session().AddTargets({Address}, Name, ckIcmp, 0, {}).LastAddedId);
   }
   QTableView* Grid() const { return W.Ui().sgTargets; }
   // The cell as the table shows it (sorted).
@@ -541,39 +542,28 @@ TEST_F(TargetsTable, SelectionFollowsTheTargetAcrossReSortSilently) {
   W.Ui().edAddress->setText(QStringLiteral("10.0.0.99"));
 
   // The selection moves with its row; whatever the selection model says
-  // meanwhile, the window must not take it for the user's choice.
-  int Unsuppressed = 0;
-  const auto Count = [&] {
-    if (!W->FSuppressSel) ++Unsuppressed;
-  };
-  QItemSelectionModel* Selection = Grid()->selectionModel();
-  QObject::connect(Selection, &QItemSelectionModel::selectionChanged, Count);
-  QObject::connect(Selection, &QItemSelectionModel::currentRowChanged, Count);
+  // meanwhile, the window must not take it for the user's choice (which
+  // would copy the target into the edits).
   W->TargetsHeaderClick(tcName);
   ASSERT_EQ(SelectedRow(), 2);
   EXPECT_EQ(W->SelectedTarget(), &C);
-  EXPECT_EQ(Unsuppressed, 0);
-  EXPECT_FALSE(W->FSuppressSel);
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
 
   // A changed cell that moves the target is a re-sort too.
-  W.Session().Targets().At(1).Name = QStringLiteral("D");
-  W.Session().TogglePause(W.Session().Targets().At(1));  // TargetChanged
+  W.Session().StartingTargets().At(1).Name = QStringLiteral("D");
+  W.Session().TogglePause(W.Session().Targets().At(1).Id);  // TargetChanged
   ASSERT_EQ(SelectedRow(), 1);
   EXPECT_EQ(W->SelectedTarget(), &C);
-  EXPECT_EQ(Unsuppressed, 0);
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
 
   // Removing the selected target leaves the selection on its row, now the
   // next target's, without copying that one into the edits.
-  W.Session().RemoveTarget(C);
+  W.Session().RemoveTarget(C.Id);
   EXPECT_EQ(Grid()->model()->rowCount(), 2);
   EXPECT_EQ(SelectedRow(), 1);
   EXPECT_EQ(W->SelectedTarget(), &W.Session().Targets().At(0));
   EXPECT_EQ(W->SelectedTarget()->Name, QStringLiteral("D"));
-  EXPECT_EQ(Unsuppressed, 0);
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
-  EXPECT_FALSE(W->FSuppressSel);
 }
 
 TEST_F(TargetsTable, TheDotSitsSevenPixelsIntoTheCellOverTintAndSelection) {
@@ -581,7 +571,7 @@ TEST_F(TargetsTable, TheDotSitsSevenPixelsIntoTheCellOverTintAndSelection) {
   Add(QStringLiteral("10.0.0.2")).State = tsDown;  // tinted row
   W->SelectTarget(&W.Session().Targets().At(0));   // highlighted row
   W->resize(1180, 760);
-  W->RedrawTargets();
+  W->ApplySkin(W->Skin().Kind());  // every cell drawn anew
   const QImage Image = Grid()->viewport()->grab().toImage();
   for (int Row = 0; Row < 2; ++Row) {
     SCOPED_TRACE(Row);

@@ -21,13 +21,13 @@ TEST(WindowSize, TheLogoNeverCoversTheInputRow) {
   TSessionWindow W;
   W->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(W.Window.get()));
-  ASSERT_NE(W->FLogo, nullptr);
+  ASSERT_NE(LogoLabel(*W), nullptr);
   for (const int Width : {1400, 1180, 900, 400}) {
     SCOPED_TRACE(Width);
     W->resize(Width, 700);
     QCoreApplication::processEvents();
     EXPECT_GE(W->width(), W->minimumWidth());
-    const QRect Logo = W->FLogo->geometry();
+    const QRect Logo = LogoLabel(*W)->geometry();
     for (const QWidget* Control : std::initializer_list<const QWidget*>{
              W.Ui().lblAddress, W.Ui().edAddress, W.Ui().lblName, W.Ui().edName,
              W.Ui().lblMethod, W.Ui().cbMethod, W.Ui().edPort,

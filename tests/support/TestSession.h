@@ -5,7 +5,7 @@
 //
 //   TTestSession S;                         // empty INI folder
 //   S.WriteIni("[Ziele]\r\nAnzahl=0\r\n");   // before S.Open()
-//   S.Open();  S->AddTargets(…);  S.Results(…);  S->Tick();
+//   S.Open();  S->AddTargets(…);  S.Queue(…);  S->Tick();
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -50,6 +50,7 @@ class TTestSession {
     Setup.Clock = &Clock;
     Setup.StartProbing = ScriptedSources(Sources);
     Setup.Routes = Routes;
+    Setup.CycleMs = CycleMs;
     if (KeepHistory) Setup.HistoryDir = HistoryDir();
     return Setup;
   }
@@ -113,21 +114,24 @@ class TTestSession {
   QList<double> OwnRestored;  // the durations
   int ListChanges = 0;
   int Updates = 0;
+  QList<TTargetChanges> UpdatedTargets;
   QList<int32_t> Changed;
   int EventChanges = 0;
 
   TManualClock Clock;
   TScriptedSourceLog Sources;
   TRouteProbe* Routes = nullptr;  // set before Open()
-  bool KeepHistory = false;       // minute aggregates in HistoryDir()
+  // The test calls Tick; a test of the session's own cycle sets a period.
+  int32_t CycleMs = 0;
+  bool KeepHistory = false;  // minute aggregates in HistoryDir()
   std::unique_ptr<TMonitorSession> Session;
 
  private:
   void Record(TMonitorSession& S) {
-    QObject::connect(&S, &TMonitorSession::StatusMessage,
-                     [this](const QString& T) { Statuses.append(T); });
-    QObject::connect(&S, &TMonitorSession::UserMessage,
-                     [this](const QString& T) { Messages.append(T); });
+    // The status line takes infos and warnings, a message box errors.
+    QObject::connect(&S, &TMonitorSession::Message, [this](const TOutcome& O) {
+      (O.Severity == svError ? Messages : Statuses).append(O.Text);
+    });
     QObject::connect(&S, &TMonitorSession::OutageAlert,
                      [this](const QList<int32_t>& Ids) { Alerts.append(Ids); });
     QObject::connect(
@@ -140,7 +144,10 @@ class TTestSession {
     QObject::connect(&S, &TMonitorSession::TargetListChanged,
                      [this] { ++ListChanges; });
     QObject::connect(&S, &TMonitorSession::TargetsUpdated,
-                     [this] { ++Updates; });
+                     [this](const TTargetChanges& C) {
+                       ++Updates;
+                       UpdatedTargets.append(C);
+                     });
     QObject::connect(&S, &TMonitorSession::TargetChanged,
                      [this](int32_t Id) { Changed.append(Id); });
     QObject::connect(&S, &TMonitorSession::EventsChanged,

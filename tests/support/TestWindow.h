@@ -7,20 +7,67 @@
 //   TTestWindow D({"-demo"});          // any command-line switches
 //   TTestWindow I({}, "[Ziele]\r\nAnzahl=0\r\n");  // INI file first
 //   W->btnAddClick(); W.Prompts->Messages; W.Ui().edAddress->setText(…);
+//   (Ui() finds the window's controls by their names.)
 //
 // TSessionWindow puts a window on a TTestSession instead: a clock and a
 // probe source the test controls.
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
+#include "AppPaths.h"
+#include "FormControls.h"
+#include "OutageLogPanel.h"
 #include "ScriptedPrompts.h"
+#include "StatusLine.h"
+#include "TargetsModel.h"
+#include "TargetsPanel.h"
 #include "TempConfig.h"
 #include "TestSession.h"
+#include "TrayAlerts.h"
 #include "uMain.h"
-#include "ui_uMain.h"
+
+// What a user reaches of a window besides its named controls: the items of
+// the menu bar, the targets' context menu, the logo, and the timer that
+// repaints (running the event loop until it did).
+inline QAction* SkinAction(const TfrmMain& W, int Skin) {
+  for (QAction* A : W.menuBar()->findChildren<QAction*>())
+    if (A->isCheckable() && A->data().isValid() && A->data().toInt() == Skin)
+      return A;
+  return nullptr;
+}
+inline QAction* StartAction(const TfrmMain& W) {
+  for (QAction* A : W.menuBar()->findChildren<QAction*>())
+    if (A->shortcut() == QKeySequence(Qt::Key_F5)) return A;
+  return nullptr;
+}
+inline QMenu* TargetsContextMenu(const TfrmMain& W) {
+  return W.findChild<QMenu*>(QStringLiteral("mnuTarget"));
+}
+inline QLabel* LogoLabel(const TfrmMain& W) {
+  return W.findChild<QLabel*>(QStringLiteral("imgLogo"));
+}
+inline QTimer* RepaintTimer(const TfrmMain& W) {
+  return W.findChild<QTimer*>(QStringLiteral("tmrUpdate"));
+}
+// Runs the event loop until the window's repaint timer has refilled the
+// event list (at most two seconds).
+inline bool WaitForEventList(const TfrmMain& W) {
+  QElapsedTimer Waited;
+  Waited.start();
+  while (W.OutageLogPanel().Changed() && Waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return !W.OutageLogPanel().Changed();
+}
 
 class TTestWindow {
  public:
@@ -55,7 +102,7 @@ class TTestWindow {
 
   TfrmMain* operator->() const { return Window.get(); }
   TfrmMain& operator*() const { return *Window; }
-  Ui::TfrmMain& Ui() const { return *Window->ui; }
+  TFormControls Ui() const { return TFormControls(*Window); }
   TMonitorSession& Session() const { return Window->Session(); }
 
   TTempConfig Config;                   // first: lives longer than the window
@@ -106,7 +153,8 @@ class TSessionWindow {
   }
 
   TfrmMain* operator->() const { return Window.get(); }
-  Ui::TfrmMain& Ui() const { return *Window->ui; }
+  TfrmMain& operator*() const { return *Window; }
+  TFormControls Ui() const { return TFormControls(*Window); }
   TMonitorSession& Session() const { return Window->Session(); }
 
   TTempConfig Config;  // the window's own folders stay out of the user's

@@ -1,0 +1,78 @@
+#pragma once
+// The targets table of the window: the model of the session's targets, its
+// sort proxy and the view; the selection the commands act on, the sort by
+// header clicks, and the column widths of the layout. It follows the
+// session's announcements row by row; rows that move or come and go are
+// the program's doing, so they never count as the user's selection.
+
+#include <QList>
+#include <QObject>
+
+#include <cstdint>
+
+#include "AppTheme.h"
+#include "TargetChanges.h"
+#include "uMonitor.h"
+
+class QAbstractItemModel;
+class QTableView;
+class TMonitorSession;
+class TTargetsModel;
+class TTargetsSortProxy;
+
+class TTargetsPanel : public QObject {
+  Q_OBJECT
+
+ public:
+  // View is the window's table (not owned); the models are the panel's.
+  TTargetsPanel(QTableView& View, const TMonitorSession& Session,
+                const TSkin& Look, QObject* Parent = nullptr);
+  // Takes the models off the view first: it must not ask for cells of a
+  // session that is going.
+  ~TTargetsPanel() override;
+
+  const TTarget* Selected() const;
+  // Selects T's row and scrolls to it; nothing for a target without one.
+  void Select(const TTarget* T);
+  // The target shown in a row of the table as sorted; null outside.
+  const TTarget* TargetInRow(int Row) const;
+  // The row of the table as sorted that shows T; -1 for none.
+  int RowOf(const TTarget* T) const;
+
+  // A header click: ascending, the same column again descending.
+  void SortBy(int Column);
+  // The order of adding again.
+  void ClearSort() { Sort(-1, true); }
+  void Sort(int Column, bool Ascending);
+  int SortColumn() const;
+  bool SortAscending() const;
+  QList<int> ColumnWidths() const;
+  // NoWidth entries leave their column as it is.
+  void SetColumnWidths(const QList<int>& Widths);
+
+  // Rows follow the target list (added, removed).
+  void SyncRows();
+  void Follow(const TTargetChanges& Changes);
+  // Every cell (a new skin colours the dots).
+  void RefreshAll();
+  // What changes with the time alone: the state durations.
+  void RepaintDurations();
+
+  // The rows as shown (sorted) and the model with the plain captions.
+  const QAbstractItemModel& Shown() const;
+  const TTargetsModel& Model() const { return *FModel; }
+
+ Q_SIGNALS:
+  // The user chose another row (or none).
+  void SelectionChanged();
+  // Sort column or direction changed.
+  void SortChanged();
+
+ private:
+  void SetUpView();
+
+  QTableView& FView;
+  TTargetsModel* FModel;
+  TTargetsSortProxy* FProxy;
+  bool FSuppressSelection = false;
+};

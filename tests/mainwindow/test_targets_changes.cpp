@@ -1,0 +1,91 @@
+// The targets table follows the session's cycles row by row: a cycle that
+// changes 3 of 2000 targets refreshes those rows only, and the sort proxy
+// re-sorts once, and only when a sort key changed.
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+#include "TargetsModel.h"
+#include "TestSession.h"
+
+namespace {
+
+class TargetsChanges : public ::testing::Test {
+ protected:
+  TargetsChanges() {
+    QStringList Addresses;
+    for (int I = 0; I < 2000; ++I)
+      Addresses.append(
+          QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
+    Session.AddTargets(Addresses, {}, ckIcmp, 0, {});
+    Session.StartMonitoring();
+    Model.SyncRows();
+    Proxy.setSourceModel(&Model);
+    QObject::connect(&Session, &TMonitorSession::TargetsUpdated, &Model,
+                     &TTargetsModel::ApplyChanges);
+  }
+
+  // One cycle in which the targets at these positions answer.
+  void Cycle(const QList<int>& Positions, double Rtt) {
+    S.Clock.AdvanceSeconds(1);
+    QList<TProbeResult> Results;
+    for (const int Position : Positions)
+      Results.append(S.Result(Session.Targets().At(Position), true, Rtt));
+    S.Queue(Results);
+    Session.Tick();
+  }
+
+  TTestSession S;
+  TMonitorSession& Session = S.Open();
+  TSkin Look;
+  TTargetsModel Model{Session, Look};
+  TTargetsSortProxy Proxy;
+};
+
+}  // namespace
+
+TEST_F(TargetsChanges, ThreeOfTwoThousandRefreshOnlyTheirRows) {
+  QSignalSpy Changed(&Model, &QAbstractItemModel::dataChanged);
+  Cycle({1500, 7, 8}, 4);
+
+  // Adjacent rows in one range, whole rows, in row order.
+  ASSERT_EQ(Changed.size(), 2);
+  const auto Range = [&](int I) {
+    const auto TopLeft = Changed[I][0].value<QModelIndex>();
+    const auto BottomRight = Changed[I][1].value<QModelIndex>();
+    EXPECT_EQ(TopLeft.column(), 0);
+    EXPECT_EQ(BottomRight.column(), TargetColumnCount - 1);
+    return std::make_pair(TopLeft.row(), BottomRight.row());
+  };
+  EXPECT_EQ(Range(0), std::make_pair(7, 8));
+  EXPECT_EQ(Range(1), std::make_pair(1500, 1500));
+  EXPECT_EQ(Model.index(1500, tcSent).data().toString(), QStringLiteral("1"));
+
+  Changed.clear();
+  Cycle({}, 4);  // a cycle without results touches no row
+  EXPECT_EQ(Changed.size(), 0);
+}
+
+TEST_F(TargetsChanges, OneResortAndOnlyWhenASortKeyChanged) {
+  Proxy.sort(tcName);  // the cycles below change no name
+  QSignalSpy Resorted(&Proxy, &QAbstractItemModel::layoutChanged);
+  Cycle({3, 4, 1999}, 4);
+  EXPECT_EQ(Resorted.size(), 0);
+
+  Proxy.sort(tcRtt);
+  Resorted.clear();
+  Cycle({3, 4, 1999}, 9);  // three new response times: one re-sort
+  EXPECT_EQ(Resorted.size(), 1);
+  // The measured ones first, equal times in the order of adding.
+  const auto Shown = [&](int Row) {
+    return Model.TargetAt(Proxy.mapToSource(Proxy.index(Row, 0)).row());
+  };
+  EXPECT_EQ(Shown(0), &Session.Targets().At(3));
+  EXPECT_EQ(Shown(1), &Session.Targets().At(4));
+  EXPECT_EQ(Shown(2), &Session.Targets().At(1999));
+
+  Resorted.clear();
+  Cycle({3, 4, 1999}, 9);  // the same times again: the order stands
+  EXPECT_EQ(Resorted.size(), 0);
+}
