@@ -27,6 +27,8 @@ constexpr std::string_view Lost = "zentrovia_probes_lost_total";
 constexpr std::string_view Outages = "zentrovia_outages_total";
 constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
+constexpr std::string_view Maintenance = "zentrovia_maintenance";
+constexpr std::string_view Unstable = "zentrovia_unstable";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
 
@@ -39,7 +41,11 @@ constexpr std::array<double, 13> CycleBounds{
     0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
     0.025,  0.05,    0.1,    0.25,  0.5,    1};
 
-std::string LabelsOf(const TTarget& T, const QString& Name) {
+// A target without a group has no group label: Prometheus treats an empty
+// label as a missing one, so `group=""` selects these series either way,
+// and the exposition carries no empty pair per series.
+std::string LabelsOf(const TTarget& T, const QString& Name,
+                     const QString& Group) {
   std::string Labels = "name=\"";
   AppendLabelValue(Labels, Name.toStdString());
   Labels += "\",address=\"";
@@ -52,6 +58,11 @@ std::string LabelsOf(const TTarget& T, const QString& Name) {
     Labels += "icmp";
   }
   Labels += '"';
+  if (!Group.isEmpty()) {
+    Labels += ",group=\"";
+    AppendLabelValue(Labels, Group.toStdString());
+    Labels += '"';
+  }
   return Labels;
 }
 
@@ -176,15 +187,18 @@ void TMetricsCollector::RefreshSeries() {
   FSeries.reserve(Items.size());
   std::unordered_set<std::string> Own;
   Own.reserve(Items.size());
-  for (const auto& T : Items) Own.insert(LabelsOf(*T, T->DisplayName()));
+  const TAlertRules& Rules = FSession.AlertRules();
+  for (const auto& T : Items)
+    Own.insert(LabelsOf(*T, T->DisplayName(), Rules.Of(T->Id).Group));
   std::unordered_set<std::string> Given;
   Given.reserve(Items.size());
   for (const auto& T : Items) {
     const QString Name = T->DisplayName();
-    std::string Labels = LabelsOf(*T, Name);
+    const QString& Group = Rules.Of(T->Id).Group;
+    std::string Labels = LabelsOf(*T, Name, Group);
     for (int N = 2; Given.count(Labels); ++N) {
       std::string Numbered =
-          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N));
+          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N), Group);
       if (!Own.count(Numbered)) Labels = std::move(Numbered);
     }
     Given.insert(Labels);
@@ -288,6 +302,22 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
        [](const TTarget& T, double& V) {
          V = T.Availability();
          return V >= 0;
+       });
+  const TAlertRules& Rules = FSession.AlertRules();
+  Each(Maintenance, "gauge",
+       "1 während einer Wartung des Ziels (Befehl oder wöchentliches "
+       "Fenster, für das Ziel oder für alle), sonst 0: seine Ausfälle "
+       "alarmieren niemanden.",
+       [&Rules](const TTarget& T, double& V) {
+         V = Rules.InMaintenance(T.Id) ? 1 : 0;
+         return true;
+       });
+  Each(Unstable, "gauge",
+       "1, solange das Ziel unstabil ist (zu viele Wechsel zwischen Ausfall "
+       "und Erreichbarkeit), sonst 0.",
+       [&Rules](const TTarget& T, double& V) {
+         V = Rules.IsUnstable(T.Id) ? 1 : 0;
+         return true;
        });
 }
 

@@ -33,6 +33,11 @@ struct TOutageReturn {
   double Duration = 0;
 };
 
+// How long after its reason has gone an outage that was held back must
+// have ended, or it is alerted: every check of the recovery streak, one
+// more interval, and some slack.
+double RecheckGraceDays(const TMonSettings& S);
+
 // The note of an outage that began while the own connection was down.
 extern const char* const OwnConnectionNote;
 

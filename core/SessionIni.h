@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 
+#include "AlertRules.h"
 #include "IniFile.h"
 #include "uMonitor.h"
 
@@ -63,6 +64,7 @@ struct TTargetEntry {
   // but inactive.
   bool ValidAddress = true;
   bool Reference = false;  // the own connection is judged by it
+  TTargetRules Rules;      // group, parent, maintenance
 };
 
 // The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only
@@ -72,12 +74,14 @@ struct TTargetEntry {
 QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
 // Appends the targets of ReadTargetEntries, active ones stopped and the
 // others paused since Now; an invalid address with InvalidAddressNote as
-// its last message.
-void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now);
+// its last message. Returns the entries, one per target appended.
+QList<TTargetEntry> LoadTargetsFromIni(const TMemIniFile& Ini,
+                                       TTargetList& Targets, TDateTime Now);
 extern const char* const InvalidAddressNote;
-// Replaces every "Ziel." section by the list, numbered from 1.
-void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
+// Replaces every "Ziel." section by the list, numbered from 1, with each
+// target's alert rules when Rules is given.
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets,
+                      const TAlertRules* Rules = nullptr);
 
 // Why a file read again (the agent's SIGHUP) must not replace the list in
 // use: what an editor leaves while it truncates and then writes, or a file

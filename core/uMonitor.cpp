@@ -23,7 +23,7 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 14> EventKindTexts{
+const std::array<const char*, 18> EventKindTexts{
     "Überwachung gestartet",
     "Überwachung beendet",
     "Ausfall",
@@ -37,7 +37,11 @@ const std::array<const char*, 14> EventKindTexts{
     "Ziel geändert",
     "Eigene Verbindung unterbrochen",
     "Eigene Verbindung wieder da",
-    "ICMP nicht verfügbar"};
+    "ICMP nicht verfügbar",
+    "Wartung begonnen",
+    "Wartung beendet",
+    "Ziel unstabil",
+    "Ziel wieder stabil"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 

@@ -94,12 +94,20 @@ enum TEventKind : uint8_t {
   ekOwnBack,
   // ICMP checks cannot run on this machine (no ping sockets, no raw
   // socket): a setup fault told once per run, not an outage of the targets.
-  ekIcmpUnavailable
+  ekIcmpUnavailable,
+  // A maintenance began or ended (by a command or a weekly window): the
+  // outages in between alert nobody.
+  ekMaintenanceBegan,
+  ekMaintenanceEnded,
+  // A target changed between outage and return too often: one alert for
+  // it instead of one per outage, until it holds still again.
+  ekUnstable,
+  ekStable
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 14> EventKindTexts;
+extern const std::array<const char*, 18> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // ---------------------------------------------------------------------------
