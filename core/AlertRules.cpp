@@ -79,8 +79,10 @@ TMonEvent TargetEvent(const TTarget& T, TEventKind Kind, TDateTime Time,
           .Details = Details};
 }
 
+}  // namespace
+
 // The targets of a list by the parents they name.
-class TTree {
+class TAlertRules::TTree {
  public:
   TTree(const TTargetList& Targets, const QHash<int32_t, TTargetRules>& Rules)
       : FRules(Rules) {
@@ -111,6 +113,23 @@ class TTree {
   static bool FailingSince(const TTarget& P, const TTarget& T) {
     return T.Down && P.ConsecFail > 0 && P.FailStreakStart <= T.FailStreakStart;
   }
+  // Active targets behind T at any depth; counted for all at the first
+  // call, as a mass outage asks for each of its targets.
+  int Dependants(const TTargetList& Targets, const TTarget& T) const {
+    if (!FCounted) {
+      FCounted = true;
+      for (const auto& Other : Targets.Items()) {
+        if (!Other->Active) continue;
+        QSet<const TTarget*> Seen{Other.get()};
+        for (const TTarget* P = Parent(*Other); P && !Seen.contains(P);
+             P = Parent(*P)) {
+          Seen.insert(P);
+          ++FCounts[P];
+        }
+      }
+    }
+    return FCounts.value(&T, 0);
+  }
   bool IsAncestor(const TTarget& Ancestor, const TTarget& T) const {
     QSet<const TTarget*> Seen{&T};
     for (const TTarget* P = Parent(T); P && !Seen.contains(P); P = Parent(*P)) {
@@ -123,9 +142,9 @@ class TTree {
  private:
   const QHash<int32_t, TTargetRules>& FRules;
   QHash<QString, const TTarget*> FByText;
+  mutable bool FCounted = false;
+  mutable QHash<const TTarget*, int> FCounts;
 };
-
-}  // namespace
 
 TDateTime MaintenanceEnd(TMaintenanceLength Length, TDateTime Start) {
   switch (Length) {
@@ -286,12 +305,7 @@ bool TAlertRules::WouldCycle(const TTargetList& Targets, const TTarget& Child,
 int TAlertRules::DependantCount(const TTargetList& Targets,
                                 const TTarget& T) const {
   if (FRules.isEmpty()) return 0;
-  const TTree Tree(Targets, FRules);
-  int Count = 0;
-  for (const auto& Other : Targets.Items())
-    if (Other.get() != &T && Other->Active && Tree.IsAncestor(T, *Other))
-      ++Count;
-  return Count;
+  return TTree(Targets, FRules).Dependants(Targets, T);
 }
 
 double TAlertRules::AvailabilityWithoutMaintenance(const TTarget& T) const {
@@ -313,6 +327,11 @@ void TAlertRules::LoadGlobalFromIni(const TMemIniFile& Ini) {
 }
 
 void TAlertRules::SaveGlobalToIni(TMemIniFile& Ini) const {
+  // Only where there is or was one: an ended maintenance leaves the key
+  // empty rather than a time that has passed.
+  if (FGlobalUntil == 0 &&
+      Ini.ReadString(SecMonitor, UntilKey, QString()).isEmpty())
+    return;
   Ini.WriteString(SecMonitor, UntilKey,
                   FGlobalUntil != 0 ? UntilText(FGlobalUntil) : QString());
 }
@@ -468,10 +487,9 @@ void TAlertRules::NoteChanges(
     if (const TTarget* T = Targets.ById(R.Id)) Note(*T);
 }
 
-bool TAlertRules::HeldReason(const TTargetList& Targets,
-                             const TTarget& T) const {
+bool TAlertRules::HeldReason(const TTree& Tree, const TTarget& T) const {
   return InMaintenance(T.Id) || FUnstable.contains(T.Id) ||
-         DownAncestor(Targets, T);
+         Tree.DownAncestor(T);
 }
 
 void TAlertRules::JudgeBatch(const TTargetList& Targets,
@@ -500,7 +518,7 @@ void TAlertRules::JudgeBatch(const TTargetList& Targets,
         Note = QStringLiteral(" (hinter %1 nicht erreichbar)")
                    .arg(ShownText(Cause->DisplayName()));
       if (Note.isEmpty() && !FUnstable.contains(T.Id)) {
-        FAlerted.insert(T.Id, DependantCount(Targets, T));
+        FAlerted.insert(T.Id, Tree.Dependants(Targets, T));
         ++It;
         continue;
       }
@@ -538,13 +556,15 @@ void TAlertRules::EndStability(const TTargetList& Targets, TDateTime Now,
 
 void TAlertRules::JudgeHeld(const TTargetList& Targets, TDateTime Now,
                             const TMonSettings& Monitor, TOutcome& Outcome) {
+  if (FHeld.isEmpty()) return;
+  const TTree Tree(Targets, FRules);
   for (auto It = FHeld.begin(); It != FHeld.end();) {
     const TTarget* T = Targets.ById(It.key());
     if (!T || !T->Active || !T->Down) {
       It = FHeld.erase(It);
       continue;
     }
-    if (HeldReason(Targets, *T)) {
+    if (HeldReason(Tree, *T)) {
       It.value() = 0;
       ++It;
       continue;
@@ -559,7 +579,7 @@ void TAlertRules::JudgeHeld(const TTargetList& Targets, TDateTime Now,
       continue;
     }
     Outcome.Overdue.append(T->Id);
-    FAlerted.insert(T->Id, DependantCount(Targets, *T));
+    FAlerted.insert(T->Id, Tree.Dependants(Targets, *T));
     It = FHeld.erase(It);
   }
 }

@@ -201,7 +201,8 @@ class TAlertRules {
   bool OwnMaintenance(const TTargetRules& Rules, TDateTime Now) const;
   void JudgeGlobal(TDateTime Now, const TAlertSettings& Settings,
                    TOutcome& Outcome);
-  bool HeldReason(const TTargetList& Targets, const TTarget& T) const;
+  class TTree;  // the targets by the parents they name
+  bool HeldReason(const TTree& Tree, const TTarget& T) const;
   void EndStability(const TTargetList& Targets, TDateTime Now,
                     const TAlertSettings& Settings, QList<TMonEvent>& Events);
   void JudgeHeld(const TTargetList& Targets, TDateTime Now,
