@@ -51,16 +51,7 @@ class AlertRules : public ::testing::Test {
   // answer.
   void Cycle(std::initializer_list<const TTarget*> Failing,
              double Seconds = 1) {
-    S.Clock.AdvanceSeconds(Seconds);
-    QList<TProbeResult> Results;
-    for (const auto& T : S->Targets().Items()) {
-      if (!T->Active) continue;
-      const bool Fails =
-          std::find(Failing.begin(), Failing.end(), T.get()) != Failing.end();
-      Results.append(S.Result(*T, !Fails));
-    }
-    S.Queue(Results);
-    S->Tick();
+    S.Cycle(Failing, Seconds);
   }
   void Cycles(int Count, std::initializer_list<const TTarget*> Failing,
               double Seconds = 1) {
