@@ -57,6 +57,8 @@ class TMetricsCollector : public QObject {
   void RefreshSeries();
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
+  // Jitter, spread, MOS and the longest loss run of every target.
+  void RenderQuality(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);

@@ -29,6 +29,9 @@ class TTestSession {
     return FDir.path() + QStringLiteral("/Zentrovia.ini");
   }
   QString LogDir() const { return FDir.path() + QStringLiteral("/Protokoll"); }
+  QString HistoryDir() const {
+    return FDir.path() + QStringLiteral("/Verlauf");
+  }
 
   void WriteIni(const QString& Text) const {
     QFile File(IniPath());
@@ -49,6 +52,7 @@ class TTestSession {
     Setup.Clock = &Clock;
     Setup.StartProbing = ScriptedSources(Sources);
     Setup.Routes = Routes;
+    if (KeepHistory) Setup.HistoryDir = HistoryDir();
     return Setup;
   }
 
@@ -125,6 +129,7 @@ class TTestSession {
   TManualClock Clock;
   TScriptedSourceLog Sources;
   TRouteProbe* Routes = nullptr;  // set before Open()
+  bool KeepHistory = false;       // minute aggregates in HistoryDir()
   std::unique_ptr<TMonitorSession> Session;
 
  private:
