@@ -3,6 +3,8 @@
 // the events, saves and tells the front ends).
 #include "MonitorSession.h"
 
+#include <algorithm>
+
 namespace {
 
 QString Quoted(const QString& Text) {
@@ -195,8 +197,18 @@ void TMonitorSession::EndMaintenance(const TMaintenanceScope& Scope) {
   JudgeMaintenance();
   Save();
   Q_EMIT TargetsUpdated();
-  Status(
-      QStringLiteral("Wartung für %1 beendet.").arg(ScopeText(Scope, Targets)));
+  // A weekly window is no command: it goes on, and the user is told.
+  const bool Lasting = Scope.All
+                           ? FRules.GlobalMaintenance()
+                           : std::any_of(Targets.cbegin(), Targets.cend(),
+                                         [this](const TTarget* T) {
+                                           return FRules.InMaintenance(T->Id);
+                                         });
+  Status(QStringLiteral("Wartung für %1 beendet%2")
+             .arg(ScopeText(Scope, Targets),
+                  Lasting ? QStringLiteral(" – ein wöchentliches "
+                                           "Wartungsfenster läuft weiter.")
+                          : QStringLiteral(".")));
 }
 
 bool TMonitorSession::SetMaintenanceWindows(int32_t Id, const QString& Text) {

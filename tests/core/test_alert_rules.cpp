@@ -315,6 +315,12 @@ TEST_F(AlertRules, AWeeklyWindowForAllFollowsTheSessionsClock) {
   EXPECT_EQ(TargetsOf(ekMaintenanceBegan), QStringList{"Alle Ziele"});
   EXPECT_EQ(S.EventsOf(ekMaintenanceBegan).first().Details,
             QString::fromUtf8("wöchentliches Wartungsfenster"));
+  // Ending the maintenance by command leaves the window alone.
+  S->EndMaintenance(TMonitorSession::TMaintenanceScope::OfAll());
+  EXPECT_TRUE(S->InMaintenance(Router().Id));
+  EXPECT_EQ(S.Statuses.last(),
+            QString::fromUtf8("Wartung für alle Ziele beendet – ein "
+                              "wöchentliches Wartungsfenster läuft weiter."));
   Cycles(3, {&Target(4)});
   EXPECT_TRUE(S.Alerts.isEmpty());
   EXPECT_TRUE(DownOf(Target(4)).Details.endsWith(" (Wartung)"));
