@@ -30,6 +30,7 @@ constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
 constexpr std::string_view Maintenance = "zentrovia_maintenance";
 constexpr std::string_view Unstable = "zentrovia_unstable";
+constexpr std::string_view BehindOutage = "zentrovia_behind_outage";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
 constexpr std::string_view Jitter = "zentrovia_rtt_jitter_seconds";
 constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
@@ -316,6 +317,14 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
        "alarmieren niemanden.",
        [&Rules](const TTarget& T, double& V) {
          V = Rules.InMaintenance(T.Id) ? 1 : 0;
+         return true;
+       });
+  const QSet<int32_t> Behind = Rules.BehindOutage(FSession.Targets());
+  Each(BehindOutage, "gauge",
+       "1, solange ein übergeordnetes Ziel (AbhaengigVon) im Ausfall ist: "
+       "der Ausfall dieses Ziels ist dessen Folge, sonst 0.",
+       [&Behind](const TTarget& T, double& V) {
+         V = Behind.contains(T.Id) ? 1 : 0;
          return true;
        });
   Each(Unstable, "gauge",

@@ -102,9 +102,11 @@ class TAlertRules::TTree {
   // probes of one cycle may reach the session in two batches, and the
   // router's verdict must not come a batch after the targets behind it.
   const TTarget* DownAncestor(const TTarget& T) const {
+    const TTarget* First = Parent(T);
+    if (!First) return nullptr;  // most targets: no walk, no allocation
     const TTarget* Found = nullptr;
     QSet<const TTarget*> Seen{&T};
-    for (const TTarget* P = Parent(T); P && !Seen.contains(P); P = Parent(*P)) {
+    for (const TTarget* P = First; P && !Seen.contains(P); P = Parent(*P)) {
       Seen.insert(P);
       if (P->Active && (P->Down || FailingSince(*P, T))) Found = P;
     }
@@ -306,6 +308,15 @@ int TAlertRules::DependantCount(const TTargetList& Targets,
                                 const TTarget& T) const {
   if (FRules.isEmpty()) return 0;
   return TTree(Targets, FRules).Dependants(Targets, T);
+}
+
+QSet<int32_t> TAlertRules::BehindOutage(const TTargetList& Targets) const {
+  QSet<int32_t> Behind;
+  if (FRules.isEmpty()) return Behind;
+  const TTree Tree(Targets, FRules);
+  for (const auto& T : Targets.Items())
+    if (Tree.DownAncestor(*T)) Behind.insert(T->Id);
+  return Behind;
 }
 
 double TAlertRules::AvailabilityWithoutMaintenance(const TTarget& T) const {

@@ -145,6 +145,9 @@ class TAlertRules {
                   const TTarget& Parent) const;
   // Active targets behind T, at any depth.
   int DependantCount(const TTargetList& Targets, const TTarget& T) const;
+  // The targets with an ancestor in outage now, all of them at once (the
+  // agent asks at every scrape).
+  QSet<int32_t> BehindOutage(const TTargetList& Targets) const;
   // As TTarget::Availability, with the time in maintenance left out.
   double AvailabilityWithoutMaintenance(const TTarget& T) const;
 

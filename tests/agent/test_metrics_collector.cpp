@@ -361,4 +361,21 @@ TEST(MetricsCollector, GroupLabelAndMaintenanceFollowTheSessionAndReload) {
   EXPECT_EQ(Scrape["zentrovia_maintenance{" + B + "}"], "1");
 }
 
+TEST(MetricsCollector, TargetsBehindAParentInOutageAreMarked) {
+  TFixture F;
+  ASSERT_TRUE(F.S->SetDependency(F.Target(1).Id, F.Target(0).Id));
+  F.S->StartMonitoring();
+  F.Batch(2);
+  EXPECT_EQ(F.Scrape()["zentrovia_behind_outage{" + B + "}"], "0");
+  for (int I = 0; I < 2; ++I) {
+    F.S->ApplyResults(
+        {F.S.Result(F.Target(0), false), F.S.Result(F.Target(1), false)});
+    F.S.Clock.AdvanceSeconds(1);
+  }
+  const TScrape Scrape = F.Scrape();
+  EXPECT_EQ(Scrape["zentrovia_behind_outage{" + B + "}"], "1");
+  EXPECT_EQ(Scrape["zentrovia_behind_outage{" + A + "}"], "0");
+  EXPECT_EQ(Scrape["zentrovia_target_up{" + A + "}"], "0");
+}
+
 }  // namespace
