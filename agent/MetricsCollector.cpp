@@ -310,30 +310,28 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
          V = T.Availability();
          return V >= 0;
        });
+  // The marks of the alert rules: 1 or 0 for every target.
+  const auto Flag = [&](std::string_view Name, const char* Help, auto Holds) {
+    Each(Name, "gauge", Help, [&Holds](const TTarget& T, double& V) {
+      V = Holds(T.Id) ? 1 : 0;
+      return true;
+    });
+  };
   const TAlertRules& Rules = FSession.AlertRules();
-  Each(Maintenance, "gauge",
+  Flag(Maintenance,
        "1 während einer Wartung des Ziels (Befehl oder wöchentliches "
        "Fenster, für das Ziel oder für alle), sonst 0: seine Ausfälle "
        "alarmieren niemanden.",
-       [&Rules](const TTarget& T, double& V) {
-         V = Rules.InMaintenance(T.Id) ? 1 : 0;
-         return true;
-       });
+       [&Rules](int32_t Id) { return Rules.InMaintenance(Id); });
   const QSet<int32_t> Behind = Rules.BehindOutage(FSession.Targets());
-  Each(BehindOutage, "gauge",
+  Flag(BehindOutage,
        "1, solange ein übergeordnetes Ziel (AbhaengigVon) im Ausfall ist: "
        "der Ausfall dieses Ziels ist dessen Folge, sonst 0.",
-       [&Behind](const TTarget& T, double& V) {
-         V = Behind.contains(T.Id) ? 1 : 0;
-         return true;
-       });
-  Each(Unstable, "gauge",
+       [&Behind](int32_t Id) { return Behind.contains(Id); });
+  Flag(Unstable,
        "1, solange das Ziel unstabil ist (zu viele Wechsel zwischen Ausfall "
        "und Erreichbarkeit), sonst 0.",
-       [&Rules](const TTarget& T, double& V) {
-         V = Rules.IsUnstable(T.Id) ? 1 : 0;
-         return true;
-       });
+       [&Rules](int32_t Id) { return Rules.IsUnstable(Id); });
 }
 
 void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
