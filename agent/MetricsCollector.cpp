@@ -29,6 +29,9 @@ constexpr std::string_view Lost = "zentrovia_probes_lost_total";
 constexpr std::string_view Outages = "zentrovia_outages_total";
 constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
+constexpr std::string_view Maintenance = "zentrovia_maintenance";
+constexpr std::string_view Unstable = "zentrovia_unstable";
+constexpr std::string_view BehindOutage = "zentrovia_behind_outage";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
 constexpr std::string_view Jitter = "zentrovia_rtt_jitter_seconds";
 constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
@@ -44,7 +47,11 @@ constexpr std::array<double, 13> CycleBounds{
     0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
     0.025,  0.05,    0.1,    0.25,  0.5,    1};
 
-std::string LabelsOf(const TTarget& T, const QString& Name) {
+// A target without a group has no group label: Prometheus treats an empty
+// label as a missing one, so `group=""` selects these series either way,
+// and the exposition carries no empty pair per series.
+std::string LabelsOf(const TTarget& T, const QString& Name,
+                     const QString& Group) {
   std::string Labels = "name=\"";
   AppendLabelValue(Labels, Name.toStdString());
   Labels += "\",address=\"";
@@ -52,6 +59,11 @@ std::string LabelsOf(const TTarget& T, const QString& Name) {
   Labels += "\",check=\"";
   Labels += CheckName(T.Kind, T.Port);
   Labels += '"';
+  if (!Group.isEmpty()) {
+    Labels += ",group=\"";
+    AppendLabelValue(Labels, Group.toStdString());
+    Labels += '"';
+  }
   return Labels;
 }
 
@@ -176,15 +188,18 @@ void TMetricsCollector::RefreshSeries() {
   FSeries.reserve(Items.size());
   std::unordered_set<std::string> Own;
   Own.reserve(Items.size());
-  for (const auto& T : Items) Own.insert(LabelsOf(*T, T->DisplayName()));
+  const TAlertRules& Rules = FSession.AlertRules();
+  for (const auto& T : Items)
+    Own.insert(LabelsOf(*T, T->DisplayName(), Rules.Of(T->Id).Group));
   std::unordered_set<std::string> Given;
   Given.reserve(Items.size());
   for (const auto& T : Items) {
     const QString Name = T->DisplayName();
-    std::string Labels = LabelsOf(*T, Name);
+    const QString& Group = Rules.Of(T->Id).Group;
+    std::string Labels = LabelsOf(*T, Name, Group);
     for (int N = 2; Given.count(Labels); ++N) {
       std::string Numbered =
-          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N));
+          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N), Group);
       if (!Own.count(Numbered)) Labels = std::move(Numbered);
     }
     Given.insert(Labels);
@@ -291,6 +306,28 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
          V = T.Availability();
          return V >= 0;
        });
+  // The marks of the alert rules: 1 or 0 for every target.
+  const auto Flag = [&](std::string_view Name, const char* Help, auto Holds) {
+    Each(Name, "gauge", Help, [&Holds](const TTarget& T, double& V) {
+      V = Holds(T.Id) ? 1 : 0;
+      return true;
+    });
+  };
+  const TAlertRules& Rules = FSession.AlertRules();
+  Flag(Maintenance,
+       "1 während einer Wartung des Ziels (Befehl oder wöchentliches "
+       "Fenster, für das Ziel oder für alle), sonst 0: seine Ausfälle "
+       "alarmieren niemanden.",
+       [&Rules](int32_t Id) { return Rules.InMaintenance(Id); });
+  const QSet<int32_t> Behind = Rules.BehindOutage(FSession.Targets());
+  Flag(BehindOutage,
+       "1, solange ein übergeordnetes Ziel (AbhaengigVon) im Ausfall ist: "
+       "der Ausfall dieses Ziels ist dessen Folge, sonst 0.",
+       [&Behind](int32_t Id) { return Behind.contains(Id); });
+  Flag(Unstable,
+       "1, solange das Ziel unstabil ist (zu viele Wechsel zwischen Ausfall "
+       "und Erreichbarkeit), sonst 0.",
+       [&Rules](int32_t Id) { return Rules.IsUnstable(Id); });
 }
 
 void TMetricsCollector::RenderQuality(TExpositionWriter& W) {

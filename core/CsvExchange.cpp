@@ -11,9 +11,11 @@
 #include "FileChecks.h"
 #include "LinkQuality.h"
 #include "MonitorRecords.h"
+#include "TextFormat.h"
 #include "Target.h"
 
 const char* const TargetListHeader = "Adresse;Bezeichnung;Prüfung";
+const char* const TargetListGroupHeader = "Adresse;Bezeichnung;Prüfung;Gruppe";
 
 namespace {
 
@@ -152,6 +154,9 @@ bool ParseImportLine(const QString& Line, TImportLine& Out) {
   if (Fields.size() > 1)
     Out.Name = UnguardCsvFormula(Fields[1].trimmed()).trimmed();
   if (Fields.size() > 2) Out.Port = PortFromCheckField(Fields[2].trimmed());
+  if (Fields.size() > 3)
+    Out.Group =
+        BlankControlChars(UnguardCsvFormula(Fields[3].trimmed())).trimmed();
   Out.Kind = Out.Port != 0 ? ckTcp : ckIcmp;
   return true;
 }
@@ -159,6 +164,10 @@ bool ParseImportLine(const QString& Line, TImportLine& Out) {
 QString TargetListLine(const TTarget& T) {
   return CsvCell(T.Address) + QLatin1Char(';') + CsvCell(T.Name) +
          QLatin1Char(';') + T.CheckText();
+}
+
+QString TargetListLine(const TTarget& T, const QString& Group) {
+  return TargetListLine(T) + QLatin1Char(';') + CsvCell(Group);
 }
 
 QStringList TableCsvLines(const QList<QStringList>& Rows) {

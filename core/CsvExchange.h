@@ -35,6 +35,7 @@ struct TImportLine {
   QString Name;     // field 2, trimmed
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
+  QString Group;  // field 4, optional, trimmed
 };
 // False for a line to skip: blank, "#" comment or "Adresse" header.
 bool ParseImportLine(const QString& Line, TImportLine& Out);
@@ -47,10 +48,14 @@ bool ReadImportFile(const QString& FileName, QByteArray& Bytes,
 
 // --- Export ------------------------------------------------------------------
 
-// The target list file's header line.
+// The target list file's header line; with the groups of the targets
+// when any target has one, so that a list without groups stays as it was.
 extern const char* const TargetListHeader;
+extern const char* const TargetListGroupHeader;
 // One line of the target list file: address and name quoted, the check.
 QString TargetListLine(const TTarget& T);
+// The same with the target's group, quoted, as a fourth field.
+QString TargetListLine(const TTarget& T, const QString& Group);
 // A table as CSV lines: every cell quoted, joined by ";".
 QStringList TableCsvLines(const QList<QStringList>& Rows);
 // The statistics file's columns after the table's own: the link-quality

@@ -24,6 +24,13 @@ TDateTime DateTimeFromQt(const QDateTime& Value) {
   return DateTimeFromParts(Local.date(), Local.time());
 }
 
+QDateTime DateTimeToQt(TDateTime Value) {
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  return QDateTime(Date, Time);
+}
+
 void SplitDateTime(TDateTime Value, QDate& Date, QTime& Time) {
   const double WholeDays = std::floor(Value);
   qint64 MSecs = std::llround((Value - WholeDays) * MSecsPerDay);

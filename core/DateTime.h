@@ -18,6 +18,7 @@ class QDate;
 class QDateTime;
 class QTime;
 TDateTime DateTimeFromQt(const QDateTime& Value);
+QDateTime DateTimeToQt(TDateTime Value);
 
 // The calendar day and wall-clock time of a date-time, and back, counted
 // directly: no time-zone look-up (a system call per text with 2000 targets)

@@ -8,7 +8,7 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 16> EventKindTexts{
+const std::array<const char*, 20> EventKindTexts{
     "Überwachung gestartet",
     "Überwachung beendet",
     "Ausfall",
@@ -24,7 +24,11 @@ const std::array<const char*, 16> EventKindTexts{
     "Eigene Verbindung wieder da",
     "ICMP nicht verfügbar",
     "Pfad bei Ausfall",
-    "Pfad geändert"};
+    "Pfad geändert",
+    "Wartung begonnen",
+    "Wartung beendet",
+    "Ziel unstabil",
+    "Ziel wieder stabil"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 

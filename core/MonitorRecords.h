@@ -49,12 +49,20 @@ enum TEventKind : uint8_t {
   // Where the path to a target ends when its outage begins, and a changed
   // path while it answers (PathWatch.h).
   ekPathAtOutage,
-  ekPathChanged
+  ekPathChanged,
+  // A maintenance began or ended (by a command or a weekly window): the
+  // outages in between alert nobody.
+  ekMaintenanceBegan,
+  ekMaintenanceEnded,
+  // A target changed between outage and return too often: one alert for
+  // it instead of one per outage, until it holds still again.
+  ekUnstable,
+  ekStable
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 16> EventKindTexts;
+extern const std::array<const char*, 20> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // Records: plain values, copied with their texts.

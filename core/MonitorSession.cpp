@@ -166,7 +166,12 @@ void TMonitorSession::Load() {
               .arg(QDir::toNativeSeparators(FSetup.IniPath),
                    Ini.ReadProblem()));
     FSettings.LoadFromIni(Ini, FSetup.DefaultLogDir);
-    LoadTargetsFromIni(Ini, FTargets, Now());
+    FAlertSettings.LoadFromIni(Ini);
+    FRules.LoadGlobalFromIni(Ini);
+    TakeTargetRules(LoadTargetsFromIni(Ini, FTargets, Now()));
+    if (!FAlertSettings.WindowsProblem.isEmpty())
+      FLoadProblems.append(WindowsProblemText(FAlertSettings.WindowsProblem,
+                                              QStringLiteral("alle Ziele")));
     FViewState.LoadFromIni(Ini);
   }
   LoadMinuteHistory();
@@ -345,6 +350,7 @@ TOutcome TMonitorSession::ChangeTarget(int32_t Id, const QString& AnyAddress,
     return Status(QStringLiteral("Keine Änderung."));
 
   const QString Before = BeforeText(T);
+  const QString AddressBefore = T.AddressText();
   T.Name = Name;
   // A corrected address may be probed again once the user resumes it.
   if (Changed && T.LastOutcome == ocInvalidAddress)
@@ -355,6 +361,8 @@ TOutcome TMonitorSession::ChangeTarget(int32_t Id, const QString& AnyAddress,
                : FRunning ? tsUnknown
                           : tsStopped,
                Now());
+  // Targets behind it stay behind it at its new address.
+  if (Changed) FRules.RenameParent(AddressBefore, T.AddressText());
   AddTargetEvent(T, ekChanged, Before);
   PushJobs();
   Save();
@@ -383,6 +391,7 @@ void TMonitorSession::DropTarget(TTarget& T) {
     Details += QStringLiteral(" – entfernt während eines Ausfalls (seit %1)")
                    .arg(LogTime(T.DownSince));
   AddTargetEvent(T, ekRemoved, Details);
+  FRules.Forget(T.Id);
   FTargets.Remove(&T);
 }
 
@@ -391,6 +400,7 @@ TOutcome TMonitorSession::RemoveAllTargets() {
   if (Count == 0) return {};
   AddGlobalEvent(ekRemoved, QStringLiteral("%1 Ziele").arg(Count), QString(),
                  QStringLiteral("alle Ziele entfernt"));
+  FRules.ForgetAll();
   FTargets.Clear();
   PushJobs();  // a running probe source goes on with no orders
   Save();
@@ -444,13 +454,17 @@ TOutcome TMonitorSession::ResetStats(int32_t Id) {
   TTarget* T = FTargets.ById(Id);
   if (!T) return {};
   T->ResetStats();
+  FRules.ResetStats(Id);
   Q_EMIT TargetsUpdated({{Id}, false, false});
   return Status(QStringLiteral("Statistik von %1 zurückgesetzt.")
                     .arg(ShownText(T->DisplayName())));
 }
 
 TOutcome TMonitorSession::ResetAllStats() {
-  for (TTarget* T : FTargets.Items()) T->ResetStats();
+  for (TTarget* T : FTargets.Items()) {
+    T->ResetStats();
+    FRules.ResetStats(T->Id);
+  }
   Q_EMIT TargetsUpdated({{}, true, false});
   return Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
 }
@@ -495,6 +509,7 @@ void TMonitorSession::StartMonitoring() {
   FClockWatch.Reset();
   FClockWatch.Look(*FClock);
   FIcmpUnavailableTold = false;
+  FRules.ResetRun();
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
   FRunning = true;
@@ -510,6 +525,7 @@ void TMonitorSession::StartMonitoring() {
   FOwn.JudgeRoute(Time, Own);
   RecordEvents(Own.Before);
   if (Own.Began && AlertsOnOutage()) Q_EMIT OwnConnectionLost(FOwn.Reason());
+  JudgeMaintenance();
   Q_EMIT RunStateChanged(true);
   Q_EMIT TargetsUpdated(TTargetChanges::Every());
   Status(QStringLiteral("Überwachung gestartet: %1 Ziele.").arg(ActiveCount));
@@ -525,6 +541,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
   FlushMinutes(true);
   FRunning = false;
   FOwn.Reset();  // the stop event ends a phase too
+  FRules.ResetRun();
 
   const TDateTime Time = Now();
   QStringList DownNames;
@@ -655,6 +672,7 @@ void TMonitorSession::FollowClock() {
   for (const auto& T : FTargets.Items()) T->ShiftTimes(Step);
   FStartTime += Step;
   FOwn.ShiftTimes(Step);
+  FRules.ShiftTimes(Step);
   NoteClockStep(Step);
 }
 
@@ -687,6 +705,9 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
   const TDateTime Time = Now();
   TOwnConnection::TOutcome Own;
   if (FRunning) FOwn.JudgeRoute(Time, Own);
+  // Before the results: those of a maintenance that began now count to it.
+  TAlertRules::TOutcome Rules;
+  if (FRunning) FRules.JudgeMaintenance(FTargets, Time, FAlertSettings, Rules);
 
   QList<TMonEvent> Events;
   QList<TOwnConnection::TNewOutage> NewOutages;
@@ -720,8 +741,11 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
     const bool WasDown = T->Down;
     const TTargetState WasState = T->State;
     const qsizetype First = Events.size();
+    const double MonitoredBefore = T->Monitored;
+    const double DownBefore = T->DownTimeTotal();
     T->Apply(R, FSettings, Events);
     Changes.StatesChanged = Changes.StatesChanged || T->State != WasState;
+    FRules.Account(*T, MonitoredBefore, DownBefore);
     // Apply raises at most one event: the outage or the return, if any.
     const bool Raised = Events.size() > First;
     if (!WasDown && T->Down)
@@ -731,30 +755,43 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
     if (FSettings.RawLog) FRaw.Buffer(*T, R);
     if (Followed) Applied.append(R);
   }
-  if (FRunning)
+  if (FRunning) {
+    // Flapping counts every change, also those the own connection explains.
+    FRules.NoteChanges(FTargets, NewOutages, Returns, Time, FAlertSettings,
+                       Events, Rules);
     FOwn.JudgeBatch(FTargets, NewOutages, Returns, Events, Time, FSettings,
                     Own);
+    FRules.JudgeBatch(FTargets, NewOutages, Returns, Events, Time, FSettings,
+                      FAlertSettings, Rules);
+  }
   if (FRunning) RequestOutageTraces(NewOutages, Own);
   QList<int32_t> AlertIds =
       FRunning ? FOwn.TakeOverdue(FTargets, Time) : QList<int32_t>();
-  if (Results.isEmpty() && !Own.Changed() && AlertIds.isEmpty()) return;
+  AlertIds += Rules.Overdue;
+  if (Results.isEmpty() && !Own.Changed() && AlertIds.isEmpty() &&
+      Rules.Events.isEmpty() && Events.isEmpty())
+    return;
 
-  if (Own.Changed()) {
-    // The start of a phase reads before the outages it explains, its end
-    // after the returns that end it; still one append for the batch.
+  if (Own.Changed() || !Rules.Events.isEmpty()) {
+    // The start of a phase or a maintenance reads before the outages it
+    // explains, its end after the returns that end it; still one append
+    // for the batch.
     QList<TMonEvent> All = Own.Before;
+    All += Rules.Events;
     All += Events;
     All += Own.After;
     RecordEvents(All);
   } else {
     RecordEvents(Events);
   }
+  if (Rules.MaintenanceEnded) Save();
   if (IcmpUnavailable) TellIcmpUnavailable();
   FlushLogs();
   if (!Applied.isEmpty()) Q_EMIT ResultsApplied(Applied);
   Q_EMIT TargetsUpdated(Changes);
   if (!AlertsOnOutage()) return;
   if (Own.Began) Q_EMIT OwnConnectionLost(FOwn.Reason());
+  if (!Rules.Unstable.isEmpty()) Q_EMIT UnstableAlert(Rules.Unstable);
   // Once per batch, however many went down.
   for (const auto& O : NewOutages) AlertIds.append(O.Target->Id);
   if (!AlertIds.isEmpty()) Q_EMIT OutageAlert(AlertIds);
@@ -865,7 +902,16 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
 bool TMonitorSession::ReloadSettings(const TMemIniFile& Ini) {
   TMonSettings S;
   S.LoadFromIni(Ini, FSetup.DefaultLogDir);
-  if (SameSettings(S, FSettings)) return false;
+  TAlertSettings Alerts;
+  Alerts.LoadFromIni(Ini);
+  if (!Alerts.WindowsProblem.isEmpty()) Status(Alerts.WindowsProblem);
+  FRules.LoadGlobalFromIni(Ini);
+  const bool AlertsChanged = !(Alerts == FAlertSettings);
+  FAlertSettings = Alerts;
+  if (SameSettings(S, FSettings)) {
+    if (AlertsChanged) Q_EMIT SettingsChanged();
+    return AlertsChanged;
+  }
   FSettings = S;
   if (FSource)
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
@@ -892,6 +938,10 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
     if (!Candidates.isEmpty()) {
       TTarget* T = Candidates.takeFirst();
       bool Changed = Rename(*T, E);
+      if (!(FRules.Of(T->Id) == E.Rules)) {
+        FRules.Set(T->Id, E.Rules);
+        Changed = true;
+      }
       if (E.Active != T->Active) {
         SetActive(*T, E.Active);
         Changed = true;
@@ -907,6 +957,7 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
     TTarget& T = FTargets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                  State, Time);
     if (!E.ValidAddress) NoteInvalidAddress(T);
+    FRules.Set(T.Id, E.Rules);
     Added.append(&T);
     Staying.insert(&T);
     Order.push_back(&T);
@@ -995,7 +1046,9 @@ TOutcome TMonitorSession::Save() {
     TMemIniFile Ini(FSetup.IniPath);
     FViewState.SaveSkinToIni(Ini);
     FSettings.SaveToIni(Ini);
-    SaveTargetsToIni(Ini, FTargets);
+    FAlertSettings.SaveToIni(Ini);
+    FRules.SaveGlobalToIni(Ini);
+    SaveTargetsToIni(Ini, FTargets, &FRules);
     FViewState.SaveTablesToIni(Ini);
     FFiles->WriteIni(Ini);
     FSaveFailed = false;
@@ -1040,8 +1093,14 @@ TOutcome TMonitorSession::ExportTable(const QString& FileName,
 TOutcome TMonitorSession::ExportTargetList(const QString& FileName) {
   QStringList Lines;
   Lines.reserve(FTargets.Count() + 1);
-  Lines.append(QString::fromUtf8(TargetListHeader));
-  for (const TTarget* T : FTargets.Items()) Lines.append(TargetListLine(*T));
+  bool Groups = false;
+  for (const TTarget* T : FTargets.Items())
+    Groups = Groups || !FRules.Of(T->Id).Group.isEmpty();
+  Lines.append(
+      QString::fromUtf8(Groups ? TargetListGroupHeader : TargetListHeader));
+  for (const TTarget* T : FTargets.Items())
+    Lines.append(Groups ? TargetListLine(*T, FRules.Of(T->Id).Group)
+                        : TargetListLine(*T));
   const QString Failure = WriteExportFile(FileName, Lines);
   if (!Failure.isEmpty())
     return Refuse(
@@ -1093,7 +1152,14 @@ TMonitorSession::TAddOutcome TMonitorSession::ImportTargets(
       ++Outcome.Unreadable;
       continue;
     }
-    CreateTargets(Addresses, Entry.Name, Entry.Kind, Entry.Port, Outcome);
+    const int Created =
+        CreateTargets(Addresses, Entry.Name, Entry.Kind, Entry.Port, Outcome);
+    if (!Entry.Group.isEmpty())
+      for (int I = FTargets.Count() - Created; I < FTargets.Count(); ++I) {
+        TTargetRules Rules;
+        Rules.Group = Entry.Group;
+        FRules.Set(FTargets.At(I).Id, Rules);
+      }
   }
 
   const QString Name = QFileInfo(FileName).fileName();

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "AlertRules.h"
 #include "ClockWatch.h"
 #include "DateTime.h"
 #include "MonSettings.h"
@@ -166,6 +167,17 @@ class TMonitorSession : public QObject {
   TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
   QString OwnConnectionReason() const { return FOwn.Reason(); }
 
+  // Groups, dependencies, maintenance and flapping (AlertRules.h): the
+  // rules of each target, the marks of the table (InMaintenance,
+  // IsUnstable) and the availability without maintenance.
+  const TAlertRules& AlertRules() const { return FRules; }
+  const TAlertSettings& AlertSettings() const { return FAlertSettings; }
+  bool InMaintenance(int32_t Id) const { return FRules.InMaintenance(Id); }
+  bool IsUnstable(int32_t Id) const { return FRules.IsUnstable(Id); }
+  // The text of the outage alert of Id, naming the targets behind it at
+  // the moment it was alerted.
+  QString OutageAlertText(int32_t Id) const;
+
   // The layout of the front end's window, read with the INI file. A front
   // end with a layout gives it whenever it changes; every save writes the
   // one given last, and Finish saves it.
@@ -208,6 +220,39 @@ class TMonitorSession : public QObject {
   // changes).
   const TPathWatch& Paths() const { return FPaths; }
   QString PathLogPath() const;
+
+  // --- Commands of the alert rules (MonitorSessionRules.cpp) ---------------
+  // Puts the targets into Group (blank: into none); one event, a save.
+  void SetGroup(const QList<int32_t>& Ids, const QString& Group);
+  // Makes ParentId (0: none) the parent of Id. Refused with a UserMessage
+  // (false): a parent that would close a cycle, the target itself, a
+  // reference target as the child.
+  bool SetDependency(int32_t Id, int32_t ParentId);
+  // Which targets a maintenance by command is for: the targets of Ids, the
+  // members of Group, or all (also those added later).
+  struct TMaintenanceScope {
+    QList<int32_t> Ids;
+    QString Group;
+    bool All = false;
+    static TMaintenanceScope OfTargets(const QList<int32_t>& Ids) {
+      return {Ids, QString(), false};
+    }
+    static TMaintenanceScope OfGroup(const QString& Group) {
+      return {{}, Group, false};
+    }
+    static TMaintenanceScope OfAll() { return {{}, QString(), true}; }
+  };
+  // Begins a maintenance for Length from now, or moves the end of one in
+  // progress; a save, and the events "Wartung begonnen".
+  void StartMaintenance(const TMaintenanceScope& Scope,
+                        TMaintenanceLength Length);
+  // Ends a maintenance by command at once (weekly windows go on).
+  void EndMaintenance(const TMaintenanceScope& Scope);
+  // The weekly windows of one target ("So 02:00 120, Mi 22:30 60", blank:
+  // none). A text that cannot be read is refused with its message.
+  bool SetMaintenanceWindows(int32_t Id, const QString& Text);
+  // Weekly windows for all and the flapping rule; in force at once, saved.
+  void ApplyAlertSettings(const TAlertSettings& S);
 
   // --- The monitoring run ---------------------------------------------------
   // Refused with a message without targets; does nothing during a run or
@@ -306,6 +351,10 @@ class TMonitorSession : public QObject {
   // A path trace finished (Trace.Done), or a manual one has new hops. Its
   // events are recorded before.
   void PathTraceProgress(const TPathTrace& Trace);
+  // Targets that became unstable in one batch ("Ziel unstabil"): one alert
+  // each instead of one per outage; their outages and returns are not in
+  // OutageAlert and ReturnAlert until they hold still again.
+  void UnstableAlert(const QList<int32_t>& Ids);
 
  private:
   TDateTime Now() const;
@@ -345,6 +394,15 @@ class TMonitorSession : public QObject {
   void RequestDueTraces();
   void TakePathTraces();
   void TakePathTrace(const TPathTrace& Trace);
+  // Maintenance begun or ended by now, recorded; a save when one by
+  // command ran out.
+  void JudgeMaintenance();
+  QList<TTarget*> ScopeTargets(const TMaintenanceScope& Scope);
+  QString ScopeText(const TMaintenanceScope& Scope,
+                    const QList<TTarget*>& Targets) const;
+  // The rules of the targets Load just appended, one per entry; windows
+  // that cannot be read are told among the load problems.
+  void TakeTargetRules(const QList<TTargetEntry>& Entries);
   // The minute aggregates of the history folder to their targets.
   void LoadMinuteHistory();
   // Ends the minutes no result can come for any more (All: every minute in
@@ -374,6 +432,8 @@ class TMonitorSession : public QObject {
   // References traced for the own connection: their path goes into its
   // event, not one of their own.
   QSet<int32_t> FOwnTraces;
+  TAlertRules FRules;
+  TAlertSettings FAlertSettings;
   std::unique_ptr<TMinuteHistoryFile> FHistory;
   int64_t FMinutesDue = -1;  // the last minute handed on
   QDate FHistoryCleaned;     // the day old history files were last deleted

@@ -24,13 +24,6 @@ QString NameWithAddress(const TTarget& T) {
   return QStringLiteral("%1 (%2)").arg(Name, T.AddressText());
 }
 
-// A noted outage must have ended this long after its phase: every check of
-// the recovery streak, one more interval, and some slack.
-double GraceDays(const TMonSettings& S) {
-  const double CheckMs = std::max(S.IntervalSec * 1000, S.TimeoutMs);
-  return ((S.RecoverCount + 1) * CheckMs + 2000) / MSecsPerDay;
-}
-
 TMonEvent OwnEvent(TEventKind Kind, TDateTime Time, double Duration,
                    const QString& Details) {
   return {.Time = Time,
@@ -42,6 +35,11 @@ TMonEvent OwnEvent(TEventKind Kind, TDateTime Time, double Duration,
 }
 
 }  // namespace
+
+double RecheckGraceDays(const TMonSettings& S) {
+  const double CheckMs = std::max(S.IntervalSec * 1000, S.TimeoutMs);
+  return ((S.RecoverCount + 1) * CheckMs + 2000) / MSecsPerDay;
+}
 
 bool IsLoopbackTarget(const TTarget& T) {
   if (T.AddressInUse().IsLoopback()) return true;
@@ -99,7 +97,7 @@ void TOwnConnection::End(const TTargetList& Targets, TDateTime Now,
   FRecheck.clear();
   for (const int32_t Id : std::as_const(FNoted))
     if (const TTarget* T = Targets.ById(Id); T && T->Down) FRecheck.insert(Id);
-  FRecheckAt = Now + GraceDays(Settings);
+  FRecheckAt = Now + RecheckGraceDays(Settings);
   FLost = false;
   FReason.clear();
   FNotedInPhase = 0;

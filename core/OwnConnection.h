@@ -38,6 +38,10 @@ struct TOutageReturn {
 
 // The target text of the own connection's events: "Eigene Verbindung".
 extern const char* const OwnConnectionName;
+// How long after its reason has gone an outage that was held back must
+// have ended, or it is alerted: every check of the recovery streak, one
+// more interval, and some slack.
+double RecheckGraceDays(const TMonSettings& S);
 
 // The note of an outage that began while the own connection was down.
 extern const char* const OwnConnectionNote;

@@ -173,22 +173,26 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
     E.Active =
         E.ValidAddress && Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
     E.Reference = Ini.ReadBool(Section, ReferenceKey, false);
+    E.Rules = ReadTargetRules(Ini, Section);
     Entries.append(E);
   }
   return Entries;
 }
 
-void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now) {
-  for (const TTargetEntry& E : ReadTargetEntries(Ini)) {
+QList<TTargetEntry> LoadTargetsFromIni(const TMemIniFile& Ini,
+                                       TTargetList& Targets, TDateTime Now) {
+  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
+  for (const TTargetEntry& E : Entries) {
     TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                 E.Active ? tsStopped : tsPaused, Now);
     T.Reference = E.Reference;
     if (!E.ValidAddress) NoteInvalidAddress(T);
   }
+  return Entries;
 }
 
-void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets,
+                      const TAlertRules* Rules) {
   for (const QString& Section : Ini.ReadSections())
     if (Section.startsWith(TargetPrefix, Qt::CaseSensitive))
       Ini.EraseSection(Section);
@@ -203,6 +207,7 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets) {
     Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
     // Only where set: the sections of ordinary targets stay as they were.
     if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
+    if (Rules) WriteTargetRules(Ini, Section, Rules->Of(T->Id));
   }
 }
 

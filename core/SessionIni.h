@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "DateTime.h"
+#include "AlertRules.h"
 #include "IniFile.h"
 #include "MonitorRecords.h"
 #include "Target.h"
@@ -66,6 +67,7 @@ struct TTargetEntry {
   // but inactive.
   bool ValidAddress = true;
   bool Reference = false;  // the own connection is judged by it
+  TTargetRules Rules;      // group, parent, maintenance
 };
 
 // The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only
@@ -75,13 +77,16 @@ struct TTargetEntry {
 QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
 // Appends the targets of ReadTargetEntries, active ones stopped and the
 // others paused since Now; an invalid address with NoteInvalidAddress.
-void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now);
+// Returns the entries, one per target appended.
+QList<TTargetEntry> LoadTargetsFromIni(const TMemIniFile& Ini,
+                                       TTargetList& Targets, TDateTime Now);
 // Marks a target whose address is not valid: "Ungültige Adresse – bitte
 // korrigieren" as its last message, until the address is changed.
 void NoteInvalidAddress(TTarget& T);
-// Replaces every "Ziel." section by the list, numbered from 1.
-void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
+// Replaces every "Ziel." section by the list, numbered from 1, with each
+// target's alert rules when Rules is given.
+void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets,
+                      const TAlertRules* Rules = nullptr);
 
 // Why a file read again (the agent's SIGHUP) must not replace the list in
 // use: what an editor leaves while it truncates and then writes, or a file

@@ -5,26 +5,9 @@
 
 #include <QString>
 
+#include "TargetColumns.h"
 #include "uMonitor.h"
 
-enum TTargetColumn : int {
-  tcState,
-  tcName,
-  tcAddress,
-  tcIp,
-  tcCheck,
-  tcRtt,
-  tcAvgRtt,
-  tcMinMax,
-  tcSent,
-  tcLost,
-  tcStateSince,
-  tcOutages,
-  tcDownTime,
-  tcAvailability,
-  tcLastInfo,
-  TargetColumnCount
-};
 
 // The column's header text ("Status", "Bezeichnung", …).
 QString TargetColumnHeader(TTargetColumn Column);

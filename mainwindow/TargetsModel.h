@@ -22,8 +22,7 @@
 
 class TMonitorSession;
 
-// Header text and initial width of a column.
-QString TargetColumnHeader(TTargetColumn Column);
+// Initial width of a column.
 int TargetColumnWidth(TTargetColumn Column);
 
 // Roles beyond Qt's: the key the proxy sorts by.

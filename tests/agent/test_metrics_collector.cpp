@@ -354,3 +354,60 @@ TEST(MetricsCollector, PathSeriesFollowTheLastTrace) {
             "1");
   EXPECT_FALSE(M.Has("zentrovia_path_hops{" + B + "}"));
 }
+namespace {
+
+TEST(MetricsCollector, GroupLabelAndMaintenanceFollowTheSessionAndReload) {
+  TFixture F;
+  F.S->SetGroup({F.Target(0).Id}, QStringLiteral("Filiale \"Süd\""));
+  F.S->StartMonitoring();
+  F.Batch(2);
+  const std::string GroupA = A + ",group=\"Filiale \\\"Süd\\\"\"";
+  TScrape Scrape = F.Scrape();
+  EXPECT_EQ(Scrape["zentrovia_target_state{" + GroupA + ",state=\"up\"}"], "1");
+  EXPECT_EQ(Scrape["zentrovia_maintenance{" + GroupA + "}"], "0");
+  EXPECT_EQ(Scrape["zentrovia_maintenance{" + B + "}"], "0")
+      << "no group: no group label";
+  EXPECT_EQ(Scrape["zentrovia_unstable{" + B + "}"], "0");
+
+  // The administrator adds a weekly window for all that covers now
+  // (Tuesday 12:00) and sends SIGHUP.
+  F.S.WriteIni(
+      QString::fromUtf8(F.S.IniBytes())
+          .replace("\r\nWartung=\r\n", "\r\nWartung=Di 11:00 120\r\n"));
+  ASSERT_TRUE(F.S->Reload().Ok());
+  F.Batch(2);
+  Scrape = F.Scrape();
+  EXPECT_EQ(Scrape["zentrovia_maintenance{" + GroupA + "}"], "1");
+  EXPECT_EQ(Scrape["zentrovia_maintenance{" + B + "}"], "1");
+
+  // Maintenance of one target by command.
+  F.S.WriteIni(QString::fromUtf8(F.S.IniBytes())
+                   .replace("Wartung=Di 11:00 120\r\n", "Wartung=\r\n"));
+  ASSERT_TRUE(F.S->Reload().Ok());
+  F.S->StartMaintenance(
+      TMonitorSession::TMaintenanceScope::OfTargets({F.Target(1).Id}),
+      mlOneHour);
+  F.Batch(2);
+  Scrape = F.Scrape();
+  EXPECT_EQ(Scrape["zentrovia_maintenance{" + GroupA + "}"], "0");
+  EXPECT_EQ(Scrape["zentrovia_maintenance{" + B + "}"], "1");
+}
+
+TEST(MetricsCollector, TargetsBehindAParentInOutageAreMarked) {
+  TFixture F;
+  ASSERT_TRUE(F.S->SetDependency(F.Target(1).Id, F.Target(0).Id));
+  F.S->StartMonitoring();
+  F.Batch(2);
+  EXPECT_EQ(F.Scrape()["zentrovia_behind_outage{" + B + "}"], "0");
+  for (int I = 0; I < 2; ++I) {
+    F.S->ApplyResults(
+        {F.S.Result(F.Target(0), false), F.S.Result(F.Target(1), false)});
+    F.S.Clock.AdvanceSeconds(1);
+  }
+  const TScrape Scrape = F.Scrape();
+  EXPECT_EQ(Scrape["zentrovia_behind_outage{" + B + "}"], "1");
+  EXPECT_EQ(Scrape["zentrovia_behind_outage{" + A + "}"], "0");
+  EXPECT_EQ(Scrape["zentrovia_target_up{" + A + "}"], "0");
+}
+
+}  // namespace

@@ -49,16 +49,7 @@ class OwnConnection : public ::testing::Test {
   // One check cycle a second later: the named targets fail, the others
   // answer.
   void Cycle(std::initializer_list<const TTarget*> Failing) {
-    S.Clock.AdvanceSeconds(1);
-    QList<TProbeResult> Results;
-    for (const auto& T : S->Targets().Items()) {
-      if (!T->Active) continue;
-      const bool Fails =
-          std::find(Failing.begin(), Failing.end(), T) != Failing.end();
-      Results.append(S.Result(*T, !Fails));
-    }
-    S.Queue(Results);
-    S->Tick();
+    S.Cycle(Failing);
   }
   void Cycles(int Count, std::initializer_list<const TTarget*> Failing) {
     for (int I = 0; I < Count; ++I) Cycle(Failing);

@@ -70,7 +70,7 @@ class TLiveSession {
     }
     return false;
   }
-  const TTarget& First() const { return *Session->Targets().Items().front(); }
+  const TTarget& First() const { return Session->Targets().At(0); }
   const TPathMemory* Memory() const {
     return Session->Paths().Memory(First().Id);
   }

@@ -177,7 +177,7 @@ TEST(SessionPaths, AnOutageAsksForATraceAndItsResultIsAnEvent) {
       "[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=198.18.3.2\r\n");
   S.Open();
   S->StartMonitoring();
-  TTarget& T = S->Targets().At(0);
+  const TTarget& T = S->Targets().At(0);
   S->ApplyResults({S.Result(T, true, 1.0)});
   EXPECT_TRUE(S.Sources.TraceRequests.isEmpty());  // never periodically
   S->ApplyResults({S.Result(T, false)});
@@ -209,7 +209,7 @@ TEST(SessionPaths, LoopbackTargetsAreNotTraced) {
       "[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n");
   S.Open();
   S->StartMonitoring();
-  TTarget& T = S->Targets().At(0);
+  const TTarget& T = S->Targets().At(0);
   S->ApplyResults({S.Result(T, true, 1.0)});
   S->ApplyResults({S.Result(T, false)});
   S.Clock.AdvanceSeconds(3600);

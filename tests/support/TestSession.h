@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "FileSink.h"
@@ -97,6 +99,21 @@ class TTestSession {
   }
   // Queues results for the next Tick.
   void Queue(const QList<TProbeResult>& Results) { Sources.Queue += Results; }
+  // One check cycle Seconds later: the active targets named in Failing
+  // fail, the others answer; then the update cycle.
+  void Cycle(std::initializer_list<const TTarget*> Failing,
+             double Seconds = 1) {
+    Clock.AdvanceSeconds(Seconds);
+    QList<TProbeResult> Results;
+    for (const auto& T : Session->Targets().Items()) {
+      if (!T->Active) continue;
+      const bool Fails =
+          std::find(Failing.begin(), Failing.end(), T) != Failing.end();
+      Results.append(Result(*T, !Fails));
+    }
+    Queue(Results);
+    Session->Tick();
+  }
 
   QList<TMonEvent> EventsOf(TEventKind Kind) const {
     QList<TMonEvent> Found;
