@@ -2,8 +2,10 @@
 // the same scale, runs, outage bands, warning line, dots and summary, in
 // the same places of a box of the same margins. Colours are classes of the
 // page's style sheet, so light and dark follow the reader's choice.
+#include <algorithm>
 #include <cstdio>
 
+#include "ChartColumns.h"
 #include "ChartMath.h"
 #include "WebEscape.h"
 #include "WebView.h"
@@ -70,30 +72,108 @@ void AppendGrid(std::string& Out, const TBox& P, const TChartMapping& M) {
   }
 }
 
-// The band between the low and the high value of every smoke sample in
-// range: the upper edge forwards, the lower edge backwards.
-void AppendSmoke(std::string& Out, const TChartMapping& M,
-                 const QList<TSmokeSample>& Smoke) {
-  QList<const TSmokeSample*> InRange;
-  for (const TSmokeSample& S : Smoke)
-    if (S.Time >= M.T0) InRange.append(&S);
-  if (InRange.size() < 2) return;
-  Out += "<path class=\"c-smoke\" d=\"";
-  char Command = 'M';
-  for (const TSmokeSample* S : InRange) {
-    AppendPoint(Out, Command, M.X(S->Time), M.Y(S->High));
-    Command = 'L';
+// The columns of the smoke chart, in pixels of the plot.
+struct TColumnPlace {
+  const TChartMapping& M;
+  int Columns;
+  double Left(int32_t I) const { return M.Left + M.Width * I / Columns; }
+  double Right(int32_t I) const { return M.Left + M.Width * (I + 1) / Columns; }
+  double Centre(int32_t I) const { return (Left(I) + Right(I)) / 2; }
+};
+
+// Runs of neighbouring columns with answers: the band and the line are
+// joined within one run only.
+QList<QList<const TChartColumn*>> AnsweredRuns(
+    const std::vector<TChartColumn>& Columns) {
+  QList<QList<const TChartColumn*>> Runs;
+  int32_t Previous = -2;
+  for (const TChartColumn& C : Columns) {
+    if (C.Median < 0) {
+      Previous = -2;
+      continue;
+    }
+    if (C.Index != Previous + 1 || Runs.isEmpty())
+      Runs.append(QList<const TChartColumn*>());
+    Runs.last().append(&C);
+    Previous = C.Index;
   }
-  for (qsizetype I = InRange.size() - 1; I >= 0; --I)
-    AppendPoint(Out, 'L', M.X(InRange[I]->Time), M.Y(InRange[I]->Low));
-  Out += "Z\"/>";
+  return Runs;
+}
+
+// p10 … p90 of every column as one band per run: the upper edge forwards,
+// the lower edge backwards, each column as wide as it is.
+void AppendSmoke(std::string& Out, const TColumnPlace& P,
+                 const QList<QList<const TChartColumn*>>& Runs) {
+  Out += "<path class=\"c-smoke\" d=\"";
+  for (const QList<const TChartColumn*>& Run : Runs) {
+    char Command = 'M';
+    for (const TChartColumn* C : Run) {
+      AppendPoint(Out, Command, P.Left(C->Index), P.M.Y(C->P90));
+      AppendPoint(Out, 'L', P.Right(C->Index), P.M.Y(C->P90));
+      Command = 'L';
+    }
+    for (qsizetype I = Run.size() - 1; I >= 0; --I) {
+      AppendPoint(Out, 'L', P.Right(Run[I]->Index), P.M.Y(Run[I]->P10));
+      AppendPoint(Out, 'L', P.Left(Run[I]->Index), P.M.Y(Run[I]->P10));
+    }
+    Out += 'Z';
+  }
+  Out += "\"/>";
+}
+
+void AppendMedianLine(std::string& Out, const TColumnPlace& P,
+                      const QList<QList<const TChartColumn*>>& Runs) {
+  Out += "<path class=\"c-line\" d=\"";
+  for (const QList<const TChartColumn*>& Run : Runs) {
+    char Command = 'M';
+    for (const TChartColumn* C : Run) {
+      AppendPoint(Out, Command, P.Centre(C->Index), P.M.Y(C->Median));
+      Command = 'L';
+    }
+  }
+  Out += "\"/>";
+}
+
+// A bar at the bottom of every column with losses, as high as its share.
+void AppendLossBars(std::string& Out, const TColumnPlace& P,
+                    const std::vector<TChartColumn>& Columns) {
+  for (const TChartColumn& C : Columns) {
+    if (C.Lost <= 0) continue;
+    const double Height = ChartLossBarHeight(C.LostShare(), P.M.Height);
+    Out += "<rect class=\"c-loss\" x=\"";
+    AppendFixed1(Out, P.Left(C.Index));
+    Out += "\" y=\"";
+    AppendFixed1(Out, P.M.Bottom - Height);
+    Out += "\" width=\"";
+    AppendFixed1(Out, std::max(1.0, P.Right(C.Index) - P.Left(C.Index)));
+    Out += "\" height=\"";
+    AppendFixed1(Out, Height);
+    Out += "\"/>";
+  }
+}
+
+// The statistics of a range drawn from minute aggregates: the summary's
+// counts and average, and the scale up to the highest p90 (single
+// outliers of a day would flatten the band otherwise).
+TChartStats StatsOfColumns(const std::vector<TChartColumn>& Columns) {
+  TChartStats Stats;
+  for (const TChartColumn& C : Columns) {
+    Stats.Fail += C.Lost;
+    const int32_t Answers = C.Checks - C.Lost;
+    if (C.Median < 0 || Answers <= 0) continue;
+    Stats.Ok += Answers;
+    Stats.Sum += C.Median * Answers;
+    Stats.MaxRtt = std::max(Stats.MaxRtt, C.P90);
+  }
+  return Stats;
 }
 
 void AppendFailureBands(std::string& Out, const TBox& P, const TChartMapping& M,
-                        const QList<TTimeBand>& Bands) {
+                        const QList<TTimeBand>& Bands, double Column) {
   // At least two pixels wide, as in the window, and never past the plot.
   const double MinWidth = 2;
   for (const TTimeBand& Band : Bands) {
+    if (!ChartDrawsFailureBand(M.X(Band.To) - M.X(Band.From), Column)) continue;
     const double X = M.X(Band.From);
     const double Right = std::min(std::max(M.X(Band.To), X + MinWidth), P.PR);
     if (Right <= X) continue;
@@ -157,22 +237,39 @@ std::string RenderChartSvg(const TSvgChartInput& In) {
   M.Height = P.PB - P.PT;
   M.Span = ChartRangeDays(In.RangeIndex);
   M.T0 = In.NowTime - M.Span;
-  const TChartStats Stats = ChartStatsOf(In.Samples, M.T0);
+  const bool FromMinutes = ChartRangeFromMinutes(In.RangeIndex);
+  const int Columns = FromMinutes ? ChartMinuteColumns(In.RangeIndex, M.Width)
+                                  : std::max(1, int(M.Width));
+  const std::vector<TChartColumn> Spread =
+      FromMinutes ? ChartColumnsOfMinutes(In.Minutes, M.T0, M.Span, Columns)
+                  : ChartColumnsOfSamples(In.Samples, M.T0, M.Span, Columns);
+  const TChartStats Stats =
+      FromMinutes ? StatsOfColumns(Spread) : ChartStatsOf(In.Samples, M.T0);
   M.Scale = ChartScaleOf(Stats);
   const double Gap = ChartGapDays(In.IntervalSec, In.TimeoutMs);
+  const bool Smoke = ChartColumnsShowSpread(Spread);
+  const TColumnPlace Place{M, Columns};
+  const QList<QList<const TChartColumn*>> Answered = AnsweredRuns(Spread);
 
   AppendGrid(Out, P, M);
-  AppendSmoke(Out, M, In.Smoke);
-  AppendFailureBands(Out, P, M, ChartFailureBands(In.Samples, M.T0, Gap));
+  if (Smoke) AppendSmoke(Out, Place, Answered);
+  if (!FromMinutes)
+    AppendFailureBands(Out, P, M, ChartFailureBands(In.Samples, M.T0, Gap),
+                       Smoke ? M.Width / Columns : 0);
+  if (Smoke) AppendLossBars(Out, Place, Spread);
   if (In.WarnMs > 0 && M.Scale >= In.WarnMs) {
     Out += "<path class=\"c-warn\" d=\"";
     AppendPoint(Out, 'M', P.PL, M.Y(In.WarnMs));
     AppendPoint(Out, 'L', P.PR, M.Y(In.WarnMs));
     Out += "\"/>";
   }
-  const QList<QList<THistSample>> Runs = ChartLineRuns(In.Samples, M.T0, Gap);
-  AppendLine(Out, M, Runs);
-  if (Stats.Ok <= ChartMaxDots) AppendDots(Out, M, Runs);
+  if (Smoke) {
+    AppendMedianLine(Out, Place, Answered);
+  } else {
+    const QList<QList<THistSample>> Runs = ChartLineRuns(In.Samples, M.T0, Gap);
+    AppendLine(Out, M, Runs);
+    if (Stats.Ok <= ChartMaxDots) AppendDots(Out, M, Runs);
+  }
   Out += "<rect class=\"c-frame\" x=\"";
   AppendFixed1(Out, P.PL);
   Out += "\" y=\"";

@@ -150,8 +150,22 @@ constexpr TCellKey StatusCells[] = {{tcState, "state"},
                                     {tcAvailability, "availability"},
                                     {tcStateSince, "state_since"}};
 
+// The link-quality figures of one target, in seconds and ratios as the
+// metrics give them. The percentile sorts the kept history once per
+// check, so only the document of one target carries them.
+void WriteQuality(TJson& J, const TTarget& T) {
+  const double Jitter = T.Quality.Jitter();
+  J.Key("jitter_seconds").NumberOr(Jitter >= 0, Jitter / 1000);
+  const double P95 = RttPercentiles(T).P95;
+  J.Key("p95_seconds").NumberOr(P95 >= 0, P95 / 1000);
+  const double Recent = T.Quality.RecentLossPercent();
+  J.Key("loss_recent_ratio").NumberOr(Recent >= 0, Recent / 100);
+  const double Mos = T.Quality.Mos(T.AvgRtt());
+  J.Key("mos").NumberOr(Mos >= 0, Mos);
+}
+
 void WriteTarget(TJson& J, const TWebContext& C, const TTarget& T,
-                 TDateTime Now, bool WithTexts) {
+                 TDateTime Now, bool WithTexts, bool WithQuality = false) {
   J.Open('{');
   J.Key("id").Integer(T.Id);
   J.Key("name").Text(T.Name);
@@ -180,6 +194,7 @@ void WriteTarget(TJson& J, const TWebContext& C, const TTarget& T,
   J.Key("sent").Integer(T.Sent);
   J.Key("lost").Integer(T.Lost);
   J.Key("loss_percent").NumberOr(Checked, T.LossPercent());
+  if (WithQuality) WriteQuality(J, T);
   J.Key("outages").Integer(T.Outages);
   J.Key("downtime_seconds").Number(T.DownTimeTotal() * SecsPerDay);
   const double A = T.Availability();
@@ -261,7 +276,7 @@ std::string TargetJson(const TWebContext& C, const TTarget& T) {
   TJson J(Out);
   J.Open('{');
   J.Key("target");
-  WriteTarget(J, C, T, Now, true);
+  WriteTarget(J, C, T, Now, true, true);
   J.Key("history").Open('[');
   for (int32_t I = 0; I < T.HistoryCount(); ++I) {
     const THistSample H = T.HistoryItem(I);

@@ -3,6 +3,7 @@
 // security policy allows nothing else, not even inline styles).
 #include <algorithm>
 
+#include "ChartColumns.h"
 #include "ChartMath.h"
 #include "Clock.h"
 #include "MonitorSession.h"
@@ -180,6 +181,27 @@ std::string RenderStatusPage(const TWebContext& C) {
   return Out;
 }
 
+namespace {
+
+// The link-quality figures under the loss: jitter, p95, the loss of the
+// last 100 checks and the score, as the window's columns show them.
+void QualityRows(std::string& Out, const TTarget& T) {
+  const std::pair<const char*, QString> Rows[] = {
+      {"Jitter", FormatQualityMs(T.Quality.Jitter())},
+      {"p95", FormatQualityMs(RttPercentiles(T).P95)},
+      {"Verlust (100)", FormatLossPercent(T.Quality.RecentLossPercent())},
+      {"MOS", FormatMos(T.Quality.Mos(T.AvgRtt()))}};
+  for (const auto& [Header, Value] : Rows) {
+    Out += "<tr><th>";
+    Out += Header;
+    Out += "</th><td>";
+    Add(Out, Value);
+    Out += "</td></tr>";
+  }
+}
+
+}  // namespace
+
 std::string RenderTargetPage(const TWebContext& C, const TTarget& T,
                              int RangeIndex) {
   const TMonitorSession& S = *C.Session;
@@ -203,7 +225,8 @@ std::string RenderTargetPage(const TWebContext& C, const TTarget& T,
   In.Samples.reserve(T.HistoryCount());
   for (int32_t I = 0; I < T.HistoryCount(); ++I)
     In.Samples.append(T.HistoryItem(I));
-  if (C.SmokeOf) In.Smoke = C.SmokeOf(T);
+  if (C.SmokeOf && ChartRangeFromMinutes(RangeIndex))
+    In.Minutes = C.SmokeOf(T, Now - ChartRangeDays(RangeIndex), Now);
   Out += "<figure class=\"chart\">";
   Out += RenderChartSvg(In);
   Out += "</figure><h2>Statistik</h2><table class=\"stats s-";
@@ -221,6 +244,7 @@ std::string RenderTargetPage(const TWebContext& C, const TTarget& T,
       Out += "</td>";
     }
     Out += "</tr>";
+    if (Column == tcLost) QualityRows(Out, T);
   }
   Out += "</tbody></table>";
   EventsTable(Out, S, T);

@@ -12,29 +12,25 @@
 #include <functional>
 #include <string>
 
+#include "LinkQuality.h"
 #include "uMonitor.h"
 
 class TMonitorSession;
 
-// The spread of the response times around one moment, for the chart's
-// smoke band (the lowest and the highest of the usual answers, in ms).
-struct TSmokeSample {
-  TDateTime Time = 0;
-  float Low = 0;
-  float High = 0;
-};
 // Hooks for figures other parts of the program provide: a target's group
-// and its smoke band. Empty functions (the default): no group column, no
-// band.
+// (empty function, the default: no group column) and its minute aggregates
+// from one date-time to another, which the chart's ranges longer than the
+// kept history draw from (by default the target's own, LinkQuality.h).
 using TGroupOf = std::function<QString(const TTarget&)>;
-using TSmokeOf = std::function<QList<TSmokeSample>(const TTarget&)>;
+using TSmokeOf = std::function<std::vector<TMinuteAggregate>(
+    const TTarget&, TDateTime From, TDateTime To)>;
 
 struct TWebContext {
   const TMonitorSession* Session = nullptr;
   QString Version;
   TDateTime AgentStart = 0;
   TGroupOf GroupOf;
-  TSmokeOf SmokeOf;
+  TSmokeOf SmokeOf = MinuteAggregates;
 };
 
 // --- HTML -----------------------------------------------------------------
@@ -60,7 +56,9 @@ struct TSvgChartInput {
   int IntervalSec = 1;
   int TimeoutMs = 1000;
   int WarnMs = 0;
-  QList<TSmokeSample> Smoke;  // oldest first; empty: no band
+  // The ranges longer than the kept history (ChartRangeFromMinutes) draw
+  // from these, oldest first, instead of from Samples.
+  std::vector<TMinuteAggregate> Minutes;
 };
 // An inline <svg> element; colours come from the page's style sheet.
 std::string RenderChartSvg(const TSvgChartInput& In);

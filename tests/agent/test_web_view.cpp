@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ChartMath.h"
+#include "MinuteRing.h"
 #include "QtPrinters.h"
 #include "TestSession.h"
 #include "WebEscape.h"
@@ -228,20 +230,96 @@ TEST(WebView, TheChartHasItsOutageBandsWarningLineAndSmokeHook) {
             std::string::npos);
 
   // 30 ms answers: a scale of 50 ms, so the warning line at 50 is drawn.
-  F.C.SmokeOf = [](const TTarget&) { return QList<TSmokeSample>(); };
+  // One check per pixel column at most: line and dots, no band.
   const std::string Up = RenderTargetPage(F.C, F.Target(0), 0);
   EXPECT_NE(Up.find("class=\"c-warn\""), std::string::npos);
   EXPECT_NE(Up.find(">50 ms</text>"), std::string::npos);
   EXPECT_EQ(Text(Up).count("class=\"c-dot\""), 20);
   EXPECT_EQ(Up.find("c-smoke"), std::string::npos);
-  // What the link-quality figures will hand over is drawn as a band.
+  EXPECT_EQ(Up.find("c-loss"), std::string::npos);
+  // The long ranges draw what the hook hands over: a minute with spread
+  // and a quarter of its checks lost.
   const TDateTime Now = F.S.Clock.Now();
-  F.C.SmokeOf = [Now](const TTarget&) {
-    return QList<TSmokeSample>{{Now - 10 / SecsPerDay, 20, 40},
-                               {Now - 5 / SecsPerDay, 25, 35}};
+  F.C.SmokeOf = [Now](const TTarget&, TDateTime From, TDateTime To) {
+    EXPECT_NEAR(To - From, 1.0 / 4, 1e-9);
+    TMinuteAggregate A;
+    A.Start = MinuteStart(MinuteOf(Now) - 30);
+    A.Checks = 60;
+    A.Lost = 15;
+    A.Min = 10;
+    A.P10 = 20;
+    A.Median = 30;
+    A.P90 = 45;
+    A.Max = 60;
+    return std::vector<TMinuteAggregate>{A};
   };
-  EXPECT_NE(RenderTargetPage(F.C, F.Target(0), 0).find("class=\"c-smoke\""),
-            std::string::npos);
+  const std::string Day = RenderTargetPage(F.C, F.Target(0), 3);
+  EXPECT_NE(Day.find("class=\"c-smoke\""), std::string::npos);
+  EXPECT_EQ(Text(Day).count("class=\"c-loss\""), 1);
+  EXPECT_NE(Day.find("60 Prüfungen im Zeitraum, 15 ohne Antwort"),
+            std::string::npos)
+      << Day;
+}
+
+// An hour of checks a second: about four in every pixel column.
+TEST(WebView, DenseChecksDrawTheSpreadAsABandAndLossesAsBars) {
+  TSvgChartInput In;
+  In.NowTime = 46000.5;
+  In.RangeIndex = 2;
+  const TDateTime T0 = In.NowTime - ChartRangeDays(2);
+  for (int I = 0; I < 3600; ++I) {
+    // The first half 10 … 19 ms; in the second half every other check is
+    // lost, and ten in a row near the end.
+    const bool Lost = (I >= 1800 && I % 2 == 0) || (I >= 3500 && I < 3510);
+    In.Samples.append(
+        {T0 + (I + 0.5) / SecsPerDay, Lost ? -1.f : float(10 + I % 10)});
+  }
+  const std::string Svg = RenderChartSvg(In);
+  QXmlStreamReader Xml(QByteArray::fromStdString(Svg));
+  while (!Xml.atEnd()) Xml.readNext();
+  EXPECT_FALSE(Xml.hasError()) << Xml.errorString().toStdString();
+  EXPECT_EQ(Text(Svg).count("class=\"c-smoke\""), 1);
+  EXPECT_EQ(Text(Svg).count("class=\"c-dot\""), 0);
+  // Bars of about half the lowest quarter (the plot is 214 px high) over
+  // the right half only.
+  const QRegularExpression Bar(
+      "class=\"c-loss\" x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"[0-9.]+\" "
+      "height=\"([0-9.]+)\"");
+  int Bars = 0;
+  for (auto It = Bar.globalMatch(Text(Svg)); It.hasNext(); ++Bars) {
+    const auto M = It.next();
+    EXPECT_GE(M.captured(1).toDouble(), 60 + 926 / 2 - 1);
+    EXPECT_GE(M.captured(2).toDouble(), 214 / 4.0 * 0.2);
+    EXPECT_LE(M.captured(2).toDouble(), 214 / 4.0 + 0.1);
+  }
+  EXPECT_GT(Bars, 400);
+  // A single lost check is narrower than a column and left to the loss
+  // bars; the ten in a row are an outage band.
+  EXPECT_EQ(Text(Svg).count("class=\"c-fail\""), 1);
+}
+
+TEST(WebView, TheTargetShowsItsLinkQuality) {
+  TFixture F;
+  F.S->StartMonitoring();
+  // 10, 30, 10, 30 … ms: the jitter grows towards 20 ms.
+  for (int I = 0; I < 40; ++I) {
+    F.S->ApplyResults({F.S.Result(F.Target(0), true, I % 2 ? 30 : 10)});
+    F.S.Clock.AdvanceSeconds(1);
+  }
+  const QJsonObject T =
+      Parse(TargetJson(F.C, F.Target(0)))["target"].toObject();
+  EXPECT_NEAR(T["jitter_seconds"].toDouble(), 0.020, 0.002);
+  EXPECT_DOUBLE_EQ(T["p95_seconds"].toDouble(), 0.030);
+  EXPECT_DOUBLE_EQ(T["loss_recent_ratio"].toDouble(), 0);
+  EXPECT_GE(T["mos"].toDouble(), 4.0);
+  EXPECT_LE(T["mos"].toDouble(), 4.5);
+  // The list of all targets stays as short as it was.
+  EXPECT_FALSE(
+      Parse(TargetsJson(F.C))["targets"][0].toObject().contains("mos"));
+  const std::string Page = RenderTargetPage(F.C, F.Target(0), 0);
+  EXPECT_NE(Page.find("<th>p95</th><td>30 ms</td>"), std::string::npos);
+  EXPECT_NE(Page.find("<th>Jitter</th>"), std::string::npos);
+  EXPECT_NE(Page.find("<th>MOS</th>"), std::string::npos);
 }
 
 TEST(WebView, TheTargetPageNamesItsEventsAndTheDocumentHasTheHistory) {
@@ -254,6 +332,14 @@ TEST(WebView, TheTargetPageNamesItsEventsAndTheDocumentHasTheHistory) {
             std::string::npos);
   const QJsonObject Doc = Parse(TargetJson(F.C, F.Target(1)));
   EXPECT_EQ(Doc["history"].toArray().size(), 5);
+  // Nothing answered: no jitter, percentile or score; all of the recent
+  // checks lost.
+  const QJsonObject Down = Doc["target"].toObject();
+  for (const char* Key : {"jitter_seconds", "p95_seconds", "mos"})
+    EXPECT_TRUE(Down[Key].isNull()) << Key;
+  EXPECT_DOUBLE_EQ(Down["loss_recent_ratio"].toDouble(), 1);
+  EXPECT_NE(Page.find("<th>Verlust (100)</th><td>100 %</td>"),
+            std::string::npos);
   EXPECT_TRUE(Doc["history"][0]["rtt_ms"].isNull());
   bool SawDown = false;
   for (const QJsonValue E : Doc["events"].toArray()) {

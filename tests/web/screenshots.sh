@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
 # Screenshots of the web view for the documentation: the status page and a
-# target page with an outage in its chart, light and dark, from a real
-# agent that runs for about two minutes on loopback targets.
+# target page with spread, losses and an outage in its chart, light and
+# dark, from a real agent on loopback targets. The agent runs under
+# libfaketime twenty times as fast (its clocks and its sleeps), so that
+# two minutes give it the 40 minutes of checks a second that fill pixel
+# columns of the hour's chart with several checks each.
 # Usage: screenshots.sh AGENT_PROGRAM OUT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../support/e2e-common.sh"
 source "$here/web-common.sh"
-web_begin "$1" chromium python3 curl
+web_begin "$1" chromium python3 curl faketime
 mkdir -p "$2"
 out=$(realpath "$2")
 
-# A TCP port that answers, is gone for 25 s in the middle, and answers
-# again: an outage and its end in the chart.
+# A TCP port that answers most checks but is closed now and then for a
+# moment (lost checks scattered through the chart), is gone for 25 s in
+# the middle (an outage of 8 min on the agent's clock), and comes back.
 flaky=$(closed_port)
 python3 - "$flaky" <<'PY' &
-import socket, sys, threading, time
+import random, socket, sys, time
 port = int(sys.argv[1])
+random.seed(7)
 def serve(seconds):
-    s = socket.socket()
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(("127.0.0.1", port)); s.listen(64); s.settimeout(0.2)
     end = time.time() + seconds
     while time.time() < end:
-        try: s.accept()[0].close()
-        except OSError: pass
-    s.close()
-serve(55); time.sleep(25); serve(3600)
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind(("127.0.0.1", port)); s.listen(64); s.settimeout(0.02)
+        open_until = time.time() + random.uniform(0.2, 1.5)
+        while time.time() < open_until:
+            try: s.accept()[0].close()
+            except OSError: pass
+        s.close()
+        time.sleep(random.uniform(0.02, 0.12))
+serve(50); time.sleep(25); serve(3600)
 PY
 web_pids+=("$!")
 closed=$(closed_port)
@@ -39,6 +47,7 @@ web_ini "$work/cfg/Zentrovia.ini" \
   'Adresse=127.0.0.5\r\nBezeichnung=Zeiterfassung\r\nAktiv=0' \
   'Adresse=127.0.0.6\r\nBezeichnung=<script>alert(1)</script>'
 # German figures (decimal comma) as on a German system.
+agent_wrap=(env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME="+0 x20")
 LANG=de_DE.UTF-8 start_agent "$work/cfg/Zentrovia.ini"
 sleep "${RUN_SECONDS:-110}"
 id=$(curl -s "$base/api/v1/targets" | python3 -c '
@@ -53,7 +62,7 @@ shot() {  # file size url [options]
 }
 shot web-status.png 1280,420 "$base/"
 shot web-status-dark.png 1280,420 "$base/" --force-dark-mode
-shot web-target.png 1100,1060 "$base/ziel/$id?zeitraum=0"
-shot web-target-dark.png 1100,1060 "$base/ziel/$id?zeitraum=0" --force-dark-mode
+shot web-target.png 1100,1160 "$base/ziel/$id?zeitraum=2"
+shot web-target-dark.png 1100,1160 "$base/ziel/$id?zeitraum=2" --force-dark-mode
 stop_agent
 ls -l "$out"/web-*.png

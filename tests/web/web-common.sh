@@ -5,7 +5,8 @@
 #                             lines ("Adresse=…\r\nBezeichnung=…"), checked
 #                             every second, logs beside it
 #   start_agent INI           the agent on a free loopback port: sets
-#                             agent_pid, port and base (http://127.0.0.1:PORT)
+#                             agent_pid, port and base (http://127.0.0.1:PORT);
+#                             the words of agent_wrap, if set, go before it
 #   stop_agent                SIGTERM and the exit status
 
 web_pids=()
@@ -31,7 +32,8 @@ web_ini() {
 
 start_agent() {
   XDG_CONFIG_HOME=$work/cfg XDG_STATE_HOME=$work/state \
-    "$bin" --config "$1" --listen 127.0.0.1:0 2>"$work/agent.err" &
+    ${agent_wrap[@]+"${agent_wrap[@]}"} "$bin" --config "$1" \
+    --listen 127.0.0.1:0 2>"$work/agent.err" &
   agent_pid=$!
   web_pids+=("$agent_pid")
   port=""
