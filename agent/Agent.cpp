@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "AgentSettings.h"
 #include "AppPaths.h"
 #include "Clock.h"
@@ -47,7 +49,18 @@ bool TAgent::Start(QString& Failure) {
     return false;
   }
 
-  FSession = std::make_unique<TMonitorSession>(DesktopSessionSetup(FIniPath));
+  // The limit before the load: 60 000 targets are not even made.
+  const TMemIniFile Ini(FIniPath);
+  const TAgentSettings Settings = TAgentSettings::FromIni(Ini);
+  Failure = TooManyTargetsText(TakenTargetCount(Ini), Settings.MaxTargets);
+  if (!Failure.isEmpty()) return false;
+  TMonitorSession::TSetup Setup = DesktopSessionSetup(FIniPath);
+  Setup.KeepHistory = Settings.KeepHistory;
+  if (!FOptions.Shard.IsWhole())
+    Setup.TakesTarget = [Shard = FOptions.Shard](const TTargetEntry& E) {
+      return Shard.Takes(E);
+    };
+  FSession = std::make_unique<TMonitorSession>(std::move(Setup));
   connect(FSession.get(), &TMonitorSession::StatusMessage, this,
           &TAgent::SayOnce);
   connect(FSession.get(), &TMonitorSession::UserMessage, this,
@@ -58,6 +71,9 @@ bool TAgent::Start(QString& Failure) {
   for (const QString& Problem : FSession->LoadProblems()) SayOnce(Problem);
   FCollector = new TMetricsCollector(
       *FSession, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  if (!FOptions.Shard.IsWhole())
+    FCollector->SetCommonLabels("shard=\"" +
+                                FOptions.Shard.Text().toStdString() + '"');
   ApplyAgentSettings(true);
 
   FServer = new TMetricsServer([this](const QByteArray& Accept) {
@@ -82,6 +98,12 @@ void TAgent::Stop() {
 
 void TAgent::Reload() {
   if (!FSession) return;
+  if (const QString TooMany = TooManyTargetsInFile(); !TooMany.isEmpty()) {
+    FCollector->NoteReload(false);
+    SayOnce(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") + TooMany +
+            QStringLiteral(" Es gilt weiter der bisherige Stand."));
+    return;
+  }
   const TMonitorSession::TReloadOutcome Outcome = FSession->Reload();
   FCollector->NoteReload(Outcome.Done);
   if (!Outcome.Done) {
@@ -114,6 +136,21 @@ void TAgent::ApplyAgentSettings(bool AtStart) {
     Q_EMIT Notice(QStringLiteral(
         "Neue Histogrammgrenzen: die Antwortzeit-Histogramme beginnen neu."));
   FCollector->SetBuckets(S.Buckets);
+  FCollector->SetSeriesSet(S.Series);
+}
+
+int TAgent::TakenTargetCount(const TMemIniFile& Ini) const {
+  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
+  if (FOptions.Shard.IsWhole()) return int(Entries.size());
+  return int(std::count_if(
+      Entries.begin(), Entries.end(),
+      [this](const TTargetEntry& E) { return FOptions.Shard.Takes(E); }));
+}
+
+QString TAgent::TooManyTargetsInFile() const {
+  const TMemIniFile Ini(FIniPath);
+  return TooManyTargetsText(TakenTargetCount(Ini),
+                            TAgentSettings::FromIni(Ini).MaxTargets);
 }
 
 void TAgent::StartRunWhenTargets() {

@@ -12,10 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AgentSettings.h"
 #include "MetricsFormat.h"
+#include "NativeHistogram.h"
+
+#include "uMonitor.h"
 
 class TMonitorSession;
-struct TProbeResult;
 
 class TMetricsCollector : public QObject {
   Q_OBJECT
@@ -30,11 +33,22 @@ class TMetricsCollector : public QObject {
   // change starts every histogram afresh.
   void SetBuckets(const std::vector<double>& Bounds);
   const std::vector<double>& Buckets() const { return FBounds; }
+  // Every series (the default) or at most 8 per target: up, the state as a
+  // code (StateCode), sent, lost, outage seconds, and the response times
+  // as a native histogram (protobuf) or their sum and count (text).
+  void SetSeriesSet(TSeriesSet Set) { FSet = Set; }
+  TSeriesSet SeriesSet() const { return FSet; }
+  // Labels every series carries (shard="2/4"), or none.
+  void SetCommonLabels(std::string Labels) { FCommon = std::move(Labels); }
   // One update cycle of the agent took this long.
   void ObserveCycle(double Seconds);
   // A reload of the INI file was done or refused.
   void NoteReload(bool Done);
 
+  // The code zentrovia_target_state_code shows for State (kompakt): the
+  // program's state numbers, 0 unknown, 1 up, 2 loss, 3 slow, 4 down,
+  // 5 paused, 6 stopped.
+  static int StateCode(TTargetState State) { return int(State); }
   // The whole exposition.
   std::string Render(TExpositionFormat Format);
 
@@ -44,6 +58,7 @@ class TMetricsCollector : public QObject {
     std::vector<uint64_t> Counts;  // per bound, then the overflow
     double Sum = 0;
     uint64_t Count = 0;
+    TNativeBuckets Native;
   };
   // The label text of one target: name, address and check.
   struct TSeries {
@@ -57,6 +72,10 @@ class TMetricsCollector : public QObject {
   void RefreshSeries();
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
+  void RenderCompactTargets(TExpositionWriter& W);
+  template <typename TValue>
+  void RenderEach(TExpositionWriter& W, std::string_view Name, const char* Type,
+                  const char* Help, TValue Value);
   void RenderHistograms(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);
@@ -64,6 +83,8 @@ class TMetricsCollector : public QObject {
   const TMonitorSession& FSession;
   double FStartTime;
   std::vector<double> FBounds;
+  TSeriesSet FSet = TSeriesSet::ssFull;
+  std::string FCommon;
   std::unordered_map<int32_t, THistogram> FHistograms;
   std::vector<TSeries> FSeries;
   bool FSeriesStale = true;

@@ -106,6 +106,7 @@ TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
       FRaw(*FFiles),
       FOwn(FSetup.Routes) {
   FSettings.SetDefaults(FSetup.DefaultLogDir);
+  FTargets.SetHistoryKept(FSetup.KeepHistory);
 }
 
 TMonitorSession::~TMonitorSession() {
@@ -137,7 +138,7 @@ void TMonitorSession::Load() {
               .arg(QDir::toNativeSeparators(FSetup.IniPath),
                    Ini.ReadProblem()));
     FSettings.LoadFromIni(Ini, FSetup.DefaultLogDir);
-    LoadTargetsFromIni(Ini, FTargets, Now());
+    LoadTargetsFromIni(Ini, FTargets, Now(), FSetup.TakesTarget);
     FViewState.LoadFromIni(Ini);
   }
   if (const QString Problem = FLog.Load(FSettings.LogDir); !Problem.isEmpty())
@@ -722,7 +723,7 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   }
   Outcome.SettingsChanged = ReloadSettings(Ini);
   FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
-  ReloadTargets(Entries, Outcome);
+  ReloadTargets(TakenEntries(Entries), Outcome);
   Outcome.Done = true;
   Outcome.Text = QStringLiteral(
                      "Einstellungsdatei neu gelesen: %1 %2 hinzugefügt, "
@@ -865,8 +866,17 @@ void TMonitorSession::TellDroppedLines(const QString& Notice) {
   Q_EMIT UserMessage(Notice);
 }
 
+QList<TTargetEntry> TMonitorSession::TakenEntries(
+    const QList<TTargetEntry>& Entries) const {
+  if (!FSetup.TakesTarget) return Entries;
+  QList<TTargetEntry> Taken;
+  for (const TTargetEntry& E : Entries)
+    if (FSetup.TakesTarget(E)) Taken.append(E);
+  return Taken;
+}
+
 QString TMonitorSession::Save() {
-  if (FSetup.IniPath.isEmpty()) return {};
+  if (FSetup.IniPath.isEmpty() || FSetup.TakesTarget) return {};
   if (FViewStateProvider) FViewState = FViewStateProvider();
   // A failed save changes nothing on disk (the file is replaced whole or not
   // at all); the user is told, and the next save tries again.

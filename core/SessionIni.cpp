@@ -173,8 +173,9 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
 }
 
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now) {
+                        TDateTime Now, const TTargetFilter& Takes) {
   for (const TTargetEntry& E : ReadTargetEntries(Ini)) {
+    if (Takes && !Takes(E)) continue;
     TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                 E.Active ? tsStopped : tsPaused, Now);
     T.Reference = E.Reference;

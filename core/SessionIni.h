@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -70,11 +71,14 @@ struct TTargetEntry {
 // Neither the limit nor the duplicate rule of adding applies: every target
 // the file holds is listed.
 QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
-// Appends the targets of ReadTargetEntries, active ones stopped and the
-// others paused since Now; an invalid address with InvalidAddressNote as
-// its last message.
+// Which targets of the file a session takes (all when empty): an agent
+// that monitors one shard of a shared list.
+using TTargetFilter = std::function<bool(const TTargetEntry&)>;
+// Appends the targets of ReadTargetEntries that Takes admits, active ones
+// stopped and the others paused since Now; an invalid address with
+// InvalidAddressNote as its last message.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
-                        TDateTime Now);
+                        TDateTime Now, const TTargetFilter& Takes = {});
 extern const char* const InvalidAddressNote;
 // Replaces every "Ziel." section by the list, numbered from 1.
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
