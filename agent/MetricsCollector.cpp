@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "Gzip.h"
 #include "IcmpAccess.h"
 #include "MonitorSession.h"
 
@@ -135,25 +136,31 @@ TMetricsCollector::TMetricsCollector(const TMonitorSession& Session,
           &TMetricsCollector::TakeResults);
   connect(&Session, &TMonitorSession::TargetListChanged, this, [this] {
     FSeriesStale = true;
+    Invalidate();
     ForgetGoneTargets();
   });
-  connect(&Session, &TMonitorSession::TargetChanged, this,
-          [this] { FSeriesStale = true; });
+  connect(&Session, &TMonitorSession::TargetChanged, this, [this] {
+    FSeriesStale = true;
+    Invalidate();
+  });
 }
 
 void TMetricsCollector::SetBuckets(const std::vector<double>& Bounds) {
   if (Bounds == FBounds) return;
+  Invalidate();
   FBounds = Bounds;
   FHistograms.clear();
 }
 
 void TMetricsCollector::ObserveCycle(double Seconds) {
+  Invalidate();
   Observe(FCycles.Counts, CycleBounds.data(), CycleBounds.size(), Seconds);
   FCycles.Sum += Seconds;
   ++FCycles.Count;
 }
 
 void TMetricsCollector::NoteReload(bool Done) {
+  Invalidate();
   ++FReloads;
   if (!Done) ++FReloadFailures;
   FLastReloadDone = Done;
@@ -172,6 +179,7 @@ TMetricsCollector::THistogram& TMetricsCollector::HistogramOf(int32_t Id,
 }
 
 void TMetricsCollector::TakeResults(const QList<TProbeResult>& Results) {
+  Invalidate();
   FResultsApplied += uint64_t(Results.size());
   for (const TProbeResult& R : Results) {
     if (!R.Ok) continue;  // the histogram holds answers; losses are counted
@@ -223,8 +231,48 @@ void TMetricsCollector::RefreshSeries() {
 }
 
 std::string TMetricsCollector::Render(TExpositionFormat Format) {
-  RefreshSeries();
   std::string Out;
+  RenderInto(Out, Format);
+  return Out;
+}
+
+void TMetricsCollector::Invalidate() {
+  for (auto* Pages : {&FPlain, &FPacked})
+    for (auto& P : *Pages) {
+      // A page only the cache holds gives its memory to the next one.
+      if (P && P.use_count() == 1 && FSpare.capacity() < P->Text.capacity())
+        FSpare = std::move(P->Text);
+      P.reset();
+    }
+}
+
+TPagePtr TMetricsCollector::Page(TExpositionFormat Format, bool Gzip) {
+  auto& Plain = FPlain[size_t(Format)];
+  if (!Plain) {
+    auto Made = std::make_shared<TRenderedPage>();
+    Made->Text = std::move(FSpare);
+    FSpare = std::string();
+    RenderInto(Made->Text, Format);
+    Made->Body = QByteArray::fromRawData(Made->Text.data(),
+                                         qsizetype(Made->Text.size()));
+    Made->Format = Format;
+    Plain = std::move(Made);
+  }
+  if (!Gzip) return Plain;
+  auto& Packed = FPacked[size_t(Format)];
+  if (!Packed) {
+    auto Made = std::make_shared<TRenderedPage>();
+    Made->Body = GzipCompress(Plain->Text);
+    Made->Format = Format;
+    Made->Gzip = true;
+    Packed = std::move(Made);
+  }
+  return Packed;
+}
+
+void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
+  RefreshSeries();
+  Out.clear();
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
   TExpositionWriter W(Out, Format);
   W.SetCommonLabels(FCommon);
@@ -235,7 +283,6 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   RenderAgent(W);
   W.Finish();
   FLastSize = Out.size();
-  return Out;
 }
 
 // One family after the other, each with every target: a value that means

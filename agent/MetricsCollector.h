@@ -5,9 +5,12 @@
 // result, plus the agent's own figures. Lives on the session's thread and
 // reads the session's targets directly when asked for the text.
 
+#include <QByteArray>
 #include <QObject>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +22,17 @@
 #include "uMonitor.h"
 
 class TMonitorSession;
+
+// One rendered exposition as it goes on the wire: Body is Text itself
+// (no copy) or its gzip stream. Shared by every scrape of one cycle and
+// kept alive by them while they write it.
+struct TRenderedPage {
+  std::string Text;
+  QByteArray Body;
+  TExpositionFormat Format = TExpositionFormat::efText;
+  bool Gzip = false;
+};
+using TPagePtr = std::shared_ptr<const TRenderedPage>;
 
 class TMetricsCollector : public QObject {
   Q_OBJECT
@@ -36,10 +50,16 @@ class TMetricsCollector : public QObject {
   // Every series (the default) or at most 8 per target: up, the state as a
   // code (StateCode), sent, lost, outage seconds, and the response times
   // as a native histogram (protobuf) or their sum and count (text).
-  void SetSeriesSet(TSeriesSet Set) { FSet = Set; }
+  void SetSeriesSet(TSeriesSet Set) {
+    if (Set != FSet) Invalidate();
+    FSet = Set;
+  }
   TSeriesSet SeriesSet() const { return FSet; }
   // Labels every series carries (shard="2/4"), or none.
-  void SetCommonLabels(std::string Labels) { FCommon = std::move(Labels); }
+  void SetCommonLabels(std::string Labels) {
+    Invalidate();
+    FCommon = std::move(Labels);
+  }
   // One update cycle of the agent took this long.
   void ObserveCycle(double Seconds);
   // A reload of the INI file was done or refused.
@@ -51,6 +71,10 @@ class TMetricsCollector : public QObject {
   static int StateCode(TTargetState State) { return int(State); }
   // The whole exposition.
   std::string Render(TExpositionFormat Format);
+  // The exposition of this update cycle in Format, gzip-compressed when
+  // asked: rendered (and compressed) at the first scrape of a cycle, the
+  // same page for every other scrape until the next cycle or change.
+  TPagePtr Page(TExpositionFormat Format, bool Gzip);
 
  private:
   struct THistogram {
@@ -68,6 +92,9 @@ class TMetricsCollector : public QObject {
   };
 
   void TakeResults(const QList<TProbeResult>& Results);
+  void RenderInto(std::string& Out, TExpositionFormat Format);
+  // The pages of the cycle are out of date.
+  void Invalidate();
   THistogram& HistogramOf(int32_t Id, int32_t Gen);
   void RefreshSeries();
   void ForgetGoneTargets();
@@ -94,4 +121,9 @@ class TMetricsCollector : public QObject {
   uint64_t FReloadFailures = 0;
   bool FLastReloadDone = true;
   size_t FLastSize = 0;  // of the last exposition, to reserve the next
+  // The pages of this cycle by format, plain and compressed.
+  std::array<std::shared_ptr<TRenderedPage>, 3> FPlain;
+  std::array<std::shared_ptr<TRenderedPage>, 3> FPacked;
+  // The text of a page no scrape holds any more: its memory is reused.
+  std::string FSpare;
 };

@@ -1,7 +1,8 @@
 #include "MetricsProto.h"
 
-#include <google/protobuf/arena.h>
 #include <google/protobuf/io/coded_stream.h>
+
+#include <unordered_map>
 
 #include "MetricsFormat.h"
 #include "NativeHistogram.h"
@@ -52,63 +53,99 @@ void AddNative(pb::Histogram& Out, const TNativeBuckets& Native) {
 
 }  // namespace
 
+// Each message is built by the generated classes; what repeats is built
+// once: a target's labels are the same in every family, so their encoded
+// form is kept per label text, and a Metric is its labels' bytes followed
+// by its value's (fields of a message may be joined so). Without this, a
+// scrape of 50 000 targets spends most of its time making label strings.
 struct TProtoEncoder::TState {
   std::string& Out;
-  google::protobuf::Arena Arena;
-  pb::MetricFamily* Family = nullptr;
-  std::string Buffer;
+  std::string Family;  // the family being written, encoded
+  pb::MetricType Type = pb::GAUGE;
+  bool Open = false;
+  pb::MetricFamily Head;
+  pb::Metric Value;  // reused: cleared, its fields keep their memory
+  std::string ValueBytes;
+  std::unordered_map<std::string, std::string> LabelBytes;
+  std::string Key;
+
+  explicit TState(std::string& AOut) : Out(AOut) {}
+
+  static void AppendVarint(std::string& To, uint64_t N) {
+    uint8_t Bytes[10];
+    uint8_t* End =
+        google::protobuf::io::CodedOutputStream::WriteVarint64ToArray(N, Bytes);
+    To.append(reinterpret_cast<const char*>(Bytes), size_t(End - Bytes));
+  }
+
+  const std::string& LabelsOf(std::string_view Labels) {
+    Key.assign(Labels);
+    auto [It, New] = LabelBytes.try_emplace(Key);
+    if (New) {
+      pb::Metric OnlyLabels;
+      AddLabels(OnlyLabels, Labels);
+      OnlyLabels.AppendToString(&It->second);
+    }
+    return It->second;
+  }
+
+  // The metric whose value Value holds, with Labels.
+  void AddMetric(std::string_view Labels) {
+    const std::string& Encoded = LabelsOf(Labels);
+    ValueBytes.clear();
+    Value.AppendToString(&ValueBytes);
+    constexpr char MetricTag = (4 << 3) | 2;  // field 4, length-delimited
+    Family += MetricTag;
+    AppendVarint(Family, Encoded.size() + ValueBytes.size());
+    Family += Encoded;
+    Family += ValueBytes;
+  }
 
   void Flush() {
-    if (!Family) return;
-    Buffer.clear();
-    Family->SerializeToString(&Buffer);
-    uint8_t Length[10];
-    uint8_t* End =
-        google::protobuf::io::CodedOutputStream::WriteVarint32ToArray(
-            uint32_t(Buffer.size()), Length);
-    Out.append(reinterpret_cast<const char*>(Length), size_t(End - Length));
-    Out += Buffer;
-    Family = nullptr;
-    Arena.Reset();
+    if (!Open) return;
+    AppendVarint(Out, Family.size());
+    Out += Family;
+    Open = false;
   }
 };
 
-TProtoEncoder::TProtoEncoder(std::string& Out)
-    : F(new TState{Out, {}, nullptr, {}}) {}
+TProtoEncoder::TProtoEncoder(std::string& Out) : F(new TState(Out)) {}
 
 TProtoEncoder::~TProtoEncoder() = default;
 
 void TProtoEncoder::Family(std::string_view Name, std::string_view Type,
                            std::string_view Help) {
   F->Flush();
-  F->Family =
-      google::protobuf::Arena::CreateMessage<pb::MetricFamily>(&F->Arena);
-  F->Family->set_name(std::string(Name));
-  F->Family->set_help(std::string(Help));
-  F->Family->set_type(TypeOf(Type));
+  F->Head.set_name(std::string(Name));
+  F->Head.set_help(std::string(Help));
+  F->Head.set_type(TypeOf(Type));
+  F->Type = F->Head.type();
+  F->Family.clear();
+  F->Head.AppendToString(&F->Family);
+  F->Open = true;
 }
 
 void TProtoEncoder::Number(std::string_view Labels, double Value) {
-  if (!F->Family) return;
-  pb::Metric* M = F->Family->add_metric();
-  AddLabels(*M, Labels);
-  if (F->Family->type() == pb::COUNTER)
-    M->mutable_counter()->set_value(Value);
+  if (!F->Open) return;
+  F->Value.Clear();
+  if (F->Type == pb::COUNTER)
+    F->Value.mutable_counter()->set_value(Value);
   else
-    M->mutable_gauge()->set_value(Value);
+    F->Value.mutable_gauge()->set_value(Value);
+  F->AddMetric(Labels);
 }
 
 void TProtoEncoder::Histogram(std::string_view Labels,
                               const THistogramView& H) {
-  if (!F->Family) return;
-  pb::Metric* M = F->Family->add_metric();
-  AddLabels(*M, Labels);
-  if (F->Family->type() == pb::SUMMARY) {
-    M->mutable_summary()->set_sample_count(H.Count);
-    M->mutable_summary()->set_sample_sum(H.Sum);
+  if (!F->Open) return;
+  F->Value.Clear();
+  if (F->Type == pb::SUMMARY) {
+    F->Value.mutable_summary()->set_sample_count(H.Count);
+    F->Value.mutable_summary()->set_sample_sum(H.Sum);
+    F->AddMetric(Labels);
     return;
   }
-  pb::Histogram* Out = M->mutable_histogram();
+  pb::Histogram* Out = F->Value.mutable_histogram();
   Out->set_sample_count(H.Count);
   Out->set_sample_sum(H.Sum);
   if (H.Counts) {
@@ -121,6 +158,7 @@ void TProtoEncoder::Histogram(std::string_view Labels,
     }
   }
   if (H.Native) AddNative(*Out, *H.Native);
+  F->AddMetric(Labels);
 }
 
 void TProtoEncoder::Finish() { F->Flush(); }
