@@ -8,6 +8,7 @@
 #include "AgentSettings.h"
 #include "AppPaths.h"
 #include "Clock.h"
+#include "Gzip.h"
 #include "IniFile.h"
 #include "MetricsCollector.h"
 #include "MetricsServer.h"
@@ -76,13 +77,21 @@ bool TAgent::Start(QString& Failure) {
                                 FOptions.Shard.Text().toStdString() + '"');
   ApplyAgentSettings(true);
 
-  FServer = new TMetricsServer([this](const QByteArray& Accept) {
-    const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
-    return TMetricsPage{QByteArray::fromStdString(FCollector->Render(Format)),
-                        ContentType(Format)};
-  });
+  FServer = new TMetricsServer(
+      [this](const QByteArray& Accept, const QByteArray& Encoding) {
+        const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
+        // The cycle's page itself, not a copy of it.
+        TPagePtr Page =
+            FCollector->Page(Format, AcceptsGzip(Encoding.toStdString()));
+        const QByteArray Body = Page->Body;
+        return TMetricsPage{Body, ContentType(Format),
+                            Page->Gzip ? QByteArray("gzip") : QByteArray(),
+                            std::move(Page)};
+      });
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
+  // After the tick (connected first): scrapes share a page within a cycle.
+  connect(&FTimer, &QTimer::timeout, FServer, &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
   FTimer.start();

@@ -13,6 +13,7 @@
 
 #include "Gzip.h"
 #include "IcmpAccess.h"
+#include "LinkQuality.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -30,6 +31,10 @@ constexpr std::string_view Outages = "zentrovia_outages_total";
 constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
+constexpr std::string_view Jitter = "zentrovia_rtt_jitter_seconds";
+constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
+constexpr std::string_view Mos = "zentrovia_mos";
+constexpr std::string_view LossBurst = "zentrovia_loss_burst_longest";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
 
 // The state label values: the program's states by their names, stable for
@@ -236,7 +241,12 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   return Out;
 }
 
-void TMetricsCollector::Invalidate() {
+void TMetricsCollector::Invalidate() { FPagesStale = true; }
+
+// Dropped at the next scrape rather than at once: by then the server has
+// let go of the last cycle's pages, and their memory can be reused.
+void TMetricsCollector::DropPages() {
+  FPagesStale = false;
   for (auto* Pages : {&FPlain, &FPacked})
     for (auto& P : *Pages) {
       // A page only the cache holds gives its memory to the next one.
@@ -247,6 +257,7 @@ void TMetricsCollector::Invalidate() {
 }
 
 TPagePtr TMetricsCollector::Page(TExpositionFormat Format, bool Gzip) {
+  if (FPagesStale) DropPages();
   auto& Plain = FPlain[size_t(Format)];
   if (!Plain) {
     auto Made = std::make_shared<TRenderedPage>();
@@ -276,10 +287,13 @@ void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
   TExpositionWriter W(Out, Format);
   W.SetCommonLabels(FCommon);
-  if (FSet == TSeriesSet::ssCompact)
+  if (FSet == TSeriesSet::ssCompact) {
     RenderCompactTargets(W);
-  else
+  } else {
     RenderTargets(W);
+    RenderQuality(W);
+  }
+  RenderHistograms(W);
   RenderAgent(W);
   W.Finish();
   FLastSize = Out.size();
@@ -355,7 +369,6 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
          V = T.Availability();
          return V >= 0;
        });
-  RenderHistograms(W);
 }
 
 void TMetricsCollector::RenderCompactTargets(TExpositionWriter& W) {
@@ -370,7 +383,33 @@ void TMetricsCollector::RenderCompactTargets(TExpositionWriter& W) {
   RenderEach(W, Sent, "counter", SentHelp, SentValue);
   RenderEach(W, Lost, "counter", LostHelp, LostValue);
   RenderEach(W, OutageTime, "counter", OutageTimeHelp, OutageTimeValue);
-  RenderHistograms(W);
+}
+
+void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const auto Each = [&](std::string_view Name, const char* Help, auto Value) {
+    W.Family(Name, "gauge", Help);
+    for (size_t I = 0; I < Items.size(); ++I)
+      if (const double V = Value(*Items[I]); V >= 0)
+        W.Sample(Name, FSeries[I].Labels, V);
+  };
+  Each(Jitter,
+       "Jitter of the response times after RFC 3550 (smoothed mean of the "
+       "differences of consecutive answers, weight 1/16); absent before the "
+       "second answer.",
+       [](const TTarget& T) { return T.Quality.Jitter() / 1000.0; });
+  Each(StdDev,
+       "Standard deviation of the response times since the statistics "
+       "began; absent before the second answer.",
+       [](const TTarget& T) { return T.Quality.StdDev() / 1000.0; });
+  Each(Mos,
+       "Quality of the connection as a MOS of 1.0 to 4.5 (simplified "
+       "E-model after ITU-T G.107 from mean, jitter and loss of the last 100 "
+       "checks); absent without an answer.",
+       [](const TTarget& T) { return T.Quality.Mos(T.AvgRtt()); });
+  Each(LossBurst,
+       "Longest run of unanswered checks since the statistics began.",
+       [](const TTarget& T) { return double(T.Quality.LongestLossRun()); });
 }
 
 // Full set: classic buckets, and native ones besides in protobuf. Compact:

@@ -95,6 +95,7 @@ class TMetricsCollector : public QObject {
   void RenderInto(std::string& Out, TExpositionFormat Format);
   // The pages of the cycle are out of date.
   void Invalidate();
+  void DropPages();
   THistogram& HistogramOf(int32_t Id, int32_t Gen);
   void RefreshSeries();
   void ForgetGoneTargets();
@@ -103,6 +104,8 @@ class TMetricsCollector : public QObject {
   template <typename TValue>
   void RenderEach(TExpositionWriter& W, std::string_view Name, const char* Type,
                   const char* Help, TValue Value);
+  // Jitter, spread, MOS and the longest loss run of every target.
+  void RenderQuality(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);
@@ -126,4 +129,5 @@ class TMetricsCollector : public QObject {
   std::array<std::shared_ptr<TRenderedPage>, 3> FPacked;
   // The text of a page no scrape holds any more: its memory is reused.
   std::string FSpare;
+  bool FPagesStale = false;
 };

@@ -331,6 +331,7 @@ void TMonSettings::Clamp() {
   RecoverCount = std::clamp(RecoverCount, 1, 100);
   WarnMs = std::clamp(WarnMs, 0, 60000);
   RawKeepDays = std::clamp(RawKeepDays, 0, 3650);
+  HistoryDays = std::clamp(HistoryDays, 1, 7);
 }
 
 void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
@@ -346,6 +347,8 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
                                  RecoverCount);
   WarnMs = Ini.ReadInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
   AutoStart = Ini.ReadBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
+  HistoryDays =
+      Ini.ReadInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Beep = Ini.ReadBool(SecNotify, QStringLiteral("Signalton"), Beep);
   BringToFront =
       Ini.ReadBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
@@ -369,6 +372,7 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteInteger(SecMonitor, QStringLiteral("ErreichbarNach"), RecoverCount);
   Ini.WriteInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
   Ini.WriteBool(SecNotify, QStringLiteral("Desktopbenachrichtigung"),

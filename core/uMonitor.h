@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "IpAddress.h"
+#include "LinkQuality.h"
 
 class TMemIniFile;
 
@@ -223,6 +224,7 @@ struct TMonSettings {
   // to the tray when closed (monitoring goes on) instead of ending.
   bool DesktopNotify = true;
   bool CloseToTray = false;
+  int32_t HistoryDays = 1;  // 1 … 7: the minute aggregates kept
 
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
@@ -309,6 +311,8 @@ class TTarget {
   // server): when every reference target is in outage, the session blames
   // the connection, not the targets.
   bool Reference = false;
+  // Jitter, spread, loss runs, MOS and the minute aggregates (LinkQuality.h).
+  TLinkQuality Quality;
 
   QString DisplayName() const;
   // The address, and for TCP ":" and the port; an IPv6 literal then in
@@ -342,6 +346,7 @@ class TTarget {
   double Availability() const;
   int32_t HistoryCount() const;
   THistSample HistoryItem(int32_t I) const;
+  float HistoryRtt(int32_t I) const;  // HistoryItem(I).RTT, quicker
 
  private:
   void AddEvent(QList<TMonEvent>& Events, TEventKind Kind, TDateTime Time,

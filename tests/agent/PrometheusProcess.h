@@ -33,13 +33,14 @@ class TPrometheusProcess {
     FPort = FreeLoopbackPort();
     FProcess.setStandardOutputFile(Folder + "/prometheus.log");
     FProcess.setStandardErrorFile(Folder + "/prometheus.log");
-    FProcess.start(Program(),
-                   QStringList{"--config.file=" + Folder + "/prometheus.yml",
-                               "--storage.tsdb.path=" + Folder + "/tsdb",
-                               QStringLiteral("--web.listen-address=127.0.0.1:%1")
-                                   .arg(FPort),
-                               "--log.level=warn"} +
-                       Extra);
+    FProcess.start(
+        Program(),
+        QStringList{
+            "--config.file=" + Folder + "/prometheus.yml",
+            "--storage.tsdb.path=" + Folder + "/tsdb",
+            QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(FPort),
+            "--log.level=warn"} +
+            Extra);
     return FProcess.waitForStarted(10000) &&
            WaitFor([&] { return HttpGet(FPort, "/-/ready").Status == 200; },
                    60000);
@@ -64,9 +65,12 @@ class TPrometheusProcess {
   // The value of a query with one result; -1 without one.
   double Scalar(const QString& Expression) const {
     const QJsonArray Result = Query(Expression);
-    return Result.size() == 1
-               ? Result[0].toObject()["value"].toArray()[1].toString().toDouble()
-               : -1;
+    return Result.size() == 1 ? Result[0]
+                                    .toObject()["value"]
+                                    .toArray()[1]
+                                    .toString()
+                                    .toDouble()
+                              : -1;
   }
   // The scrape targets' health, "up" for each when all went well.
   QJsonArray ActiveTargets() const {

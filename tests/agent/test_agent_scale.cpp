@@ -66,17 +66,20 @@ TEST(AgentScale, FourShardsOfOneListAreOneCompleteSetInPrometheus) {
     QTemporaryDir Dir;
     const QString Ini = Dir.filePath("agent/Zentrovia.ini");
     constexpr int Targets = 8000;
-    ASSERT_TRUE(WriteText(
-        Ini, AgentIni(Dir.filePath("logs"), LoopbackTargets(Targets), Compact)));
+    ASSERT_TRUE(WriteText(Ini, AgentIni(Dir.filePath("logs"),
+                                        LoopbackTargets(Targets), Compact)));
     std::vector<std::unique_ptr<TAgentProcess>> Agents;
     QList<quint16> Ports;
     for (int K = 1; K <= 4; ++K) {
       // The lock is per INI file: each shard gets a copy of the same list.
-      const QString Copy = Dir.filePath(QStringLiteral("shard%1/Zentrovia.ini").arg(K));
+      const QString Copy =
+          Dir.filePath(QStringLiteral("shard%1/Zentrovia.ini").arg(K));
       ASSERT_TRUE(WriteText(Copy, ReadBytes(Ini)));
-      Agents.push_back(std::make_unique<TAgentProcess>(Dir.filePath(QStringLiteral("shard%1").arg(K))));
-      ASSERT_TRUE(Agents.back()->Start(TAgentProcess::Args(Copy) +
-                                       QStringList{"--shard", QStringLiteral("%1/4").arg(K)}))
+      Agents.push_back(std::make_unique<TAgentProcess>(
+          Dir.filePath(QStringLiteral("shard%1").arg(K))));
+      ASSERT_TRUE(Agents.back()->Start(
+          TAgentProcess::Args(Copy) +
+          QStringList{"--shard", QStringLiteral("%1/4").arg(K)}))
           << Agents.back()->Stderr().toStdString();
       Ports.append(Agents.back()->Port());
     }
@@ -86,8 +89,9 @@ TEST(AgentScale, FourShardsOfOneListAreOneCompleteSetInPrometheus) {
                                     "/zentrovia-shards.yml")));
     ASSERT_TRUE(Prometheus.Start(
         Dir.path(),
-        ScrapeConfig(Ports, 2,
-                     "rule_files: ['" + Dir.filePath("rules.yml").toUtf8() + "']\n")))
+        ScrapeConfig(
+            Ports, 2,
+            "rule_files: ['" + Dir.filePath("rules.yml").toUtf8() + "']\n")))
         << Prometheus.Log();
 
     const QString Sent = "zentrovia_probes_sent_total";
@@ -96,25 +100,32 @@ TEST(AgentScale, FourShardsOfOneListAreOneCompleteSetInPrometheus) {
         60000))
         << Prometheus.Scalar("count(" + Sent + ")") << Prometheus.Log();
     // No target twice: as many distinct (address, check) as series.
-    EXPECT_EQ(Prometheus.Scalar("count(count by (address, check) (" + Sent + "))"),
-              Targets);
+    EXPECT_EQ(
+        Prometheus.Scalar("count(count by (address, check) (" + Sent + "))"),
+        Targets);
     // Every shard has its part, and each series names its shard.
-    const QJsonArray Shards = Prometheus.Query("count by (shard) (" + Sent + ")");
+    const QJsonArray Shards =
+        Prometheus.Query("count by (shard) (" + Sent + ")");
     ASSERT_EQ(Shards.size(), 4);
     for (const QJsonValue S : Shards) {
-      const double Part = S.toObject()["value"].toArray()[1].toString().toDouble();
+      const double Part =
+          S.toObject()["value"].toArray()[1].toString().toDouble();
       EXPECT_NEAR(Part, Targets / 4, Targets / 40) << "roughly even";
     }
-    // The recording rules add the shards up per site.
+    // The recording rules add the shards up per site (the availability
+    // once two scrapes give a rate).
     EXPECT_TRUE(WaitFor(
         [&] {
           return Prometheus.Scalar("site:zentrovia_targets:sum") == Targets &&
-                 Prometheus.Scalar("site:zentrovia_target_up:ratio") == 1;
+                 Prometheus.Scalar("site:zentrovia_target_up:ratio") == 1 &&
+                 Prometheus.Scalar("site:zentrovia_availability:ratio1h") >=
+                     0.99;
         },
         60000))
         << Prometheus.Scalar("site:zentrovia_targets:sum") << " "
-        << Prometheus.Scalar("site:zentrovia_target_up:ratio");
-    EXPECT_GE(Prometheus.Scalar("site:zentrovia_availability:ratio1h"), 0.99);
+        << Prometheus.Scalar("site:zentrovia_target_up:ratio") << " "
+        << Prometheus.Scalar("site:zentrovia_availability:ratio1h");
+    EXPECT_EQ(Prometheus.Scalar("site:zentrovia_shards_up:sum"), 4);
     for (const auto& A : Agents) {
       A->Signal(SIGTERM);
       EXPECT_EQ(A->Finish(), 0);
@@ -127,7 +138,8 @@ TEST(AgentScale, PrometheusReadsNativeHistogramsAndGzipBodies) {
   IN_NETNS(NetNs::TOptions(), [&] {
     QTemporaryDir Dir;
     const QString Ini = Dir.filePath("agent/Zentrovia.ini");
-    ASSERT_TRUE(WriteText(Ini, AgentIni(Dir.filePath("logs"), LoopbackTargets(20), Compact)));
+    ASSERT_TRUE(WriteText(
+        Ini, AgentIni(Dir.filePath("logs"), LoopbackTargets(20), Compact)));
     TAgentProcess Agent(Dir.path());
     ASSERT_TRUE(Agent.Start(TAgentProcess::Args(Ini)))
         << Agent.Stderr().toStdString();
@@ -136,18 +148,22 @@ TEST(AgentScale, PrometheusReadsNativeHistogramsAndGzipBodies) {
     const THttpReply Packed = HttpGet(
         Agent.Port(), "/metrics", "GET",
         "Accept: application/vnd.google.protobuf;proto=io.prometheus.client."
-        "MetricFamily;encoding=delimited;q=0.7,text/plain;version=0.0.4;q=0.3\r\n"
+        "MetricFamily;encoding=delimited;q=0.7,text/"
+        "plain;version=0.0.4;q=0.3\r\n"
         "Accept-Encoding: gzip\r\n");
     ASSERT_EQ(Packed.Status, 200);
-    EXPECT_TRUE(Packed.Head.contains("Content-Encoding: gzip")) << Packed.Head.toStdString();
-    EXPECT_TRUE(Packed.Head.contains("Vary: Accept, Accept-Encoding")) << Packed.Head.toStdString();
+    EXPECT_TRUE(Packed.Head.contains("Content-Encoding: gzip"))
+        << Packed.Head.toStdString();
+    EXPECT_TRUE(Packed.Head.contains("Vary: Accept, Accept-Encoding"))
+        << Packed.Head.toStdString();
     EXPECT_TRUE(Packed.Head.contains("application/vnd.google.protobuf"));
     EXPECT_NE(Gunzip(Packed.Body), "(kaputt)");
-    const THttpReply Text = HttpGet(Agent.Port(), "/metrics", "GET",
-                                    "Accept-Encoding: gzip\r\n");
+    const THttpReply Text =
+        HttpGet(Agent.Port(), "/metrics", "GET", "Accept-Encoding: gzip\r\n");
     const std::string Unpacked = Gunzip(Text.Body);
-    EXPECT_NE(Unpacked.find("# TYPE zentrovia_response_duration_seconds summary"),
-              std::string::npos);
+    EXPECT_NE(
+        Unpacked.find("# TYPE zentrovia_response_duration_seconds summary"),
+        std::string::npos);
     // The compact budget: at most 8 series per target.
     const auto PerTarget = SeriesPerTarget(Unpacked);
     ASSERT_EQ(PerTarget.size(), 20u);
@@ -163,8 +179,11 @@ TEST(AgentScale, PrometheusReadsNativeHistogramsAndGzipBodies) {
           Quantiles = Prometheus.Query(
               "histogram_quantile(0.9, "
               "rate(zentrovia_response_duration_seconds[1m]))");
-          return Quantiles.size() == 20 &&
-                 Quantiles[0].toObject()["value"].toArray()[1].toString().toDouble() > 0;
+          return Quantiles.size() == 20 && Quantiles[0]
+                                                   .toObject()["value"]
+                                                   .toArray()[1]
+                                                   .toString()
+                                                   .toDouble() > 0;
         },
         60000))
         << QJsonDocument(Quantiles).toJson().toStdString() << Prometheus.Log();
@@ -172,7 +191,8 @@ TEST(AgentScale, PrometheusReadsNativeHistogramsAndGzipBodies) {
       EXPECT_LT(Q.toObject()["value"].toArray()[1].toString().toDouble(), 0.5)
           << "loopback answers fast";
     // Stored as a native histogram: the query of the series gives one.
-    const QJsonArray Raw = Prometheus.Query("zentrovia_response_duration_seconds");
+    const QJsonArray Raw =
+        Prometheus.Query("zentrovia_response_duration_seconds");
     ASSERT_FALSE(Raw.isEmpty());
     EXPECT_TRUE(Raw[0].toObject().contains("histogram"))
         << QJsonDocument(Raw).toJson().toStdString();
@@ -190,8 +210,8 @@ TEST(AgentScale, FiftyThousandTargetsAreLoadedProbedAndScraped) {
     QTemporaryDir Dir;
     const QString Ini = Dir.filePath("agent/Zentrovia.ini");
     constexpr int Targets = 50000;
-    ASSERT_TRUE(WriteText(
-        Ini, AgentIni(Dir.filePath("logs"), LoopbackTargets(Targets), Compact)));
+    ASSERT_TRUE(WriteText(Ini, AgentIni(Dir.filePath("logs"),
+                                        LoopbackTargets(Targets), Compact)));
     TAgentProcess Agent(Dir.path());
     ASSERT_TRUE(Agent.Start(TAgentProcess::Args(Ini)))
         << Agent.Stderr().toStdString();
@@ -204,8 +224,9 @@ TEST(AgentScale, FiftyThousandTargetsAreLoadedProbedAndScraped) {
                                        "Accept-Encoding: gzip\r\n", 30000);
           const std::string Scrape = Gunzip(R.Body);
           Checked = 0;
-          static const QRegularExpression Sent(QStringLiteral(
-              "^zentrovia_probes_sent_total\\{[^}]*\\} ([0-9]+)$"),
+          static const QRegularExpression Sent(
+              QStringLiteral(
+                  "^zentrovia_probes_sent_total\\{[^}]*\\} ([0-9]+)$"),
               QRegularExpression::MultilineOption);
           auto It = Sent.globalMatch(QString::fromStdString(Scrape));
           while (It.hasNext())
@@ -238,7 +259,8 @@ TEST(AgentScale, AListBeyondTheLimitIsRefusedNamingTheSetting) {
   ASSERT_TRUE(WriteText(Ini, AgentIni(Dir.filePath("logs"), LoopbackTargets(3),
                                       "[Agent]\r\nHoechstZiele=3\r\n")));
   TAgentProcess Agent(Dir.path());
-  ASSERT_TRUE(Agent.Start(TAgentProcess::Args(Ini))) << Agent.Stderr().toStdString();
+  ASSERT_TRUE(Agent.Start(TAgentProcess::Args(Ini)))
+      << Agent.Stderr().toStdString();
   ASSERT_TRUE(WriteText(Ini, AgentIni(Dir.filePath("logs"), LoopbackTargets(4),
                                       "[Agent]\r\nHoechstZiele=3\r\n")));
   Agent.Signal(SIGHUP);
@@ -249,7 +271,9 @@ TEST(AgentScale, AListBeyondTheLimitIsRefusedNamingTheSetting) {
       10000))
       << Agent.Stderr().toStdString();
   EXPECT_EQ(SampleValue(Agent.Metrics().Body, "zentrovia_targets"), "3");
-  EXPECT_EQ(SampleValue(Agent.Metrics().Body, "zentrovia_config_reload_failures_total"), "1");
+  EXPECT_EQ(SampleValue(Agent.Metrics().Body,
+                        "zentrovia_config_reload_failures_total"),
+            "1");
   Agent.Signal(SIGTERM);
   EXPECT_EQ(Agent.Finish(), 0);
 }

@@ -6,6 +6,7 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
+#include <cmath>
 #include <map>
 
 #include "MetricsCollector.h"
@@ -112,6 +113,27 @@ TEST(MetricsCollector, StatesCountersAndTimesFollowTheResults) {
   EXPECT_EQ(M["zentrovia_results_applied_total"], "24");
 }
 
+TEST(MetricsCollector, LinkQualityPerTarget) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(10);
+  const TScrape First = F.Scrape();
+  // One answer gives neither jitter nor spread yet; B never answered.
+  EXPECT_FALSE(First.Has("zentrovia_rtt_jitter_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_rtt_stddev_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_mos{" + B + "}"));
+  F.Batch(26);
+  const TScrape M = F.Scrape();
+  EXPECT_EQ(M["zentrovia_rtt_jitter_seconds{" + A + "}"], "0.001");
+  EXPECT_NEAR(std::stod(M["zentrovia_rtt_stddev_seconds{" + A + "}"]),
+              std::sqrt(128.0) / 1000, 1e-12);
+  // Effective latency 18 + 2 × 1 + 10 ms: R 92.45.
+  EXPECT_NEAR(std::stod(M["zentrovia_mos{" + A + "}"]), 4.3943, 1e-4);
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + A + "}"], "0");
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + B + "}"], "2");
+  EXPECT_FALSE(M.Has("zentrovia_rtt_jitter_seconds{" + B + "}"));
+}
+
 TEST(MetricsCollector, TheHistogramCountsAnswersIntoCumulativeBuckets) {
   TFixture F;
   F.S->StartMonitoring();
@@ -171,8 +193,8 @@ TEST(MetricsCollector, TheSeriesPerTargetOfEachSet) {
   F.S->StartMonitoring();
   for (const double Rtt : {0.5, 1.0, 3.0}) F.Batch(Rtt);
   // Full set: 9 gauges and counters (availability not yet, under 10 s), 7
-  // states, 3 bounds + Inf, sum and count.
-  EXPECT_EQ(SeriesOf(F.Scrape(), A), 8 + 7 + 4 + 2);
+  // states, 4 of the link quality, 3 bounds + Inf, sum and count.
+  EXPECT_EQ(SeriesOf(F.Scrape(), A), 8 + 7 + 4 + 4 + 2);
   F.Collector->SetSeriesSet(TSeriesSet::ssCompact);
   const TScrape M = F.Scrape();
   EXPECT_EQ(SeriesOf(M, A), 7);
