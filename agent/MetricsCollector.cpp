@@ -14,6 +14,7 @@
 #include "Gzip.h"
 #include "IcmpAccess.h"
 #include "LinkQuality.h"
+#include "MetricsProto.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -285,7 +286,9 @@ void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
   RefreshSeries();
   Out.clear();
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
-  TExpositionWriter W(Out, Format);
+  if (Format == TExpositionFormat::efProtobuf && !FProtoLabels)
+    FProtoLabels = MakeProtoLabelCache();
+  TExpositionWriter W(Out, Format, FProtoLabels);
   W.SetCommonLabels(FCommon);
   if (FSet == TSeriesSet::ssCompact) {
     RenderCompactTargets(W);

@@ -130,4 +130,5 @@ class TMetricsCollector : public QObject {
   // The text of a page no scrape holds any more: its memory is reused.
   std::string FSpare;
   bool FPagesStale = false;
+  std::shared_ptr<TProtoLabelCache> FProtoLabels;
 };

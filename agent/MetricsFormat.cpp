@@ -153,10 +153,11 @@ std::string BoundText(double Bound, TExpositionFormat Format) {
   return Text;
 }
 
-TExpositionWriter::TExpositionWriter(std::string& Out, TExpositionFormat Format)
+TExpositionWriter::TExpositionWriter(std::string& Out, TExpositionFormat Format,
+                                     std::shared_ptr<TProtoLabelCache> Cache)
     : FOut(Out), FFormat(Format) {
   if (Format == TExpositionFormat::efProtobuf)
-    FProto = std::make_unique<TProtoEncoder>(Out);
+    FProto = std::make_unique<TProtoEncoder>(Out, std::move(Cache));
 }
 
 TExpositionWriter::~TExpositionWriter() = default;

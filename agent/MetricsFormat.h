@@ -14,6 +14,7 @@
 
 class TNativeBuckets;
 class TProtoEncoder;
+struct TProtoLabelCache;
 
 enum class TExpositionFormat { efText, efOpenMetrics, efProtobuf };
 
@@ -57,7 +58,9 @@ bool ForEachLabel(std::string_view Labels, TVisit Visit);
 // Writes families and their samples in order into one string.
 class TExpositionWriter {
  public:
-  TExpositionWriter(std::string& Out, TExpositionFormat Format);
+  // Cache: the protobuf labels of earlier expositions, or none.
+  TExpositionWriter(std::string& Out, TExpositionFormat Format,
+                    std::shared_ptr<TProtoLabelCache> Cache = {});
   ~TExpositionWriter();
   TExpositionWriter(const TExpositionWriter&) = delete;
   TExpositionWriter& operator=(const TExpositionWriter&) = delete;

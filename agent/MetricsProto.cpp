@@ -3,6 +3,7 @@
 #include <google/protobuf/io/coded_stream.h>
 
 #include <unordered_map>
+#include <vector>
 
 #include "MetricsFormat.h"
 #include "NativeHistogram.h"
@@ -53,23 +54,56 @@ void AddNative(pb::Histogram& Out, const TNativeBuckets& Native) {
 
 }  // namespace
 
-// Each message is built by the generated classes; what repeats is built
-// once: a target's labels are the same in every family, so their encoded
-// form is kept per label text, and a Metric is its labels' bytes followed
-// by its value's (fields of a message may be joined so). Without this, a
-// scrape of 50 000 targets spends most of its time making label strings.
+struct TProtoLabelCache {
+  std::unordered_map<std::string, std::string> ByText;
+  // By place in a family: the families list the targets in the same
+  // order, so the labels at the same place in the previous family are
+  // almost always these, found without a hash look-up (whose cache misses
+  // cost more than the rest of the encoding); a family that leaves a
+  // target out falls back to it.
+  std::vector<std::pair<std::string, std::string>> ByPosition;
+  std::string Key;
+
+  const std::string& Find(std::string_view Labels, size_t Position) {
+    if (Position < ByPosition.size() && ByPosition[Position].first == Labels)
+      return ByPosition[Position].second;
+    // Labels of targets gone since: dropped once they could outnumber
+    // those in use.
+    if (ByText.size() > 2 * ByPosition.size() + 1024) ByText.clear();
+    Key.assign(Labels);
+    auto [It, New] = ByText.try_emplace(Key);
+    if (New) {
+      pb::Metric OnlyLabels;
+      AddLabels(OnlyLabels, Labels);
+      OnlyLabels.AppendToString(&It->second);
+    }
+    if (Position >= ByPosition.size()) ByPosition.resize(Position + 1);
+    ByPosition[Position] = *It;
+    return ByPosition[Position].second;
+  }
+};
+
+std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache() {
+  return std::make_shared<TProtoLabelCache>();
+}
+
+// Each message is built by the generated classes; a Metric is its labels'
+// bytes (from the cache) followed by its value's (fields of a message may
+// be joined so). Without this, a scrape of 50 000 targets spends most of
+// its time making label strings.
 struct TProtoEncoder::TState {
   std::string& Out;
+  std::shared_ptr<TProtoLabelCache> Labels;
   std::string Family;  // the family being written, encoded
   pb::MetricType Type = pb::GAUGE;
   bool Open = false;
   pb::MetricFamily Head;
   pb::Metric Value;  // reused: cleared, its fields keep their memory
   std::string ValueBytes;
-  std::unordered_map<std::string, std::string> LabelBytes;
-  std::string Key;
+  size_t Position = 0;  // of the next metric in its family
 
-  explicit TState(std::string& AOut) : Out(AOut) {}
+  TState(std::string& AOut, std::shared_ptr<TProtoLabelCache> Cache)
+      : Out(AOut), Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
 
   static void AppendVarint(std::string& To, uint64_t N) {
     uint8_t Bytes[10];
@@ -78,15 +112,8 @@ struct TProtoEncoder::TState {
     To.append(reinterpret_cast<const char*>(Bytes), size_t(End - Bytes));
   }
 
-  const std::string& LabelsOf(std::string_view Labels) {
-    Key.assign(Labels);
-    auto [It, New] = LabelBytes.try_emplace(Key);
-    if (New) {
-      pb::Metric OnlyLabels;
-      AddLabels(OnlyLabels, Labels);
-      OnlyLabels.AppendToString(&It->second);
-    }
-    return It->second;
+  const std::string& LabelsOf(std::string_view Text) {
+    return Labels->Find(Text, Position++);
   }
 
   // The metric whose value Value holds, with Labels.
@@ -109,7 +136,9 @@ struct TProtoEncoder::TState {
   }
 };
 
-TProtoEncoder::TProtoEncoder(std::string& Out) : F(new TState(Out)) {}
+TProtoEncoder::TProtoEncoder(std::string& Out,
+                             std::shared_ptr<TProtoLabelCache> Cache)
+    : F(new TState(Out, std::move(Cache))) {}
 
 TProtoEncoder::~TProtoEncoder() = default;
 
@@ -121,6 +150,7 @@ void TProtoEncoder::Family(std::string_view Name, std::string_view Type,
   F->Head.set_type(TypeOf(Type));
   F->Type = F->Head.type();
   F->Family.clear();
+  F->Position = 0;
   F->Head.AppendToString(&F->Family);
   F->Open = true;
 }

@@ -11,9 +11,16 @@
 
 struct THistogramView;
 
+// The encoded labels of the series, kept from one scrape to the next (a
+// target's labels are encoded once, not at every scrape in every family).
+struct TProtoLabelCache;
+std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache();
+
 class TProtoEncoder {
  public:
-  explicit TProtoEncoder(std::string& Out);
+  // Without a Cache, one for this exposition alone.
+  explicit TProtoEncoder(std::string& Out,
+                         std::shared_ptr<TProtoLabelCache> Cache = {});
   ~TProtoEncoder();
   TProtoEncoder(const TProtoEncoder&) = delete;
   TProtoEncoder& operator=(const TProtoEncoder&) = delete;
