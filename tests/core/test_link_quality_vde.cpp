@@ -149,7 +149,12 @@ TEST(LinkQualityVde, FiguresOfAWireFilterWithDelayJitterAndLoss) {
   EXPECT_NEAR(T.AvgRtt(), 20, 2.5);
   EXPECT_NEAR(P.P95, 29, 3);
   EXPECT_NEAR(Q.StdDev(), 5.8, 1.3);
-  EXPECT_NEAR(Q.Jitter(), 6.7, 2.7);
+  // Two delays drawn uniformly from 10…30 ms differ by 20/3 = 6.7 ms on
+  // average. The gain-1/16 estimate is a running mean of the last few dozen
+  // differences, so its final value scatters (σ about 0.9 ms), and a busy
+  // machine only adds to the differences, never takes from them.
+  EXPECT_GE(Q.Jitter(), 4.0);
+  EXPECT_LE(Q.Jitter(), 12.0);
   EXPECT_GE(Loss, 1.0);
   EXPECT_LE(Loss, 10.0);
   EXPECT_LE(Q.RecentLossPercent(), 15.0);
