@@ -8,7 +8,6 @@
 #include "AgentSettings.h"
 #include "AppPaths.h"
 #include "Clock.h"
-#include "Gzip.h"
 #include "IniFile.h"
 #include "MetricsCollector.h"
 #include "MetricsServer.h"

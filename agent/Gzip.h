@@ -10,6 +10,3 @@
 // exposition repeats its names and labels so much that the fastest level
 // already takes it to a tenth, at a fraction of the CPU of the default.
 QByteArray GzipCompress(std::string_view Data);
-// Whether an Accept-Encoding header admits gzip (a weight above 0 for
-// "gzip", "x-gzip" or "*").
-bool AcceptsGzip(std::string_view AcceptEncoding);

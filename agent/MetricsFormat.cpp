@@ -103,6 +103,26 @@ const char* ContentType(TExpositionFormat Format) {
   return "";
 }
 
+bool AcceptsGzip(std::string_view AcceptEncoding) {
+  while (!AcceptEncoding.empty()) {
+    const size_t Comma = AcceptEncoding.find(',');
+    const std::string_view Item = AcceptEncoding.substr(0, Comma);
+    AcceptEncoding = Comma == std::string_view::npos
+                         ? std::string_view()
+                         : AcceptEncoding.substr(Comma + 1);
+    const size_t Semi = Item.find(';');
+    const std::string_view Coding = Trimmed(Item.substr(0, Semi));
+    const double Q =
+        Weight(Semi == std::string_view::npos ? std::string_view()
+                                              : Item.substr(Semi + 1));
+    if ((SameText(Coding, "gzip") || SameText(Coding, "x-gzip") ||
+         Coding == "*") &&
+        Q > 0)
+      return true;
+  }
+  return false;
+}
+
 void AppendLabelValue(std::string& Out, std::string_view Utf8) {
   size_t Start = 0;
   for (size_t I = 0; I < Utf8.size(); ++I) {

@@ -25,6 +25,9 @@ enum class TExpositionFormat { efText, efOpenMetrics, efProtobuf };
 // which every scraper reads.
 TExpositionFormat NegotiateFormat(std::string_view Accept);
 const char* ContentType(TExpositionFormat Format);
+// Whether an Accept-Encoding header admits gzip (a weight above 0 for
+// "gzip", "x-gzip" or "*").
+bool AcceptsGzip(std::string_view AcceptEncoding);
 
 // A label value between its quotes: backslash, double quote and line feed
 // escaped as the formats require; everything else (UTF-8) as it is.
