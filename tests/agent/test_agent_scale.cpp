@@ -5,8 +5,6 @@
 // a network namespace of its own (root), where every 127.x address answers.
 #include <QRegularExpression>
 
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -28,24 +26,6 @@ const QByteArray Compact = "[Agent]\r\nReihen=kompakt\r\n";
       GTEST_SKIP() << "prometheus is not installed (Debian package " \
                       "prometheus)";                                 \
   } while (0)
-
-std::string Gunzip(const QByteArray& Data) {
-  z_stream Z{};
-  inflateInit2(&Z, 15 + 16);
-  std::string Out;
-  char Buffer[65536];
-  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
-  Z.avail_in = uInt(Data.size());
-  int Result = Z_OK;
-  while (Result == Z_OK) {
-    Z.next_out = reinterpret_cast<Bytef*>(Buffer);
-    Z.avail_out = sizeof Buffer;
-    Result = inflate(&Z, Z_NO_FLUSH);
-    Out.append(Buffer, sizeof Buffer - Z.avail_out);
-  }
-  inflateEnd(&Z);
-  return Result == Z_STREAM_END ? Out : "(kaputt)";
-}
 
 // Series per target in a text scrape: name label to the number of lines.
 std::map<std::string, int> SeriesPerTarget(const std::string& Scrape) {

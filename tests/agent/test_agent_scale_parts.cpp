@@ -1,14 +1,13 @@
 // The parts of an agent for many targets: shards of a shared list, native
 // histogram buckets, the protobuf and gzip choices of a scraper, and the
 // agent's keys for the limit and the series set.
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "AgentOptions.h"
+#include "AgentProcess.h"
 #include "AgentSettings.h"
 #include "Gzip.h"
 #include "IniFile.h"
@@ -146,20 +145,6 @@ TEST(MetricsFormat, ProtobufWhenTheScraperAsksForItDelimited) {
   };
   for (const auto& C : Cases)
     EXPECT_EQ(int(NegotiateFormat(C.Accept)), int(C.Expected)) << C.Accept;
-}
-
-std::string Gunzip(const QByteArray& Data) {
-  z_stream Z{};
-  inflateInit2(&Z, 15 + 16);
-  std::string Out(size_t(Data.size()) * 40 + 64, '\0');
-  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
-  Z.avail_in = uInt(Data.size());
-  Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-  Z.avail_out = uInt(Out.size());
-  const int Result = inflate(&Z, Z_FINISH);
-  Out.resize(Z.total_out);
-  inflateEnd(&Z);
-  return Result == Z_STREAM_END ? Out : "(kaputt)";
 }
 
 TEST(Gzip, ABodyComesBackWholeAndSmall) {
