@@ -29,6 +29,8 @@ RUN_PACKAGES=(
 # use themselves (Prometheus on loopback, a D-Bus session, dunst).
 TEST_PACKAGES=(
   at-spi2-core
+  chromium
+  curl
   dbus
   dunst
   faketime
@@ -39,6 +41,7 @@ TEST_PACKAGES=(
   netcat-openbsd
   nftables
   prometheus
+  python3
   python3-pyatspi
   trayer
   vde-switch

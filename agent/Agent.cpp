@@ -12,6 +12,7 @@
 #include "MetricsCollector.h"
 #include "MetricsServer.h"
 #include "MonitorSession.h"
+#include "WebRoutes.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ bool TAgent::Start(QString& Failure) {
                             Page->Gzip ? QByteArray("gzip") : QByteArray(),
                             std::move(Page)};
       });
+  StartWebView();
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
   // After the tick (connected first): scrapes share a page within a cycle.
@@ -95,6 +97,21 @@ bool TAgent::Start(QString& Failure) {
   StartRunWhenTargets();
   FTimer.start();
   return true;
+}
+
+void TAgent::StartWebView() {
+  // The web view reads the session through its const view only. Its hooks
+  // for a target's group and its smoke band (the p10 … p90 of the
+  // link-quality minutes) stay empty until the session provides them.
+  FWeb.Session = FSession.get();
+  FWeb.Version = QStringLiteral(ZENTROVIA_VERSION);
+  FWeb.AgentStart = FSession->Clock().Now();
+  FServer->SetWebRender([this](const QByteArray& Path,
+                               const QByteArray& Query) {
+    return WebAnswer(FWeb,
+                     QString::fromUtf8(QByteArray::fromPercentEncoding(Path)),
+                     QUrlQuery(QString::fromUtf8(Query)));
+  });
 }
 
 void TAgent::Stop() {

@@ -15,6 +15,7 @@
 #include "AgentOptions.h"
 #include "InstanceLock.h"
 #include "NoticeThrottle.h"
+#include "WebView.h"
 
 class TMemIniFile;
 class TMetricsCollector;
@@ -48,6 +49,8 @@ class TAgent : public QObject {
 
  private:
   void Tick();
+  // The status page, the target pages and the JSON interface on the port.
+  void StartWebView();
   void ApplyAgentSettings(bool AtStart);
   void StartRunWhenTargets();
   void SayOnce(const QString& Text);
@@ -62,6 +65,7 @@ class TAgent : public QObject {
   std::unique_ptr<TMonitorSession> FSession;
   TMetricsCollector* FCollector = nullptr;
   TMetricsServer* FServer = nullptr;
+  TWebContext FWeb;
   QTimer FTimer;
   TNoticeThrottle FNotices;
 };

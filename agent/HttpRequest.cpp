@@ -53,11 +53,11 @@ bool StartsWithCaseless(QByteArrayView Text, QByteArrayView Prefix) {
          Text.first(Prefix.size()).compare(Prefix, Qt::CaseInsensitive) == 0;
 }
 
-// The path of an origin-form ("/metrics?x") or absolute-form
+// The path and the query of an origin-form ("/metrics?x") or absolute-form
 // ("http://host/metrics") target, "*" for the asterisk form; false for
 // anything else.
-bool TargetPath(QByteArrayView Target, QByteArrayView Method,
-                QByteArray& Path) {
+bool TargetPath(QByteArrayView Target, QByteArrayView Method, QByteArray& Path,
+                QByteArray& QueryText) {
   if (!IsTargetText(Target)) return false;
   if (Target == "*") {
     Path = "*";
@@ -76,6 +76,7 @@ bool TargetPath(QByteArrayView Target, QByteArrayView Method,
   if (!Target.startsWith('/')) return false;
   const qsizetype Query = Target.indexOf('?');
   Path = (Query < 0 ? Target : Target.first(Query)).toByteArray();
+  QueryText = Query < 0 ? QByteArray() : Target.sliced(Query + 1).toByteArray();
   return true;
 }
 
@@ -96,7 +97,7 @@ THttpStatus ParseRequestLine(QByteArrayView Line, THttpRequest& Request) {
   Request.Method = Method.toByteArray();
   // A later minor version is read as the highest one known.
   Request.Minor = std::min(1, Version[7] - '0');
-  if (!TargetPath(Target, Method, Request.Path))
+  if (!TargetPath(Target, Method, Request.Path, Request.Query))
     return THttpStatus::hsBadRequest;
   return THttpStatus::hsOk;
 }

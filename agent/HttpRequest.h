@@ -25,8 +25,9 @@ QByteArray ReasonPhrase(THttpStatus Status);
 
 struct THttpRequest {
   QByteArray Method;
-  QByteArray Path;  // of the target, without query; "*" for OPTIONS *
-  int Minor = 1;    // HTTP/1.Minor
+  QByteArray Path;   // of the target, without query; "*" for OPTIONS *
+  QByteArray Query;  // after the "?", as sent (percent-encoded)
+  int Minor = 1;     // HTTP/1.Minor
   QByteArray Accept;
   QByteArray AcceptEncoding;  // every Accept-Encoding line, joined
   qint64 BodyBytes = 0;       // Content-Length

@@ -16,6 +16,7 @@
 #include "LinkQuality.h"
 #include "MetricsProto.h"
 #include "MonitorSession.h"
+#include "StableNames.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ constexpr std::string_view Mos = "zentrovia_mos";
 constexpr std::string_view LossBurst = "zentrovia_loss_burst_longest";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
 
-// The state label values: the program's states by their names, stable for
-// queries whatever the user interface calls them.
-constexpr std::array<std::string_view, 7> StateNames{
-    "unknown", "up", "loss", "slow", "down", "paused", "stopped"};
-
 constexpr std::array<double, 13> CycleBounds{
     0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
     0.025,  0.05,    0.1,    0.25,  0.5,    1};
@@ -53,12 +49,7 @@ std::string LabelsOf(const TTarget& T, const QString& Name) {
   Labels += "\",address=\"";
   AppendLabelValue(Labels, T.Address.toStdString());
   Labels += "\",check=\"";
-  if (T.Kind == ckTcp) {
-    Labels += "tcp:";
-    AppendCount(Labels, T.Port);
-  } else {
-    Labels += "icmp";
-  }
+  Labels += CheckName(T.Kind, T.Port);
   Labels += '"';
   return Labels;
 }

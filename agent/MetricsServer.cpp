@@ -58,6 +58,33 @@ QByteArray RefusalText(THttpStatus Status, qint64 Limit) {
   return {};
 }
 
+// A web view's answer as the server sends it; the figures change with
+// every cycle, so nothing of it is kept by a cache.
+TMetricsAnswer FromWeb(const TWebAnswer& Web) {
+  TMetricsAnswer A;
+  A.Status = THttpStatus(Web.Status);
+  A.Headers =
+      "Content-Type: " + Web.ContentType + "\r\nCache-Control: no-store\r\n";
+  if (A.Status == THttpStatus::hsMethodNotAllowed)
+    A.Headers += "Allow: GET, HEAD\r\n";
+  A.Body = QByteArray::fromStdString(Web.Body);
+  return A;
+}
+
+// Another method than GET and HEAD on a path of the web view: JSON under
+// /api/, text elsewhere.
+TMetricsAnswer WebRefusal(const QByteArray& Path) {
+  return FromWeb(WebMethodNotAllowed(
+      QString::fromUtf8(QByteArray::fromPercentEncoding(Path))));
+}
+
+// On every answer: a page of the agent takes nothing from elsewhere and no
+// inline script or style, and no answer is read as another type than it
+// says.
+const QByteArray SafetyHeaders =
+    "Content-Security-Policy: default-src 'self'\r\n"
+    "X-Content-Type-Options: nosniff\r\n";
+
 TMetricsAnswer Refusal(THttpStatus Status, qint64 Limit) {
   TMetricsAnswer A;
   A.Status = Status;
@@ -259,7 +286,7 @@ class TMetricsConnection : public QObject {
     QByteArray Head =
         "HTTP/1.1 " + QByteArray::number(int(Answer.Status)) + ' ' +
         ReasonPhrase(Answer.Status) + "\r\nDate: " + HttpDate() + "\r\n" +
-        Answer.Headers +
+        SafetyHeaders + Answer.Headers +
         "Content-Length: " + QByteArray::number(Answer.Body.size()) + "\r\n";
     if (!KeepAlive) Head += "Connection: close\r\n";
     FSocket->write(Head + "\r\n");
@@ -436,10 +463,18 @@ const TMetricsPage& TMetricsServer::Page(const THttpRequest& Request) {
 
 TMetricsAnswer TMetricsServer::Answer(const THttpRequest& Request) {
   const bool Head = Request.Method == "HEAD";
+  const bool Metrics = Request.Path == "/metrics";
   if (Request.Method != "GET" && !Head)
-    return Refusal(THttpStatus::hsMethodNotAllowed, FLimits.MaxRequestBytes);
-  if (Request.Path != "/metrics")
+    return Metrics || !FWeb ? Refusal(THttpStatus::hsMethodNotAllowed,
+                                      FLimits.MaxRequestBytes)
+                            : WebRefusal(Request.Path);
+  if (!Metrics && !FWeb)
     return Refusal(THttpStatus::hsNotFound, FLimits.MaxRequestBytes);
+  if (!Metrics) {
+    TMetricsAnswer A = FromWeb(FWeb(Request.Path, Request.Query));
+    A.HeadOnly = Head;
+    return A;
+  }
   const TMetricsPage& Page = this->Page(Request);
   TMetricsAnswer A;
   A.Headers = "Content-Type: " + Page.ContentType + "\r\n";

@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "HttpRequest.h"
+#include "WebRoutes.h"
 
 class QHostAddress;
 class QTcpServer;
@@ -75,6 +76,10 @@ class TMetricsServer : public QObject {
   // varies by both.
   using TRender = std::function<TMetricsPage(const QByteArray& Accept,
                                              const QByteArray& Encoding)>;
+  // Every other path (the web view), from the request's path and query as
+  // sent (percent-encoded); without one every other path is 404.
+  using TWebRender = std::function<TWebAnswer(const QByteArray& Path,
+                                              const QByteArray& Query)>;
 
   explicit TMetricsServer(TRender Render, QObject* Parent = nullptr);
   TMetricsServer(TRender Render, const TLimits& Limits,
@@ -92,6 +97,7 @@ class TMetricsServer : public QObject {
   // The figures changed: the next scrape renders the page afresh; until
   // then every scrape shares the page rendered last.
   void NewCycle();
+  void SetWebRender(TWebRender Render) { FWeb = std::move(Render); }
 
  private:
   friend class TMetricsConnection;
@@ -107,6 +113,7 @@ class TMetricsServer : public QObject {
   const TMetricsPage& Page(const THttpRequest& Request);
 
   TRender FRender;
+  TWebRender FWeb;
   TLimits FLimits;
   QTcpServer* FTcp = nullptr;
   QElapsedTimer FClock;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
                             .arg(Agent.ListenText());
   Say(stderr,
       Prefix + Where +
-          QStringLiteral(", Einstellungsdatei %1").arg(Agent.IniPath()));
+          QStringLiteral(", Statusseite http://%1/, Einstellungsdatei %2")
+              .arg(Agent.ListenText(), Agent.IniPath()));
   // Only now: it listens and monitors.
   TSystemdNotifier Systemd;
   Systemd.Ready(Where);

@@ -5,12 +5,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLocale>
 #include <QPainter>
 #include <QPolygonF>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "Clock.h"
@@ -18,18 +16,8 @@
 
 namespace {
 
-constexpr std::array<int, 5> ChartRangeMinutes{5, 15, 60, 360, 1440};
 constexpr uint32_t FailureBarColor = 0xB0E5484D;
 constexpr uint32_t WarnLineColor = 0xFFE3A008;
-
-// At most two decimals, trailing zeros dropped: "2,5", "0,25", "10".
-QString FormatUpTo2Decimals(double Value) {
-  QString Text = FormatFixed(Value, 2);
-  const QChar Sep = QLocale().decimalPoint().at(0);
-  while (Text.endsWith(QLatin1Char('0'))) Text.chop(1);
-  if (Text.endsWith(Sep)) Text.chop(1);
-  return Text;
-}
 
 // A 1-pixel line through pixel centres, so that antialiasing keeps it crisp.
 double PixelCentre(double V) { return std::floor(V) + 0.5; }
@@ -95,14 +83,11 @@ void PaintGrid(QPainter& Canvas, const TPlot& P, int Divisions,
     Canvas.drawLine(QPointF(P.PL, PixelCentre(Y)),
                     QPointF(P.PR, PixelCentre(Y)));
     Canvas.setPen(Text);
-    Canvas.drawText(
-        QRectF(P.L, Y - 8, P.PL - 6 - P.L, 16),
-        Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-        FormatUpTo2Decimals(P.Scale * I / Divisions) + QStringLiteral(" ms"));
+    Canvas.drawText(QRectF(P.L, Y - 8, P.PL - 6 - P.L, 16),
+                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                    ChartValueLabel(P.Scale * I / Divisions));
   }
-  const QString Format = P.Span <= 15.0 / 1440 + 1e-12
-                             ? QStringLiteral("hh:mm:ss")
-                             : QStringLiteral("hh:mm");
+  const QString Format = ChartTimePattern(P.Span);
   for (int I = 0; I <= 6; ++I) {
     const double X = P.PL + P.W * I / 6;
     Canvas.setPen(QPen(Grid, 1));
@@ -169,80 +154,21 @@ void PaintFailureBars(QPainter& Canvas, const TPlot& P,
   Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
 }
 
-// Runs of joined points: a check without answer lifts the pen, and two
-// answers further apart than three gap lengths are not joined either.
+// The core's runs of joined points, in the plot's pixels.
 QList<QPolygonF> LineRuns(const TPlot& P, const QList<THistSample>& Samples,
                           double Gap) {
   QList<QPolygonF> Runs;
-  bool PenDown = false;
-  double PrevTime = 0;
-  for (const THistSample& S : Samples) {
-    if (S.Time < P.T0) continue;
-    if (S.RTT < 0) {
-      PenDown = false;
-      continue;
-    }
-    if (!PenDown || S.Time - PrevTime > 3 * Gap) Runs.append(QPolygonF());
-    Runs.last().append(QPointF(P.X(S.Time), P.Y(S.RTT)));
-    PenDown = true;
-    PrevTime = S.Time;
+  for (const QList<THistSample>& Run : ChartLineRuns(Samples, P.T0, Gap)) {
+    QPolygonF Points;
+    Points.reserve(Run.size());
+    for (const THistSample& S : Run)
+      Points.append(QPointF(P.X(S.Time), P.Y(S.RTT)));
+    Runs.append(Points);
   }
   return Runs;
 }
 
 }  // namespace
-
-double NiceScaleMax(double X) {
-  if (X <= 0) return 1;
-  const double P = std::pow(10.0, std::floor(std::log10(X)));
-  const double F = X / P;
-  for (double Step : {1.0, 2.0, 2.5, 5.0})
-    if (F <= Step) return P * Step;
-  return 10 * P;
-}
-
-int ScaleDivisions(double X) {
-  if (X <= 0) return 4;
-  const double F = X / std::pow(10.0, std::floor(std::log10(X)));
-  return std::abs(F - 2.5) <= 0.01 || std::abs(F - 5) <= 0.01 ? 5 : 4;
-}
-
-double ChartRangeDays(int RangeIndex) {
-  if (RangeIndex < 0 || RangeIndex >= int(ChartRangeMinutes.size()))
-    RangeIndex = 0;
-  return ChartRangeMinutes[RangeIndex] / 1440.0;
-}
-
-TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0) {
-  TChartStats Stats;
-  for (const THistSample& S : Samples) {
-    if (S.Time < T0) continue;
-    if (S.RTT >= 0) {
-      Stats.MaxRtt = std::max(Stats.MaxRtt, double(S.RTT));
-      Stats.Sum += S.RTT;
-      ++Stats.Ok;
-    } else {
-      ++Stats.Fail;
-    }
-  }
-  return Stats;
-}
-
-QString ChartSummaryText(const TChartStats& Stats, int WarnMs) {
-  const int Total = Stats.Ok + Stats.Fail;
-  QString Text = QStringLiteral("%1 Prüfungen im Zeitraum, %2 ohne Antwort")
-                     .arg(Total)
-                     .arg(Stats.Fail);
-  if (Total > 0)
-    Text += QStringLiteral(" (%1 %)").arg(
-        FormatFixed(double(int64_t(Stats.Fail) * 100) / Total, 1));
-  if (Stats.Ok > 0)
-    Text += QStringLiteral("   ·   Ø %1   ·   max. %2")
-                .arg(FormatRtt(Stats.Sum / Stats.Ok), FormatRtt(Stats.MaxRtt));
-  if (WarnMs > 0)
-    Text += QStringLiteral("   ·   Warnschwelle %1 ms").arg(WarnMs);
-  return Text;
-}
 
 void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   TPlot P{};
@@ -279,10 +205,9 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
 
   P.Span = ChartRangeDays(In.RangeIndex);
   P.T0 = In.NowTime - P.Span;
-  const double Gap =
-      std::max(double(In.IntervalSec), In.TimeoutMs / 1000.0) / SecsPerDay;
+  const double Gap = ChartGapDays(In.IntervalSec, In.TimeoutMs);
   const TChartStats Stats = ChartStatsOf(In.Samples, P.T0);
-  P.Scale = NiceScaleMax(std::max(Stats.MaxRtt * 1.15, 2.0));
+  P.Scale = ChartScaleOf(Stats);
 
   PaintGrid(Canvas, P, ScaleDivisions(P.Scale), In.Colors);
   PaintFailureBars(Canvas, P, In.Samples, Gap);
@@ -296,7 +221,7 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   const QColor LineColor = ToQColor(In.Colors.ChartLine);
   StrokeResponseLine(Canvas, LineRuns(P, In.Samples, Gap), LineColor);
 
-  if (Stats.Ok <= 150) {
+  if (Stats.Ok <= ChartMaxDots) {
     Canvas.setPen(Qt::NoPen);
     Canvas.setBrush(LineColor);
     for (const THistSample& S : In.Samples)
@@ -314,24 +239,6 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   Canvas.drawText(QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                   ChartSummaryText(Stats, In.WarnMs));
-}
-
-QString ChartTitleText(const TTarget* T) {
-  QString Text = QStringLiteral("Verlauf der Antwortzeit");
-  if (T && !T->Name.isEmpty())
-    Text += QStringLiteral(" – %1  (%2, %3)")
-                .arg(ShownText(T->Name), ShownText(T->AddressText()),
-                     T->CheckText());
-  else if (T)
-    Text += QStringLiteral(" – %1  (%2)")
-                .arg(ShownText(T->AddressText()), T->CheckText());
-  return Text;
-}
-
-QStringList ChartRangeTexts() {
-  return {QStringLiteral("5 Minuten"), QStringLiteral("15 Minuten"),
-          QStringLiteral("1 Stunde"), QStringLiteral("6 Stunden"),
-          QStringLiteral("24 Stunden")};
 }
 
 QString ChartDescriptionText(const TTarget* T, int RangeIndex,

@@ -1,38 +1,20 @@
 #pragma once
-// The response-time chart of one target: the scale rule, the statistics of
-// the range and the painting, as pure functions of what a paint reads, and
-// the widget that shows the selected target of a session.
+// The response-time chart of one target: the painting, as a pure function
+// of what a paint reads (the scale rule and the statistics of the range
+// are the core's, ChartMath.h), and the widget that shows the selected
+// target of a session.
 
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
 #include "AppTheme.h"
+#include "ChartMath.h"
 #include "uMonitor.h"
 
 class QPainter;
 class TMonitorSession;
 
-double NiceScaleMax(double X);
-int ScaleDivisions(double X);
-
-// The days shown by a range choice; an index outside 0..4 counts as 0.
-double ChartRangeDays(int RangeIndex);
-
-// Counts of the samples at or after T0 (the first pass of every paint).
-struct TChartStats {
-  double MaxRtt = 0;
-  double Sum = 0;
-  int Ok = 0;
-  int Fail = 0;
-};
-TChartStats ChartStatsOf(const QList<THistSample>& Samples, TDateTime T0);
-// "%d Prüfungen im Zeitraum, %d ohne Antwort …" of the statistics line.
-QString ChartSummaryText(const TChartStats& Stats, int WarnMs);
-// "Verlauf der Antwortzeit – Name  (Adresse, Prüfung)" above the chart.
-QString ChartTitleText(const TTarget* T);
-// The captions of the range choices, "5 Minuten" … "24 Stunden".
-QStringList ChartRangeTexts();
 // What the chart shows, for a screen reader: "Router (192.168.1.1, ICMP),
 // letzte 15 Minuten: Mittel 1,2 ms, Verlust 0,0 % (900 Prüfungen, 0 ohne
 // Antwort)"; without a target the hint that one is to be chosen.

@@ -16,28 +16,8 @@
 
 namespace {
 
-struct TColumnDef {
-  const char* Header;  // UTF-8
-  int Width;
-};
-
-const std::array<TColumnDef, TargetColumnCount> TargetColumns{{
-    {"Status", 125},
-    {"Bezeichnung", 160},
-    {"Adresse", 150},
-    {"IP-Adresse", 110},
-    {"Prüfung", 90},
-    {"Antwortzeit", 95},
-    {"Ø Antwortzeit", 105},
-    {"Min / Max", 105},
-    {"Gesendet", 75},
-    {"Verloren", 100},
-    {"Status seit", 95},
-    {"Ausfälle", 65},
-    {"Ausfallzeit", 95},
-    {"Verfügbarkeit", 95},
-    {"Letzte Meldung", 240},
-}};
+constexpr std::array<int, TargetColumnCount> TargetColumnWidths{
+    125, 160, 150, 110, 90, 95, 105, 105, 75, 100, 95, 65, 95, 95, 240};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
 
@@ -121,12 +101,8 @@ bool operator<(const TSortKey& A, const TSortKey& B) {
   return CompareTextsAsciiFolded(A.Text, B.Text) < 0;
 }
 
-QString TargetColumnHeader(TTargetColumn Column) {
-  return QString::fromUtf8(TargetColumns[Column].Header);
-}
-
 int TargetColumnWidth(TTargetColumn Column) {
-  return TargetColumns[Column].Width;
+  return TargetColumnWidths[Column];
 }
 
 // --- Comparison and formatting routines ------------------------------------
@@ -157,13 +133,6 @@ int CompareAddresses(const QString& A, const QString& B) {
   return KeyB < KeyA ? 1 : 0;
 }
 
-QString FormatRttNumber(double Ms) {
-  if (Ms < 0) return QStringLiteral("–");
-  if (Ms < 1) return QStringLiteral("<1");
-  if (Ms < 10) return FormatFixed(Ms, 1);
-  return FormatFixed(Ms, 0);
-}
-
 uint32_t StateColor(TTargetState State, const TSkinColors& Colors) {
   switch (State) {
     case tsUnknown:
@@ -180,78 +149,6 @@ uint32_t StateColor(TTargetState State, const TSkinColors& Colors) {
       return 0xFF8A8A8A;
   }
   return 0xFF8A8A8A;
-}
-
-int StateSortRank(TTargetState State) {
-  switch (State) {
-    case tsDown:
-      return 1;
-    case tsLoss:
-      return 2;
-    case tsUnknown:
-      return 3;
-    case tsSlow:
-      return 4;
-    case tsUp:
-      return 5;
-    case tsPaused:
-      return 6;
-    case tsStopped:
-      return 7;
-  }
-  return 8;
-}
-
-QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
-  switch (Column) {
-    case tcState:
-      return QString::fromUtf8(StateTexts[T.State]);
-    case tcName:
-      return ShownText(T.Name);
-    case tcAddress:
-      return ShownText(T.Address);
-    case tcIp:
-      return T.AddressInUse().Text();
-    case tcCheck:
-      return T.CheckText();
-    case tcRtt:
-      if (T.State == tsPaused || T.State == tsStopped || T.Sent <= 0) return {};
-      return FormatRtt(T.LastRtt);
-    case tcAvgRtt:
-      return T.RttCount > 0 ? FormatRtt(T.AvgRtt()) : QString();
-    case tcMinMax:
-      if (T.RttCount <= 0) return {};
-      return FormatRttNumber(T.RttMin) + QStringLiteral(" / ") +
-             FormatRttNumber(T.RttMax) + QStringLiteral(" ms");
-    case tcSent:
-      return QString::number(T.Sent);
-    case tcLost:
-      if (T.Sent <= 0) return {};
-      return QStringLiteral("%1 (%2 %)")
-          .arg(T.Lost)
-          .arg(FormatFixed(T.LossPercent(), 1));
-    case tcStateSince:
-      // A state time of 0 was never set; a duration since 1899 means nothing.
-      if (T.State == tsStopped || T.StateSince <= 0) return {};
-      return FormatDuration(Now - T.StateSince);
-    case tcOutages:
-      return QString::number(T.Outages);
-    case tcDownTime:
-      return T.Outages > 0 ? FormatDuration(T.DownTimeTotal()) : QString();
-    case tcAvailability: {
-      const double A = T.Availability();
-      if (A < 0) return {};
-      return FormatFixed(A * 100, 3) + QStringLiteral(" %");
-    }
-    case tcLastInfo:
-      if (!T.Down) return T.LastInfo;
-      return QStringLiteral("%1 (seit %2)")
-          .arg(T.LastInfo,
-               FormatDateTime(QStringLiteral("dd.MM. hh:mm:ss"), T.DownSince));
-    case TargetColumnCount:
-      break;
-  }
-  return {};
 }
 
 TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {

@@ -12,31 +12,13 @@
 #include <cstdint>
 
 #include "AppTheme.h"
+#include "StateOrder.h"
+#include "TargetCells.h"
 #include "uMonitor.h"
 
 class TMonitorSession;
 
-enum TTargetColumn : int {
-  tcState,
-  tcName,
-  tcAddress,
-  tcIp,
-  tcCheck,
-  tcRtt,
-  tcAvgRtt,
-  tcMinMax,
-  tcSent,
-  tcLost,
-  tcStateSince,
-  tcOutages,
-  tcDownTime,
-  tcAvailability,
-  tcLastInfo,
-  TargetColumnCount
-};
-
-// Header text and initial width of a column.
-QString TargetColumnHeader(TTargetColumn Column);
+// Initial width of a column.
 int TargetColumnWidth(TTargetColumn Column);
 
 // Roles beyond Qt's: the key the proxy sorts by.
@@ -61,14 +43,8 @@ int CompareTextsEmptyLast(const QString& A, const QString& B);
 // Dotted IPv4 addresses by number, before host names, which compare as text.
 int CompareAddresses(const QString& A, const QString& B);
 
-// "–", "<1", one decimal below 10, else whole milliseconds.
-QString FormatRttNumber(double Ms);
 // The dot colour of a state (ARGB) under the given colours.
 uint32_t StateColor(TTargetState State, const TSkinColors& Colors);
-// Outages first, then loss, checking, slow, reachable, paused, stopped.
-int StateSortRank(TTargetState State);
-// The text of one cell, as the table shows it.
-QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now);
 // The sort key of one cell.
 TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T);
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "Clock.h"
+#include "StatusSummary.h"
 #include "uMain.h"
 #include "ui_uMain.h"
 
@@ -15,39 +16,6 @@ constexpr uint64_t StatusHoldMs = 6000;
 
 const QString NormalTitle =
     QStringLiteral("KP-Zentrovia – Dauerüberwachung von IP-Adressen");
-
-struct TStateCounts {
-  int Up = 0;
-  int Warning = 0;
-  int Down = 0;
-  int Paused = 0;
-};
-
-// Targets checking their first result or outside a run count in none.
-TStateCounts CountStates(const TTargetList& List) {
-  TStateCounts Counts;
-  for (const auto& T : List.Items()) {
-    switch (T->State) {
-      case tsUp:
-        ++Counts.Up;
-        break;
-      case tsLoss:
-      case tsSlow:
-        ++Counts.Warning;
-        break;
-      case tsDown:
-        ++Counts.Down;
-        break;
-      case tsPaused:
-        ++Counts.Paused;
-        break;
-      case tsUnknown:
-      case tsStopped:
-        break;
-    }
-  }
-  return Counts;
-}
 
 }  // namespace
 
@@ -60,20 +28,7 @@ void TfrmMain::ShowStatus(const QString& Msg) {
 void TfrmMain::UpdateStatusLine() {
   const TMonitorSession& S = *FSession;
   const TStateCounts Counts = CountStates(S.Targets());
-  const int Total = S.Targets().Count();
-  QString Line;
-  if (S.Running())
-    Line = QStringLiteral(
-               "Überwachung läuft seit %1  ·  %2 Ziele: %3 erreichbar, "
-               "%4 Warnung, %5 Ausfall, %6 pausiert")
-               .arg(FormatDuration(S.RunDuration()))
-               .arg(Total)
-               .arg(Counts.Up)
-               .arg(Counts.Warning)
-               .arg(Counts.Down)
-               .arg(Counts.Paused);
-  else
-    Line = QStringLiteral("Überwachung gestoppt  ·  %1 Ziele").arg(Total);
+  const QString Line = StatusSummaryText(S);
   ui->lblStatus->setText(TickCount64() < FStatusUntil ? FStatusMsg : Line);
 
   const QString Title =

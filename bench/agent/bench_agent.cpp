@@ -10,14 +10,17 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
+#include "Clock.h"
 #include "FileSink.h"
 #include "MetricsCollector.h"
 #include "MonitorSession.h"
 #include "ProbeSource.h"
+#include "WebView.h"
 
 namespace {
 
@@ -47,12 +50,26 @@ class TSilentSource final : public TProbeSource {
   void Shutdown() override {}
 };
 
+// The time of a loaded session, which its results set.
+class TBenchClock final : public TClock {
+ public:
+  explicit TBenchClock(const TDateTime& Time) : FTime(Time) {}
+  TDateTime Now() const override { return FTime; }
+  int64_t MonotonicNs() const override {
+    return std::llround((FTime - 46000) * SecsPerDay * 1e9);
+  }
+
+ private:
+  const TDateTime& FTime;
+};
+
 // A running session of 2000 targets (names like a real site's, a tenth by
 // TCP) that writes no file, with a few minutes of results applied.
 struct TLoadedSession {
   std::unique_ptr<TMonitorSession> Session;
   std::unique_ptr<TMetricsCollector> Collector;
   TDateTime Clock = 46000.5;
+  TBenchClock SessionClock{Clock};
 
   int Count;
 
@@ -60,6 +77,7 @@ struct TLoadedSession {
                           int Cycles = 300)
       : Count(ACount) {
     TMonitorSession::TSetup Setup;
+    Setup.Clock = &SessionClock;
     Setup.DefaultLogDir = QStringLiteral("/nonexistent");
     Setup.Files = &NoFiles();
     Setup.StartProbing = [](const QList<TProbeJob>&, int32_t, int32_t) {
@@ -177,6 +195,48 @@ void BM_ApplyBatch2000Followed(benchmark::State& State) {
   ApplyBatch(State, true);
 }
 
+// The web view of the loaded session: the status page, the JSON of every
+// target, and a target's page with a full history (3600 samples, a chart of
+// 24 hours). Their size is the body as sent.
+struct TLoadedWeb : TLoadedSession {
+  TWebContext Context;
+  explicit TLoadedWeb(int Cycles = 300) : TLoadedSession(false, Cycles) {
+    Context.Session = Session.get();
+    Context.Version = QStringLiteral(ZENTROVIA_VERSION);
+    Context.AgentStart = Clock - 300 / SecsPerDay;
+  }
+};
+
+template <typename TRender>
+void WebBody(benchmark::State& State, TRender Render, int Cycles = 300) {
+  TLoadedWeb Web(Cycles);
+  size_t Bytes = 0;
+  for (auto _ : State) {
+    const QByteArray Body = QByteArray::fromStdString(Render(Web));
+    Bytes = size_t(Body.size());
+    benchmark::DoNotOptimize(Body.constData());
+  }
+  State.counters["bytes"] = double(Bytes);
+}
+
+void BM_StatusPage2000(benchmark::State& State) {
+  WebBody(State, [](TLoadedWeb& W) { return RenderStatusPage(W.Context); });
+}
+void BM_TargetsJson2000(benchmark::State& State) {
+  WebBody(State, [](TLoadedWeb& W) { return TargetsJson(W.Context); });
+}
+void BM_TargetsJsonWithTexts2000(benchmark::State& State) {
+  WebBody(State, [](TLoadedWeb& W) { return TargetsJson(W.Context, true); });
+}
+void BM_TargetPage3600Samples(benchmark::State& State) {
+  WebBody(
+      State,
+      [](TLoadedWeb& W) {
+        return RenderTargetPage(W.Context, W.Session->Targets().At(1), 4);
+      },
+      3600);
+}
+
 // The engine alone probing 2000 loopback targets by ICMP every second,
 // its results taken every 250 ms and thrown away; CPU over whole seconds
 // after a warm-up of two. ZENTROVIA_AGENT_BENCH_SECONDS sets the length.
@@ -221,6 +281,10 @@ BENCHMARK(BM_Scrape2000OpenMetrics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scrape2000FullGzip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scrape50000CompactTextGzip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scrape50000CompactProtobufGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusPage2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetsJson2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetsJsonWithTexts2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetPage3600Samples)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyBatch2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyBatch2000Followed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineAlone2000Icmp)->Iterations(1)->Unit(benchmark::kSecond);

@@ -62,6 +62,8 @@ TEST(AgentInstall, TheUnitAndTheExamplesAreInstalledAndTheUnitIsValid) {
               "/share/doc/kp-zentrovia-agent/prometheus/zentrovia-alerts.yml",
           Installed + "/share/doc/kp-zentrovia-agent/prometheus/"
                       "zentrovia-alerts.test.yml",
+          Installed + "/share/doc/kp-zentrovia-agent/grafana/"
+                      "kp-zentrovia-dashboard.json",
           Installed + "/share/doc/kp-zentrovia-agent/examples/Zentrovia.ini",
           Installed + "/share/man/man1/kp-zentrovia.1",
           Installed + "/share/man/man8/kp-zentrovia-agent.8",

@@ -256,7 +256,8 @@ TEST(AgentProcess, OnlyGetOfMetricsIsAnswered) {
   EXPECT_EQ(Head.Status, 200);
   EXPECT_TRUE(Head.Body.isEmpty());
   EXPECT_EQ(HttpGet(Port, "/metrics?x=1").Status, 200) << "a query is ignored";
-  EXPECT_EQ(HttpGet(Port, "/").Status, 404);
+  EXPECT_EQ(HttpGet(Port, "/").Status, 200) << "the status page";
+  EXPECT_EQ(HttpGet(Port, "/nirgends").Status, 404);
   EXPECT_EQ(HttpGet(Port, "/metrics/x").Status, 404);
   for (const QByteArray Method : {"POST", "PUT", "DELETE"}) {
     const THttpReply R = HttpGet(Port, "/metrics", Method);

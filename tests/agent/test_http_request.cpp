@@ -68,6 +68,30 @@ TEST(HttpRequest, AHeadIsTakenOnlyWhenEveryPeerWouldReadItTheSameWay) {
   }
 }
 
+TEST(HttpRequest, TheQueryIsKeptAsSentBesideThePath) {
+  const struct {
+    const char* Head;
+    const char* Path;
+    const char* Query;
+  } Cases[] = {
+      {"GET /api/v1/events?since=2026-12-20T17%3A03%3A07Z HTTP/1.1\r\n"
+       "Host: x\r\n\r\n",
+       "/api/v1/events", "since=2026-12-20T17%3A03%3A07Z"},
+      {"GET /ziel/3?zeitraum=2&x=%3F HTTP/1.1\r\nHost: x\r\n\r\n", "/ziel/3",
+       "zeitraum=2&x=%3F"},
+      {"GET http://x/a?b HTTP/1.1\r\nHost: x\r\n\r\n", "/a", "b"},
+      {"GET /? HTTP/1.1\r\nHost: x\r\n\r\n", "/", ""},
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "/", ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Head);
+    THttpRequest R;
+    ASSERT_EQ(ParseRequestHead(QByteArrayView(C.Head), R), THttpStatus::hsOk);
+    EXPECT_EQ(R.Path, C.Path);
+    EXPECT_EQ(R.Query, C.Query);
+  }
+}
+
 TEST(HttpRequest, TheHeadEndsAtItsFirstEmptyLineAndKeepsWhatFollows) {
   const QByteArray Two =
       "GET /a HTTP/1.1\r\nHost: x\r\nAccept: a\r\n"

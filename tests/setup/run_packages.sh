@@ -20,7 +20,7 @@ test_set=$("$source_dir/build.sh" packages test)
 no_test_tools() {
   local p bad=0
   for p in prometheus dunst trayer xvfb xauth xdotool libgtest-dev \
-    libbenchmark-dev nftables dbus imagemagick netcat-openbsd; do
+    libbenchmark-dev nftables dbus imagemagick netcat-openbsd chromium; do
     if grep -qxF "$p" <<<"$run_set"; then
       echo "  $p is in the run set"
       bad=1
