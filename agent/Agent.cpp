@@ -53,10 +53,11 @@ bool TAgent::Start(QString& Failure) {
   // The limit before the load: 60 000 targets are not even made.
   const TMemIniFile Ini(FIniPath);
   const TAgentSettings Settings = TAgentSettings::FromIni(Ini);
-  Failure = TooManyTargetsText(TakenTargetCount(Ini), Settings.MaxTargets);
+  const int Count = TakenTargetCount(Ini);
+  Failure = TooManyTargetsText(Count, Settings.MaxTargets);
   if (!Failure.isEmpty()) return false;
   TMonitorSession::TSetup Setup = DesktopSessionSetup(FIniPath);
-  Setup.KeepHistory = Settings.KeepHistory;
+  Setup.KeepHistory = Settings.KeepsHistoryFor(Count);
   if (!FOptions.Shard.IsWhole())
     Setup.TakesTarget = [Shard = FOptions.Shard](const TTargetEntry& E) {
       return Shard.Takes(E);

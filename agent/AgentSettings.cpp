@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "IniFile.h"
+#include "TargetList.h"
 
 std::vector<double> DefaultResponseBuckets() {
   std::vector<double> Bounds;
@@ -107,11 +108,19 @@ QString TooManyTargetsText(int Count, int Limit) {
       .arg(Limit);
 }
 
+bool TAgentSettings::KeepsHistoryFor(int Count) const {
+  // 2000 rings are 58 MB, the desktop program's own; 50 000 would be 1.4 GB.
+  return KeepHistory.value_or(Count <= TTargetList::MaxTargets);
+}
+
 TAgentSettings TAgentSettings::FromIni(const TMemIniFile& Ini) {
   TAgentSettings S;
   ReadBuckets(Ini, S);
   ReadMaxTargets(Ini, S);
   ReadSeries(Ini, S);
-  S.KeepHistory = Ini.ReadBool(Section, QStringLiteral("Verlauf"), false);
+  if (!Ini.ReadString(Section, QStringLiteral("Verlauf"), QString())
+           .trimmed()
+           .isEmpty())
+    S.KeepHistory = Ini.ReadBool(Section, QStringLiteral("Verlauf"), false);
   return S;
 }

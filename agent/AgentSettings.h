@@ -6,10 +6,12 @@
 // about 26 s. "HoechstZiele": the most targets the agent takes (default
 // 50000); "Reihen": "voll" (every series) or "kompakt" (at most 8 per
 // target); "Verlauf": 1 keeps each target's ring of 3600 samples, which
-// only a chart reads (default 0).
+// only the charts read (desktop, web view), 0 keeps none; without the key
+// the agent keeps it for lists up to the desktop program's 2000 targets.
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class TMemIniFile;
@@ -23,7 +25,9 @@ struct TAgentSettings {
   std::vector<double> Buckets;
   int MaxTargets = DefaultMaxTargets;
   TSeriesSet Series = TSeriesSet::ssFull;
-  bool KeepHistory = false;
+  std::optional<bool> KeepHistory;  // unset: by the size of the list
+  // Whether Count targets keep their rings.
+  bool KeepsHistoryFor(int Count) const;
   // Why stored values were not taken (German), empty when they were.
   QString Warning;
 

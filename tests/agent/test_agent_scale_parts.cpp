@@ -186,17 +186,18 @@ TEST(AgentSettings, LimitSeriesSetAndHistoryFromTheIniFile) {
     const char* Value;
     int MaxTargets;
     TSeriesSet Series;
-    bool KeepHistory;
+    bool RingsFor2000, RingsFor2001;
     bool Warns;
   } Cases[] = {
-      {nullptr, nullptr, 50000, TSeriesSet::ssFull, false, false},
-      {"HoechstZiele", "8000", 8000, TSeriesSet::ssFull, false, false},
-      {"HoechstZiele", "0", 50000, TSeriesSet::ssFull, false, true},
-      {"HoechstZiele", "viele", 50000, TSeriesSet::ssFull, false, true},
-      {"Reihen", "kompakt", 50000, TSeriesSet::ssCompact, false, false},
-      {"Reihen", "Voll", 50000, TSeriesSet::ssFull, false, false},
-      {"Reihen", "knapp", 50000, TSeriesSet::ssFull, false, true},
-      {"Verlauf", "1", 50000, TSeriesSet::ssFull, true, false},
+      {nullptr, nullptr, 50000, TSeriesSet::ssFull, true, false, false},
+      {"HoechstZiele", "8000", 8000, TSeriesSet::ssFull, true, false, false},
+      {"HoechstZiele", "0", 50000, TSeriesSet::ssFull, true, false, true},
+      {"HoechstZiele", "viele", 50000, TSeriesSet::ssFull, true, false, true},
+      {"Reihen", "kompakt", 50000, TSeriesSet::ssCompact, true, false, false},
+      {"Reihen", "Voll", 50000, TSeriesSet::ssFull, true, false, false},
+      {"Reihen", "knapp", 50000, TSeriesSet::ssFull, true, false, true},
+      {"Verlauf", "1", 50000, TSeriesSet::ssFull, true, true, false},
+      {"Verlauf", "0", 50000, TSeriesSet::ssFull, false, false, false},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Key ? C.Key : "(kein Schlüssel)");
@@ -205,7 +206,8 @@ TEST(AgentSettings, LimitSeriesSetAndHistoryFromTheIniFile) {
     const TAgentSettings S = TAgentSettings::FromIni(Ini);
     EXPECT_EQ(S.MaxTargets, C.MaxTargets);
     EXPECT_EQ(int(S.Series), int(C.Series));
-    EXPECT_EQ(S.KeepHistory, C.KeepHistory);
+    EXPECT_EQ(S.KeepsHistoryFor(2000), C.RingsFor2000);
+    EXPECT_EQ(S.KeepsHistoryFor(2001), C.RingsFor2001);
     EXPECT_EQ(!S.Warning.isEmpty(), C.Warns) << S.Warning.toStdString();
   }
   EXPECT_TRUE(TooManyTargetsText(50000, 50000).isEmpty());
