@@ -1,9 +1,10 @@
 // Typed address input: single addresses, lists and IPv4 ranges.
 #include "AddressInput.h"
 
+#include "IPv4Text.h"
+#include "IntGrammar.h"
 #include "IpAddress.h"
-#include "uMonitor.h"
-#include "uPingTools.h"
+#include "TextFormat.h"
 
 namespace {
 

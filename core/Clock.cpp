@@ -1,5 +1,6 @@
 // The system's clocks.
 #include "Clock.h"
+#include "DateTime.h"
 
 #include <time.h>
 

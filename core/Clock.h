@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "uMonitor.h"
+#include "DateTime.h"
 
 class TClock {
  public:

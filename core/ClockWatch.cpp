@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Clock.h"
+#include "DateTime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "uMonitor.h"
+#include "DateTime.h"
 
 class TClock;
 

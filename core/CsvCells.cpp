@@ -1,8 +1,6 @@
 // The formula guard of the CSV cells the program writes.
 #include "CsvCells.h"
 
-#include "uMonitor.h"
-
 namespace {
 
 bool StartsFormula(QChar C) {
@@ -45,4 +43,47 @@ void AppendCsvCell(QString& Line, QStringView Text) {
   }
   Line += Text.sliced(Done);
   Line += QLatin1Char('"');
+}
+
+QString CsvQuote(const QString& Text) {
+  QString Result;
+  Result.reserve(Text.size() + 2);
+  Result += QLatin1Char('"');
+  for (QChar C : Text) {
+    if (C == QLatin1Char('"')) Result += QLatin1Char('"');
+    Result += C;
+  }
+  Result += QLatin1Char('"');
+  return Result;
+}
+
+QStringList SplitCsvLine(const QString& Line, QChar Separator) {
+  QStringList Fields;
+  QString Field;
+  bool InQuotes = false;
+  const qsizetype N = Line.size();
+  for (qsizetype I = 0; I < N; ++I) {
+    const QChar C = Line[I];
+    if (InQuotes) {
+      if (C == QLatin1Char('"')) {
+        if (I + 1 < N && Line[I + 1] == QLatin1Char('"')) {
+          Field += C;
+          ++I;
+        } else {
+          InQuotes = false;
+        }
+      } else {
+        Field += C;
+      }
+    } else if (C == QLatin1Char('"')) {
+      InQuotes = true;
+    } else if (C == Separator) {
+      Fields.append(Field);
+      Field.clear();
+    } else {
+      Field += C;
+    }
+  }
+  Fields.append(Field);
+  return Fields;
 }

@@ -12,7 +12,9 @@
 // begins with an apostrophe followed by anything else ("'s Hertogenbosch")
 // is written and read as it is.
 
+#include <QChar>
 #include <QString>
+#include <QStringList>
 
 // Text with the apostrophe in front when a spreadsheet would read a formula.
 QString GuardCsvFormula(const QString& Text);
@@ -22,3 +24,10 @@ QString UnguardCsvFormula(const QString& Text);
 QString CsvCell(const QString& Text);
 // The same cell appended to Line, for lines built at every result.
 void AppendCsvCell(QString& Line, QStringView Text);
+
+// The text as one CSV field: enclosed in double quotes, inner quotes doubled.
+QString CsvQuote(const QString& Text);
+
+// Splits one line at Separator, honouring double quotes anywhere in a field.
+// Always returns at least one field; no blanks are trimmed.
+QStringList SplitCsvLine(const QString& Line, QChar Separator);

@@ -10,6 +10,8 @@
 #include "CsvCells.h"
 #include "FileChecks.h"
 #include "LinkQuality.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 const char* const TargetListHeader = "Adresse;Bezeichnung;Prüfung";
 
@@ -77,15 +79,6 @@ bool ReadImportFile(const QString& FileName, QByteArray& Bytes,
   Reason = QDir::toNativeSeparators(FileName) + QStringLiteral(" (") + Reason +
            QLatin1Char(')');
   return false;
-}
-
-bool IsTextFileContent(const QString& Text) {
-  for (const QChar C : Text) {
-    const char16_t U = C.unicode();
-    if (U == u'\t' || U == u'\n' || U == u'\r') continue;
-    if (U < 32 || U == 127) return false;
-  }
-  return true;
 }
 
 // --- The file grammar ------------------------------------------------------

@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "uMonitor.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 // --- Import ------------------------------------------------------------------
 
@@ -43,9 +44,6 @@ bool ParseImportLine(const QString& Line, TImportLine& Out);
 // folder, a pipe, a device) or is larger than 16 MB.
 bool ReadImportFile(const QString& FileName, QByteArray& Bytes,
                     QString& Reason);
-// False for the decoded text of a binary file: any control character other
-// than tab and line ends (a NUL among them).
-bool IsTextFileContent(const QString& Text);
 
 // --- Export ------------------------------------------------------------------
 

@@ -8,9 +8,13 @@
 #include <cmath>
 
 #include "Clock.h"
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
 #include "MonitorSession.h"
+#include "ProbeOutcomeKind.h"
+#include "Target.h"
 #include "TargetList.h"
-#include "uPingTools.h"
 
 // The index in this table selects the simulation model of DemoResult.
 const std::array<TDemoTarget, 11> DemoTargets = {{
@@ -43,15 +47,16 @@ constexpr int MaxCatchUpSteps = 1800;
 struct TDemoModel {
   double Lo;
   double Hi;
-  QString Failure;  // empty: the check answers
+  TOutcomeKind Outcome;
+  int32_t Code;  // the port of a closed one
 };
 
 bool Within(double M, double From, double To) { return M >= From && M < To; }
 
-TDemoModel Answer(double Lo, double Hi) { return {Lo, Hi, QString()}; }
+TDemoModel Answer(double Lo, double Hi) { return {Lo, Hi, ocAnswered, 0}; }
 
-TDemoModel NoAnswer(const char* Text) {
-  return {0, 0, QString::fromUtf8(Text)};
+TDemoModel NoAnswer(TOutcomeKind Outcome, int32_t Code = 0) {
+  return {0, 0, Outcome, Code};
 }
 
 }  // namespace
@@ -96,7 +101,7 @@ TProbeResult TDemoSimulation::Result(int Index, const TTarget& T,
       break;
     case 1:
       if (Within(M, -38, -34.5))
-        Model = NoAnswer("Zeitüberschreitung");
+        Model = NoAnswer(ocTimedOut);
       else if (Random() < 0.04)
         Model = Answer(18, 35);
       else
@@ -106,15 +111,14 @@ TProbeResult TDemoSimulation::Result(int Index, const TTarget& T,
       Model = Answer(0.3, 0.9);
       break;
     case 3:
-      Model = Within(M, -71, -68.6) ? NoAnswer("Port 5001 geschlossen")
+      Model = Within(M, -71, -68.6) ? NoAnswer(ocPortClosed, 5001)
                                     : Answer(0.6, 1.6);
       break;
     case 4:
-      Model =
-          Random() < 0.03 ? NoAnswer("Zeitüberschreitung") : Answer(1.2, 3.5);
+      Model = Random() < 0.03 ? NoAnswer(ocTimedOut) : Answer(1.2, 3.5);
       break;
     case 5:
-      Model = M >= -12.4 ? NoAnswer("Zeitüberschreitung") : Answer(2, 4.5);
+      Model = M >= -12.4 ? NoAnswer(ocTimedOut) : Answer(2, 4.5);
       break;
     case 6:
       Model = Answer(0.8, 1.7);
@@ -127,8 +131,7 @@ TProbeResult TDemoSimulation::Result(int Index, const TTarget& T,
       Model = Answer(18, 27);
       break;
     case 9:
-      Model = Within(M, -96, -93.2) ? NoAnswer("Zeitüberschreitung")
-                                    : Answer(14, 19);
+      Model = Within(M, -96, -93.2) ? NoAnswer(ocTimedOut) : Answer(14, 19);
       break;
     default:
       Model = Answer(1, 2);
@@ -139,8 +142,9 @@ TProbeResult TDemoSimulation::Result(int Index, const TTarget& T,
   R.Id = T.Id;
   R.Gen = T.Gen;
   R.Time = Time;
-  R.Ok = Model.Failure.isEmpty();
-  R.Info = Model.Failure;
+  R.Ok = Model.Outcome == ocAnswered;
+  R.Info = OutcomeText(Model.Outcome, Model.Code);
+  R.Outcome = Model.Outcome;
   R.RTT = R.Ok ? Model.Lo + Random() * (Model.Hi - Model.Lo) : -1;
   // A literal is its own address; a name stands for one documentation
   // address.

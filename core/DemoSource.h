@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdint>
 
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
 #include "ProbeSource.h"
-#include "uMonitor.h"
+#include "Target.h"
 
 class TClock;
 class TMonitorSession;

@@ -1,7 +1,7 @@
 #include "FileSink.h"
 
+#include "AppendLines.h"
 #include "IniFile.h"
-#include "uMonitor.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "CsvExchange.h"
+#include "AppendLines.h"
 #include "FileChecks.h"
-#include "uMonitor.h"
-#include "uPingTools.h"
+#include "IntGrammar.h"
+#include "TextFormat.h"
 
 namespace {
 

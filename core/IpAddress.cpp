@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "uPingTools.h"
+#include "IPv4Text.h"
 
 namespace {
 

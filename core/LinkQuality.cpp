@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "uMonitor.h"
+#include "DateTime.h"
+#include "MonitorRecords.h"
+#include "Target.h"
+#include "TextFormat.h"
 
 namespace {
 

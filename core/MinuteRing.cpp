@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DateTime.h"
 #include "LinkQuality.h"
 
 namespace {

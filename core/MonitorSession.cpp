@@ -20,10 +20,16 @@
 #include "AddressInput.h"
 #include "Clock.h"
 #include "CsvExchange.h"
+#include "DateTime.h"
 #include "FileSink.h"
 #include "IniFile.h"
 #include "IpAddress.h"
 #include "MinuteHistoryFile.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
+#include "ProbeOutcomeKind.h"
+#include "Target.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -33,12 +39,9 @@ QString LogTime(TDateTime Time) {
   return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
 }
 
-// The probe's reason when neither a ping socket nor a raw socket may be
-// opened.
-const QString IcmpUnavailableInfo = QStringLiteral("ICMP nicht verfügbar");
-
+// Neither a ping socket nor a raw socket may be opened.
 bool IsIcmpUnavailable(const TTarget& T, const TProbeResult& R) {
-  return !R.Ok && T.Kind == ckIcmp && R.Info == IcmpUnavailableInfo;
+  return !R.Ok && T.Kind == ckIcmp && R.Outcome == ocIcmpUnavailable;
 }
 
 // How to allow ICMP: ping sockets for the users' groups, or the raw socket
@@ -328,8 +331,8 @@ bool TMonitorSession::ChangeTarget(TTarget& T, const QString& AnyAddress,
   const QString Before = BeforeText(T);
   T.Name = Name;
   // A corrected address may be probed again once the user resumes it.
-  if (Changed && T.LastInfo == QString::fromUtf8(InvalidAddressNote))
-    T.LastInfo.clear();
+  if (Changed && T.LastOutcome == ocInvalidAddress)
+    T.NoteOutcome(ocNone, QString());
   if (Changed)
     T.Retarget(Address, Kind, Kind == ckTcp ? Port : 0,
                !T.Active  ? tsPaused
@@ -669,7 +672,7 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
     // A probe the system does not let run says nothing about the target:
     // no check took place, so it is neither counted nor an outage.
     if (IsIcmpUnavailable(*T, R)) {
-      T->LastInfo = R.Info;
+      T->NoteOutcome(R.Outcome, R.Info);
       IcmpUnavailable = true;
       continue;
     }
@@ -865,7 +868,7 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
                                           : tsStopped;
     TTarget& T = FTargets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                  State, Time);
-    if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
+    if (!E.ValidAddress) NoteInvalidAddress(T);
     Added.append(&T);
     Staying.insert(&T);
     Order.push_back(&T);

@@ -21,13 +21,16 @@
 #include <memory>
 
 #include "ClockWatch.h"
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
 #include "ProbeSource.h"
 #include "RawDataLog.h"
 #include "SessionIni.h"
+#include "Target.h"
 #include "TargetList.h"
-#include "uMonitor.h"
 
 class TClock;
 class TFileSink;

@@ -7,7 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "uPingTools.h"
+#include "IPv4Text.h"
+#include "NameLookup.h"
 
 struct TNameResolver::TShared {
   std::mutex Lock;  // guards everything below

@@ -11,8 +11,11 @@
 #include <cerrno>
 
 #include "CsvCells.h"
+#include "DateTime.h"
 #include "FileChecks.h"
 #include "FileSink.h"
+#include "MonitorRecords.h"
+#include "TextFormat.h"
 
 const char* const OutageLogHeader =
     "Zeit;Ziel;Adresse;Ereignis;Dauer;Dauer (s);Details";

@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "DateTime.h"
 #include "LogBacklog.h"
-#include "uMonitor.h"
+#include "MonitorRecords.h"
 
 class TFileSink;
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
 #include "RouteProbe.h"
+#include "Target.h"
 #include "TargetList.h"
-#include "uPingTools.h"
 
 const char* const OwnConnectionNote = " (eigene Verbindung gestört)";
 

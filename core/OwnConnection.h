@@ -18,7 +18,10 @@
 
 #include <cstdint>
 
-#include "uMonitor.h"
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 class TRouteProbe;
 class TTargetList;

@@ -2,6 +2,7 @@
 // socket, sent in batches; TCP connects as non-blocking sockets; a deadline
 // per probe in one heap.
 #include "ProbeLoop.h"
+#include "ProbeOutcomeKind.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,8 +18,6 @@
 #include <climits>
 #include <cstdio>
 #include <utility>
-
-#include "uPingTools.h"
 
 namespace {
 
@@ -55,26 +54,23 @@ bool MayBeLeftOverError(int Errno, TIpFamily Family) {
          Errno == ENONET || Errno == EPROTO || Errno == EOPNOTSUPP;
 }
 
-QString TcpFailureText(int Errno, uint16_t Port, TIpFamily Family) {
+// The outcome of a failed connect, and the port or errno value it names.
+std::pair<TOutcomeKind, int32_t> TcpFailure(int Errno, uint16_t Port,
+                                            TIpFamily Family) {
   // A prohibited or filtered destination: ICMP makes it EHOSTUNREACH,
   // ICMPv6 EACCES.
   if (Errno == EACCES && Family == TIpFamily::V6) Errno = EHOSTUNREACH;
   switch (Errno) {
     case ECONNREFUSED:
-      return QStringLiteral("Port %1 geschlossen").arg(Port);
+      return {ocPortClosed, Port};
     case EHOSTUNREACH:
     case ENETUNREACH:
-      return QStringLiteral("Ziel nicht erreichbar");
+      return {ocUnreachable, 0};
     case ETIMEDOUT:  // the kernel gave up on its SYN before our time-out
-      return QStringLiteral("Zeitüberschreitung");
+      return {ocTimedOut, 0};
     default:
-      return QStringLiteral("Verbindungsfehler %1").arg(Errno);
+      return {ocConnectError, Errno};
   }
-}
-
-const QString& TimedOutText() {
-  static const QString Text = IcmpStatusText(IcmpStatus::TimedOut);
-  return Text;
 }
 
 int ReadSysctl(const char* Path, int Default) {
@@ -180,13 +176,20 @@ int32_t TProbeLoop::NewSlot(int32_t Tag, TState State,
   return Slot;
 }
 
-void TProbeLoop::Finish(int32_t Slot, bool Ok, double RttMs, QString Info) {
+void TProbeLoop::Finish(int32_t Slot, TOutcomeKind Outcome, double RttMs,
+                        int32_t Code, const TIpAddress& From) {
   TProbe& P = FProbes[size_t(Slot)];
-  FReady.push_back({P.Tag, Ok, Ok ? RttMs : -1, std::move(Info)});
+  const bool Ok = Outcome == ocAnswered;
+  FReady.push_back(
+      {P.Tag, Ok, Ok ? RttMs : -1, OutcomeText(Outcome, Code, From), Outcome});
   P.State = TState::Free;
   ++P.Serial;
   FFreeSlots.push_back(Slot);
   --FUnfinished;
+}
+
+void TProbeLoop::FinishIcmpStatus(int32_t Slot, int32_t Status) {
+  Finish(Slot, IcmpStatusOutcome(Status), -1, Status);
 }
 
 void TProbeLoop::AddDeadline(int32_t Slot, TSteadyNs At) {
@@ -217,7 +220,7 @@ void TProbeLoop::ExpireDeadlines(TSteadyNs Now) {
       case TState::Free:
         continue;
     }
-    Finish(D.Slot, false, -1, TimedOutText());
+    Finish(D.Slot, ocTimedOut);
   }
 }
 
@@ -357,7 +360,7 @@ void TProbeLoop::StartIcmp(int32_t Tag, const TIpAddress& Given,
   const TIpAddress Address = Given.Unmapped();
   const int32_t Slot = NewSlot(Tag, TState::IcmpQueued, Address, TimeoutMs);
   if (Address.IsNone()) {
-    Finish(Slot, false, -1, IcmpStatusText(IcmpStatus::GeneralFailure));
+    Finish(Slot, ocGeneralFailure);
     return;
   }
   TIcmpChannel& C = ChannelOf(Address);
@@ -366,10 +369,10 @@ void TProbeLoop::StartIcmp(int32_t Tag, const TIpAddress& Given,
     // A system without IPv6 at all refuses the family, not ICMP: such a
     // target is as unreachable as one without a route.
     const bool NoIPv6 = C.Family == TIpFamily::V6 && Errno == EAFNOSUPPORT;
-    Finish(Slot, false, -1,
-           IsSocketRefusal(Errno) && !NoIPv6
-               ? QStringLiteral("ICMP nicht verfügbar")
-               : IcmpStatusText(SendErrnoStatus(Errno)));
+    if (IsSocketRefusal(Errno) && !NoIPv6)
+      Finish(Slot, ocIcmpUnavailable);
+    else
+      FinishIcmpStatus(Slot, SendErrnoStatus(Errno));
     return;
   }
   AddDeadline(Slot, SteadyNowNs() +
@@ -487,7 +490,7 @@ bool TProbeLoop::SendOneBatch(TIcmpChannel& C, size_t& Next) {
   // This echo cannot go out (no route, a firewall, no buffer space).
   const int32_t Failed = Slots[Sent];
   ++Next;
-  Finish(Failed, false, -1, IcmpStatusText(SendErrnoStatus(Errno)));
+  FinishIcmpStatus(Failed, SendErrnoStatus(Errno));
   return true;
 }
 
@@ -552,12 +555,11 @@ void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
   C.SequenceSlot[P.Sequence] = -1;
   --C.Sent;
   if (E.Status != IcmpStatus::Success) {
-    Finish(Slot, false, -1, IcmpStatusText(E.Status));
+    FinishIcmpStatus(Slot, E.Status);
     return;
   }
   if (!SameHost(E.From, P.Address)) {
-    Finish(Slot, false, -1,
-           QStringLiteral("Antwort von fremder Adresse ") + E.From.Text());
+    Finish(Slot, ocForeignReply, -1, 0, E.From);
     return;
   }
   // The kernel stamps a reply when it arrives, which keeps the loop's own
@@ -572,10 +574,10 @@ void TProbeLoop::HandleIcmpEvent(TIcmpChannel& C, const TIcmpEvent& E,
   }
   // Read late (see ReadBeforeExpiry), but it came after the time-out.
   if (Rtt > P.TimeoutMs) {
-    Finish(Slot, false, -1, TimedOutText());
+    Finish(Slot, ocTimedOut);
     return;
   }
-  Finish(Slot, true, std::max(0.0, Rtt), QString());
+  Finish(Slot, ocAnswered, std::max(0.0, Rtt));
 }
 
 // A local error names only the destination: the oldest echo to it.
@@ -602,7 +604,7 @@ void TProbeLoop::StartTcp(int32_t Tag, const TIpAddress& Given, uint16_t Port,
   const TIpAddress Address = Given.Unmapped();
   const int32_t Slot = NewSlot(Tag, TState::TcpWaiting, Address, TimeoutMs);
   if (Address.IsNone()) {
-    Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));
+    Finish(Slot, ocSocketError);
     return;
   }
   FProbes[size_t(Slot)].Port = Port;
@@ -642,7 +644,7 @@ bool TProbeLoop::ConnectTcp(int32_t Slot) {
       FDescriptorShortage = true;
       return false;
     }
-    Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));
+    Finish(Slot, ocSocketError);
     return true;
   }
   // Closed abortively: a probe's connection ends with a reset instead of
@@ -658,13 +660,13 @@ bool TProbeLoop::ConnectTcp(int32_t Slot) {
   if (connect(Fd, reinterpret_cast<const sockaddr*>(&To), ToLength) == 0) {
     const double Rtt = NsToMs(SteadyNowNs() - P.SentSteady);
     close(Fd);
-    Finish(Slot, true, Rtt, QString());
+    Finish(Slot, ocAnswered, Rtt);
     return true;
   }
   if (errno != EINPROGRESS) {
     const int Errno = errno;
     close(Fd);
-    Finish(Slot, false, -1, TcpFailureText(Errno, P.Port, P.Address.Family()));
+    FinishTcpFailure(Slot, Errno);
     return true;
   }
   epoll_event E{};
@@ -672,7 +674,7 @@ bool TProbeLoop::ConnectTcp(int32_t Slot) {
   E.data.u64 = EventData(evTcp, P.Serial, Slot);
   if (epoll_ctl(FEpoll, EPOLL_CTL_ADD, Fd, &E) != 0) {
     close(Fd);
-    Finish(Slot, false, -1, QStringLiteral("Socket-Fehler"));
+    Finish(Slot, ocSocketError);
     return true;
   }
   P.Fd = Fd;
@@ -693,8 +695,14 @@ void TProbeLoop::FinishTcp(int32_t Slot, TSteadyNs Now) {
   P.Fd = -1;
   --FTcpConnecting;
   if (Error != 0) {
-    Finish(Slot, false, -1, TcpFailureText(Error, P.Port, P.Address.Family()));
+    FinishTcpFailure(Slot, Error);
     return;
   }
-  Finish(Slot, true, NsToMs(Now - P.SentSteady), QString());
+  Finish(Slot, ocAnswered, NsToMs(Now - P.SentSteady));
+}
+
+void TProbeLoop::FinishTcpFailure(int32_t Slot, int Errno) {
+  const TProbe& P = FProbes[size_t(Slot)];
+  const auto [Outcome, Code] = TcpFailure(Errno, P.Port, P.Address.Family());
+  Finish(Slot, Outcome, -1, Code);
 }

@@ -8,10 +8,11 @@
 // loop for a single probe.
 //
 // Every started probe yields exactly one outcome (unless the loop abandons
-// it): Ok with the round-trip time in fractional milliseconds, or the German
-// reason. A probe never takes longer than its time-out, however many others
-// are silent; an ICMP probe's time-out runs from its start, a TCP probe's
-// from its connect (which may wait for a free descriptor).
+// it): answered with the round-trip time in fractional milliseconds, or the
+// kind of failure with its German reason. A probe never takes longer than its
+// time-out, however many others are silent; an ICMP probe's time-out runs from
+// its start, a TCP probe's from its connect (which may wait for a free
+// descriptor).
 //
 // Not thread-safe, except Wake: one thread starts, polls and abandons.
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "IcmpEcho.h"
+#include "ProbeOutcomeKind.h"
 
 // The steady clock in nanoseconds.
 using TSteadyNs = int64_t;
@@ -33,9 +35,10 @@ constexpr TSteadyNs SteadyNever = INT64_MAX;
 
 struct TProbeOutcome {
   int32_t Tag = 0;  // the caller's, from the start
-  bool Ok = false;
+  bool Ok = false;  // Outcome == ocAnswered
   double RttMs = -1;
-  QString Info;  // empty when Ok
+  QString Info;  // OutcomeText of Outcome; empty when Ok
+  TOutcomeKind Outcome = ocNone;
 };
 
 class TProbeLoop {
@@ -123,7 +126,9 @@ class TProbeLoop {
 
   int32_t NewSlot(int32_t Tag, TState State, const TIpAddress& Address,
                   int32_t TimeoutMs);
-  void Finish(int32_t Slot, bool Ok, double RttMs, QString Info);
+  void Finish(int32_t Slot, TOutcomeKind Outcome, double RttMs = -1,
+              int32_t Code = 0, const TIpAddress& From = {});
+  void FinishIcmpStatus(int32_t Slot, int32_t Status);
   void AddDeadline(int32_t Slot, TSteadyNs At);
 
   TIcmpChannel& ChannelOf(const TIpAddress& Address) {
@@ -146,6 +151,7 @@ class TProbeLoop {
   void ConnectWaitingTcp();
   bool ConnectTcp(int32_t Slot);
   void FinishTcp(int32_t Slot, TSteadyNs Now);
+  void FinishTcpFailure(int32_t Slot, int Errno);
   int SynRetriesFor(int32_t TimeoutMs);
 
   void HandleEvents(const struct epoll_event* Events, int Count, TSteadyNs Now,

@@ -1,4 +1,6 @@
 #include "ProbeSource.h"
+#include "MonitorEngine.h"
+#include "MonitorRecords.h"
 
 namespace {
 

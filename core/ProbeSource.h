@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "uMonitor.h"
+#include "MonitorRecords.h"
 
 class TProbeSource {
  public:

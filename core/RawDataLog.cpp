@@ -11,9 +11,12 @@
 #include <cmath>
 
 #include "CsvCells.h"
+#include "DateTime.h"
 #include "FileSink.h"
+#include "MonitorRecords.h"
 #include "OutageLog.h"
-#include "uPingTools.h"
+#include "Target.h"
+#include "TextFormat.h"
 
 const char* const RawLogHeader =
     "Zeit;Ziel;Adresse;IP-Adresse;Ergebnis;Antwortzeit (ms);Details";

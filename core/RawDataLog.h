@@ -8,8 +8,10 @@
 #include <QList>
 #include <QString>
 
+#include "DateTime.h"
 #include "LogBacklog.h"
-#include "uMonitor.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 class TFileSink;
 

@@ -10,9 +10,13 @@
 #include <algorithm>
 
 #include "AddressInput.h"
+#include "DateTime.h"
 #include "FileChecks.h"
 #include "IniFile.h"
 #include "IpAddress.h"
+#include "MonitorRecords.h"
+#include "ProbeOutcomeKind.h"
+#include "Target.h"
 #include "TargetList.h"
 
 namespace {
@@ -97,7 +101,9 @@ void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
   Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
 }
 
-const char* const InvalidAddressNote = "Ungültige Adresse – bitte korrigieren";
+void NoteInvalidAddress(TTarget& T) {
+  T.NoteOutcome(ocInvalidAddress, OutcomeText(ocInvalidAddress));
+}
 
 namespace {
 
@@ -179,7 +185,7 @@ void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
     TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                 E.Active ? tsStopped : tsPaused, Now);
     T.Reference = E.Reference;
-    if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
+    if (!E.ValidAddress) NoteInvalidAddress(T);
   }
 }
 

@@ -12,8 +12,10 @@
 #include <limits>
 #include <optional>
 
+#include "DateTime.h"
 #include "IniFile.h"
-#include "uMonitor.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 class TTargetList;
 
@@ -76,10 +78,12 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
 using TTargetFilter = std::function<bool(const TTargetEntry&)>;
 // Appends the targets of ReadTargetEntries that Takes admits, active ones
 // stopped and the others paused since Now; an invalid address with
-// InvalidAddressNote as its last message.
+// NoteInvalidAddress.
 void LoadTargetsFromIni(const TMemIniFile& Ini, TTargetList& Targets,
                         TDateTime Now, const TTargetFilter& Takes = {});
-extern const char* const InvalidAddressNote;
+// Marks a target whose address is not valid: "Ungültige Adresse – bitte
+// korrigieren" as its last message, until the address is changed.
+void NoteInvalidAddress(TTarget& T);
 // Replaces every "Ziel." section by the list, numbered from 1.
 void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets);
 

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "MonitorSession.h"
+#include "TextFormat.h"
 
 TStateCounts CountStates(const TTargetList& List) {
   TStateCounts Counts;

@@ -1,4 +1,7 @@
 #include "TargetList.h"
+#include "DateTime.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 #include <algorithm>
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "uMonitor.h"
+#include "DateTime.h"
+#include "MonitorRecords.h"
+#include "Target.h"
 
 // Addresses compare without regard to letter case, ASCII letters only.
 bool SameAddress(const QString& A, const QString& B);

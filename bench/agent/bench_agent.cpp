@@ -116,7 +116,8 @@ struct TLoadedSession {
       R.Ok = T->Id % 50 != 0;
       R.RTT = R.Ok ? 0.1 + double((T->Id * 37 + Cycle * 11) % 500) / 10 : -1;
       R.IP = 0x7F000001;
-      if (!R.Ok) R.Info = QStringLiteral("Zeitüberschreitung");
+      R.Outcome = R.Ok ? ocAnswered : ocTimedOut;
+      R.Info = OutcomeText(R.Outcome);
       Batch.append(R);
     }
     Session->ApplyResults(Batch);

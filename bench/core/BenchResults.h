@@ -8,6 +8,7 @@ inline TProbeResult Success(TDateTime Time, double Rtt) {
   R.Id = 1;
   R.Time = Time;
   R.Ok = true;
+  R.Outcome = ocAnswered;
   R.RTT = Rtt;
   R.IP = 0x7F000001;
   return R;
@@ -17,6 +18,7 @@ inline TProbeResult Failure(TDateTime Time) {
   TProbeResult R;
   R.Id = 1;
   R.Time = Time;
-  R.Info = QString::fromUtf8("Zeitüberschreitung");
+  R.Outcome = ocTimedOut;
+  R.Info = OutcomeText(ocTimedOut);
   return R;
 }

@@ -65,7 +65,8 @@ struct TBenchRun {
       R.Ok = Ok;
       R.RTT = Ok ? 0.3 + (T->Id % 7) : -1;
       R.IP = 0x7F000001;
-      if (!Ok) R.Info = QStringLiteral("Zeitüberschreitung");
+      R.Outcome = Ok ? ocAnswered : ocTimedOut;
+      R.Info = OutcomeText(R.Outcome);
       Results.append(R);
     }
     W.S.Queue(Results);

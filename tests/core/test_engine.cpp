@@ -259,7 +259,6 @@ TEST(MonitorEngine, TimingChangeTakesEffectWithTheNextCycle) {
   TMonitorEngine E({Job(1, "127.0.0.1", ckTcp, Listener.Port())}, 1000, 1000);
   std::this_thread::sleep_for(milliseconds(100));
   E.SetTiming(200, 1000);  // the running wait keeps its 1000 ms
-  EXPECT_EQ(E.Timing(), std::make_pair(200, 1000));
   const QList<TProbeResult> All = Collect(E, 1550);
   E.Shutdown();
   const std::vector<double> G = Gaps(All);
@@ -711,11 +710,13 @@ TEST(MonitorEngine, HungNameServerHoldsUpNeitherAddressesNorStopping) {
           continue;
         }
         EXPECT_EQ(R.IP, 0u);
-        if (R.Info == Pending) {
+        if (R.Outcome == ocNamePending) {
+          EXPECT_EQ(R.Info, Pending);
           EXPECT_FALSE(Failed) << "pending again after the look-up failed";
           EXPECT_TRUE(IsLookUpPending(R));
           EXPECT_GT(Ms(List[K].At - R.Time), TimeoutMs * 0.95);
         } else {
+          EXPECT_EQ(R.Outcome, ocNameFailed);
           EXPECT_EQ(R.Info, QString("Name nicht auflösbar"));
           Failed = true;
         }

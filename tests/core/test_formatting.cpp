@@ -169,6 +169,13 @@ TEST(EventKindFromText, Table) {
   }
 }
 
+QDateTime DateTimeToQt(TDateTime Value) {
+  QDate Date;
+  QTime Time;
+  SplitDateTime(Value, Date, Time);
+  return QDateTime(Date, Time);
+}
+
 TEST(DateTime, RoundTripAndPattern) {
   const QDateTime Moment(QDate(2026, 12, 17), QTime(9, 41, 5, 250));
   const TDateTime T = DateTimeFromQt(Moment);

@@ -143,7 +143,8 @@ TEST(PendingLookUp, CountsNothingForTheTarget) {
   TProbeResult Pending;
   Pending.Id = 1;
   Pending.Time = T0() + 1 / SecsPerDay;
-  Pending.Info = LookUpPendingText();
+  Pending.Outcome = ocNamePending;
+  Pending.Info = OutcomeText(ocNamePending);
   ASSERT_TRUE(IsLookUpPending(Pending));
   EXPECT_EQ(Pending.Info, QString::fromUtf8("Namensauflösung läuft …"));
   T.Apply(Pending, S, Events);

@@ -44,8 +44,8 @@ class IcmpRefused : public testing::Test {
   void Cycle() {
     S.Clock.AdvanceSeconds(1);
     const TTargetList& L = S->Targets();
-    S->ApplyResults({S.Result(L.At(0), false, 0, Unavailable),
-                     S.Result(L.At(1), false, 0, Unavailable),
+    S->ApplyResults({S.Result(L.At(0), ocIcmpUnavailable),
+                     S.Result(L.At(1), ocIcmpUnavailable),
                      S.Result(L.At(2), true, 1)});
   }
   QList<TMonEvent> SetupEvents() const {

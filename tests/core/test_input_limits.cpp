@@ -141,7 +141,8 @@ TEST(IniTargets, InvalidAddressesLoadPausedWithANote) {
     EXPECT_EQ(Bad.Address, C.Address);
     EXPECT_FALSE(Bad.Active);
     EXPECT_EQ(Bad.State, tsPaused);
-    EXPECT_EQ(Bad.LastInfo, QString::fromUtf8(InvalidAddressNote));
+    EXPECT_EQ(Bad.LastInfo,
+              QString::fromUtf8("Ungültige Adresse – bitte korrigieren"));
     EXPECT_TRUE(S->Targets().At(1).Active);
 
     S->StartMonitoring();

@@ -357,7 +357,7 @@ TEST(IPv6Session, RoundTripThroughTheIniFile) {
   EXPECT_EQ(Targets.At(1).AddressText(), "[fe80::a%eth0]:22");
   EXPECT_TRUE(Targets.At(1).Active);
   EXPECT_FALSE(Targets.At(2).Active) << "an invalid literal is kept paused";
-  EXPECT_EQ(Targets.At(2).LastInfo, U(InvalidAddressNote));
+  EXPECT_EQ(Targets.At(2).LastInfo, U("Ungültige Adresse – bitte korrigieren"));
 
   S->AddTargets({"::1"}, U("Eigener Rechner"), ckTcp, 8080, "");
   S->Save();

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "AppendLines.h"
 #include "QtPrinters.h"
 #include "RawDataLog.h"
 #include "TestSession.h"

@@ -296,8 +296,8 @@ TEST_F(SessionRun, ALookUpStillRunningIsShownButNotCounted) {
   QObject::connect(&*S, &TMonitorSession::ResultsApplied,
                    [&](const QList<TProbeResult>& R) { Followed += R; });
   S->StartMonitoring();
-  Tick({S.Result(T, false, 0, LookUpPendingText())});
-  EXPECT_EQ(T.LastInfo, LookUpPendingText());
+  Tick({S.Result(T, ocNamePending)});
+  EXPECT_EQ(T.LastInfo, QString::fromUtf8("Namensauflösung läuft …"));
   EXPECT_EQ(T.Sent, 0);
   EXPECT_EQ(T.State, tsUnknown);
   EXPECT_TRUE(S.EventsOf(ekDown).isEmpty());

@@ -27,7 +27,7 @@ TEST(LongTexts, AMegabyteAddressIsShownShortAndLoadsPaused) {
         << "column " << Column;
   EXPECT_EQ(Table->index(0, tcState).data().toString(), "Pausiert");
   EXPECT_EQ(Table->index(0, tcLastInfo).data().toString(),
-            QString::fromUtf8(InvalidAddressNote));
+            QString::fromUtf8("Ungültige Adresse – bitte korrigieren"));
   EXPECT_LE(W.Ui().lblChart->text().size(), 600);
   for (int I = 0; I < W.Ui().cbFilter->count(); ++I)
     EXPECT_LE(W.Ui().cbFilter->itemText(I).size(), 600);

@@ -85,6 +85,13 @@ class TTestSession {
     R.Info =
         Ok ? QString()
            : (Info.isEmpty() ? QStringLiteral("Zeitüberschreitung") : Info);
+    R.Outcome = Ok ? ocAnswered : Info.isEmpty() ? ocTimedOut : ocNone;
+    return R;
+  }
+  // A result of the outcome, with its German reason.
+  TProbeResult Result(const TTarget& T, TOutcomeKind Outcome) const {
+    TProbeResult R = Result(T, Outcome == ocAnswered, 1, OutcomeText(Outcome));
+    R.Outcome = Outcome;
     return R;
   }
   // Queues results for the next Tick.

@@ -3,12 +3,18 @@
 // target on the user-interface thread, so its success path stays free of
 // allocations: texts are only built when an event arises, and the history
 // takes a block of memory only every 240 results while it fills.
+#include "Target.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "uMonitor.h"
+#include "DateTime.h"
+#include "MonSettings.h"
+#include "MonitorRecords.h"
+#include "ProbeOutcomeKind.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -129,7 +135,7 @@ void TTarget::ResetStats() {
   Monitored = 0;
   LastSample = 0;
   LastOk = 0;
-  LastInfo.clear();
+  NoteOutcome(ocNone, QString());
   Quality.Reset();
   FHistStart = 0;
   FHistCount = 0;
@@ -159,6 +165,11 @@ void TTarget::SetState(TTargetState AState, TDateTime Time) {
   StateSince = Time;
 }
 
+void TTarget::NoteOutcome(TOutcomeKind Kind, const QString& Info) {
+  LastOutcome = Kind;
+  LastInfo = Info;
+}
+
 void TTarget::ShiftTimes(double Days) {
   for (TDateTime* Time : {&StateSince, &FailStreakStart, &OkStreakStart,
                           &DownSince, &StatsSince, &LastSample, &LastOk})
@@ -170,7 +181,7 @@ void TTarget::Apply(const TProbeResult& R, const TMonSettings& S,
                     QList<TMonEvent>& Events) {
   // The name is still being looked up: nothing was checked yet.
   if (IsLookUpPending(R)) {
-    LastInfo = R.Info;
+    NoteOutcome(R.Outcome, R.Info);
     return;
   }
   AccountTime(R, S);
@@ -252,7 +263,7 @@ void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
   if (RttMin < 0 || RttMin > R.RTT) RttMin = R.RTT;
   if (R.RTT > RttMax) RttMax = R.RTT;
   LastOk = R.Time;
-  LastInfo.clear();
+  NoteOutcome(ocNone, QString());
   ConsecFail = 0;
   if (++ConsecOk == 1) OkStreakStart = R.Time;
 
@@ -293,7 +304,7 @@ void TTarget::ApplyFailure(const TProbeResult& R, const TMonSettings& S,
   LastRtt = -1;
   Quality.AddLoss(R.Time);
   ++Lost;
-  LastInfo = R.Info;
+  NoteOutcome(R.Outcome, R.Info);
   ConsecOk = 0;
   ConsecSlow = 0;
   ConsecFast = 0;

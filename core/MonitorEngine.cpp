@@ -1,16 +1,19 @@
 // The background engine of a monitoring run: one probing thread that starts
 // every order of a cycle at once on its probe loop, looks host names up
 // beside it, and queues one result per order and cycle for the owner.
+#include "MonitorEngine.h"
+
 #include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 
 #include "Clock.h"
+#include "DateTime.h"
+#include "MonitorRecords.h"
 #include "NameResolver.h"
 #include "ProbeLoop.h"
-#include "uMonitor.h"
-#include "uPingTools.h"
+#include "ProbeOutcomeKind.h"
 
 namespace {
 
@@ -23,11 +26,6 @@ constexpr int64_t LateStartNs = 50 * NsPerMs;
 // Descriptors left for the rest of the program beside the TCP probes.
 constexpr rlim_t DescriptorReserve = 64;
 
-const QString& UnresolvableText() {
-  static const QString Text = QStringLiteral("Name nicht auflösbar");
-  return Text;
-}
-
 int64_t OpenDescriptorCount() {
   int64_t Count = 0;
   if (DIR* D = opendir("/proc/self/fd")) {
@@ -38,19 +36,6 @@ int64_t OpenDescriptorCount() {
 }
 
 }  // namespace
-
-QString LookUpPendingText() {
-  return QStringLiteral("Namensauflösung läuft …");
-}
-
-bool IsLookUpPending(const TProbeResult& R) {
-  return !R.Ok && R.ProbedAddress().IsNone() && R.Info == LookUpPendingText();
-}
-
-TIpAddress TProbeResult::ProbedAddress() const {
-  if (Address.IsV6()) return Address;
-  return IP != 0 ? TIpAddress::FromV4(IP) : TIpAddress();
-}
 
 TMonitorEngine::TMonitorEngine(const QList<TProbeJob>& Jobs, int32_t IntervalMs,
                                int32_t TimeoutMs)
@@ -140,7 +125,8 @@ void TMonitorEngine::Step() {
     Until = FHeld.empty() ? SteadyNever : FHeld.front().Deadline;
   std::vector<TProbeOutcome> Done;
   FLoop->Poll(Until, Done);
-  for (const TProbeOutcome& O : Done) Complete(O.Tag, O.Ok, O.RttMs, O.Info);
+  for (const TProbeOutcome& O : Done)
+    Complete(O.Tag, O.Outcome, O.RttMs, O.Info);
   if (FLoop->TakeDescriptorShortage()) NoticeDescriptors(FLoop->TcpLimit());
   FinishPass();
 }
@@ -236,7 +222,7 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
       if (It->Ok)
         StartProbe(Index, It->Address);
       else
-        Complete(Index, false, -1, UnresolvableText());
+        CompleteUnprobed(Index, ocNameFailed);
       return;
     }
   }
@@ -268,18 +254,24 @@ void TMonitorEngine::StartProbe(int32_t Index, const TIpAddress& Address) {
     FLoop->StartIcmp(Index, Probed, FCycleTimeoutMs);
 }
 
-void TMonitorEngine::Complete(int32_t Index, bool Ok, double Rtt,
+void TMonitorEngine::Complete(int32_t Index, TOutcomeKind Outcome, double Rtt,
                               const QString& Info) {
   if (Index < 0 || size_t(Index) >= FCycle.size() ||
       FCycleState[size_t(Index)] == TProbeState::Done)
     return;
   FCycleState[size_t(Index)] = TProbeState::Done;
   TProbeResult& R = FCycle[size_t(Index)];
-  R.Ok = Ok;
-  R.RTT = Ok ? Rtt : -1;
+  R.Ok = Outcome == ocAnswered;
+  R.RTT = R.Ok ? Rtt : -1;
   R.Info = Info;
+  R.Outcome = Outcome;
   FFinished.append(std::move(R));
   --FCycleRemaining;
+}
+
+// A probe that ends before it went out: its name is unknown.
+void TMonitorEngine::CompleteUnprobed(int32_t Index, TOutcomeKind Outcome) {
+  Complete(Index, Outcome, -1, OutcomeText(Outcome));
 }
 
 // --- Names -------------------------------------------------------------------
@@ -294,7 +286,7 @@ void TMonitorEngine::HandleAnswers() {
       if (A.Ok)
         StartProbe(Index, A.Address);
       else
-        Complete(Index, false, -1, UnresolvableText());
+        CompleteUnprobed(Index, ocNameFailed);
     }
   }
 }
@@ -307,8 +299,7 @@ void TMonitorEngine::ExpireHeld(int64_t Now) {
     if (FCycleState[size_t(Index)] != TProbeState::Held) continue;
     const bool FailedBefore =
         FCache.contains(FOrders[size_t(Index)].Job.Address);
-    Complete(Index, false, -1,
-             FailedBefore ? UnresolvableText() : LookUpPendingText());
+    CompleteUnprobed(Index, FailedBefore ? ocNameFailed : ocNamePending);
   }
 }
 

@@ -1,7 +1,5 @@
-// IPv4 text and the integer grammar of its parts (also used for INI values).
-#include <QStringList>
-
-#include "uPingTools.h"
+// The integer grammar of address parts and INI values.
+#include "IntGrammar.h"
 
 namespace {
 
@@ -18,20 +16,6 @@ int DigitValue(QChar C, int Base) {
 }
 
 }  // namespace
-
-QString IpToStr(uint32_t IP) {
-  // Built digit by digit: this runs for every raw-data line and table cell.
-  QString Text;
-  Text.reserve(15);
-  for (int Shift = 24; Shift >= 0; Shift -= 8) {
-    const uint32_t Octet = (IP >> Shift) & 0xFF;
-    if (Octet >= 100) Text += QChar(u'0' + Octet / 100);
-    if (Octet >= 10) Text += QChar(u'0' + Octet / 10 % 10);
-    Text += QChar(u'0' + Octet % 10);
-    if (Shift) Text += QLatin1Char('.');
-  }
-  return Text;
-}
 
 bool TryParseIntGrammar(const QString& Text, int64_t& Value) {
   Value = 0;
@@ -71,26 +55,4 @@ bool TryParseIntGrammar(const QString& Text, int64_t& Value) {
                        : static_cast<int64_t>(Magnitude);
   Value = Negative ? -Signed : Signed;
   return true;
-}
-
-bool TryParseIPv4(const QString& Text, uint32_t& IP) {
-  IP = 0;
-  const QString Trimmed = TrimAddressText(Text);
-  if (Trimmed.isEmpty()) return false;
-  const QStringList Parts = Trimmed.split(QLatin1Char('.'));
-  if (Parts.size() != 4) return false;
-  for (const QString& Part : Parts) {
-    int64_t Value = 0;
-    if (!TryParseIntGrammar(Part, Value) || Value < 0 || Value > 255)
-      return false;
-    IP = (IP << 8) | static_cast<uint32_t>(Value);
-  }
-  return true;
-}
-
-QString TrimAddressText(const QString& Text) {
-  qsizetype Begin = 0, End = Text.size();
-  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
-  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
-  return Text.mid(Begin, End - Begin);
 }
