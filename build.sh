@@ -16,10 +16,14 @@ set -euo pipefail
 RUN_PACKAGES=(
   cmake
   g++
+  golang-github-prometheus-client-model-dev
+  libprotobuf-dev
   libsystemd-dev
   ninja-build
+  protobuf-compiler
   qt6-base-dev
   qt6-translations-l10n
+  zlib1g-dev
 )
 # What the tests and benchmarks need besides. Tests start the services they
 # use themselves (Prometheus on loopback, a D-Bus session, dunst).

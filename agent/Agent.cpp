@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "AgentSettings.h"
 #include "AppPaths.h"
 #include "Clock.h"
@@ -39,7 +41,19 @@ bool TAgent::Start(QString& Failure) {
     return false;
   }
 
-  FSession = std::make_unique<TMonitorSession>(DesktopSessionSetup(FIniPath));
+  // The limit before the load: 60 000 targets are not even made.
+  const TMemIniFile Ini(FIniPath);
+  const TAgentSettings Settings = TAgentSettings::FromIni(Ini);
+  const int Count = TakenTargetCount(Ini);
+  Failure = TooManyTargetsText(Count, Settings.MaxTargets);
+  if (!Failure.isEmpty()) return false;
+  TMonitorSession::TSetup Setup = DesktopSessionSetup(FIniPath);
+  Setup.KeepHistory = Settings.KeepsHistoryFor(Count);
+  if (!FOptions.Shard.IsWhole())
+    Setup.TakesTarget = [Shard = FOptions.Shard](const TTargetEntry& E) {
+      return Shard.Takes(E);
+    };
+  FSession = std::make_unique<TMonitorSession>(std::move(Setup));
   // Whatever the session tells, infos included: the journal is the
   // agent's status line.
   connect(FSession.get(), &TMonitorSession::Message, this,
@@ -52,13 +66,22 @@ bool TAgent::Start(QString& Failure) {
       *FSession, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
   connect(FSession.get(), &TMonitorSession::CycleEnded, FCollector,
           &TMetricsCollector::ObserveCycle);
+  if (!FOptions.Shard.IsWhole())
+    FCollector->SetCommonLabels("shard=\"" +
+                                FOptions.Shard.Text().toStdString() + '"');
   ApplyAgentSettings(true);
 
-  FServer = new TMetricsServer([this](const QByteArray& Accept) {
-    const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
-    return TMetricsPage{QByteArray::fromStdString(FCollector->Render(Format)),
-                        ContentType(Format)};
-  });
+  FServer = new TMetricsServer(
+      [this](const QByteArray& Accept, const QByteArray& Encoding) {
+        const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
+        // The cycle's page itself, not a copy of it.
+        TPagePtr Page =
+            FCollector->Page(Format, AcceptsGzip(Encoding.toStdString()));
+        const QByteArray Body = Page->Body;
+        return TMetricsPage{Body, ContentType(Format),
+                            Page->Gzip ? QByteArray("gzip") : QByteArray(),
+                            std::move(Page)};
+      });
   StartWebView();
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
@@ -94,6 +117,12 @@ void TAgent::Stop() {
 
 void TAgent::Reload() {
   if (!FSession) return;
+  if (const QString TooMany = TooManyTargetsInFile(); !TooMany.isEmpty()) {
+    FCollector->NoteReload(false);
+    SayOnce(QStringLiteral("Einstellungsdatei nicht neu gelesen: ") + TooMany +
+            QStringLiteral(" Es gilt weiter der bisherige Stand."));
+    return;
+  }
   const TMonitorSession::TReloadOutcome Outcome = FSession->Reload();
   FCollector->NoteReload(Outcome.Ok());
   if (!Outcome.Ok()) {
@@ -119,6 +148,21 @@ void TAgent::ApplyAgentSettings(bool AtStart) {
     Q_EMIT Notice(QStringLiteral(
         "Neue Histogrammgrenzen: die Antwortzeit-Histogramme beginnen neu."));
   FCollector->SetBuckets(S.Buckets);
+  FCollector->SetSeriesSet(S.Series);
+}
+
+int TAgent::TakenTargetCount(const TMemIniFile& Ini) const {
+  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
+  if (FOptions.Shard.IsWhole()) return int(Entries.size());
+  return int(std::count_if(
+      Entries.begin(), Entries.end(),
+      [this](const TTargetEntry& E) { return FOptions.Shard.Takes(E); }));
+}
+
+QString TAgent::TooManyTargetsInFile() const {
+  const TMemIniFile Ini(FIniPath);
+  return TooManyTargetsText(TakenTargetCount(Ini),
+                            TAgentSettings::FromIni(Ini).MaxTargets);
 }
 
 void TAgent::StartRunWhenTargets() {

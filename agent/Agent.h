@@ -16,6 +16,7 @@
 #include "NoticeThrottle.h"
 #include "WebView.h"
 
+class TMemIniFile;
 class TMetricsCollector;
 class TMetricsServer;
 class TMonitorSession;
@@ -51,6 +52,10 @@ class TAgent : public QObject {
   void ApplyAgentSettings(bool AtStart);
   void StartRunWhenTargets();
   void SayOnce(const QString& Text);
+  // The targets of the INI file this agent takes (its shard).
+  int TakenTargetCount(const TMemIniFile& Ini) const;
+  // Why the INI file as it is now names too many targets; empty when not.
+  QString TooManyTargetsInFile() const;
 
   TAgentOptions FOptions;
   QString FIniPath;

@@ -106,6 +106,15 @@ bool ParseAgentOptions(const QStringList& Args, TAgentOptions& Options,
         return false;
       continue;
     }
+    if (!TakeValue(Args, I, QStringLiteral("--shard"), Value, Matched, Error))
+      return false;
+    if (Matched) {
+      if (!ParseShard(Value, Options.Shard, Error)) {
+        Error += HelpHint;
+        return false;
+      }
+      continue;
+    }
     Error = (Arg.startsWith(QLatin1Char('-'))
                  ? QStringLiteral("Unbekannter Schalter: %1.")
                  : QStringLiteral("Unerwartetes Argument: %1."))
@@ -123,7 +132,8 @@ QString AgentVersionText() {
 
 QString AgentUsageText() {
   return QStringLiteral(
-      "Aufruf: kp-zentrovia-agent [--config DATEI] [--listen ADRESSE:PORT]\n"
+      "Aufruf: kp-zentrovia-agent [--config DATEI] [--listen ADRESSE:PORT] "
+      "[--shard K/N]\n"
       "\n"
       "Der KP-Zentrovia-Agent überwacht die Ziele einer Einstellungsdatei "
       "ohne Fenster,\n"
@@ -147,6 +157,14 @@ QString AgentUsageText() {
       "                         [::1]:9469 für IPv6, :9469 für alle "
       "Adressen,\n"
       "                         Port 0 für einen freien Port\n"
+      "  --shard K/N            nur Teil K von N der Ziele überwachen: "
+      "N Agenten mit\n"
+      "                         derselben Datei teilen die Ziele unter sich "
+      "auf (nach\n"
+      "                         Adresse, Prüfart und Port); die Messwerte "
+      "tragen\n"
+      "                         shard=\"K/N\", die Datei wird nie "
+      "geschrieben\n"
       "  --help                 diese Hilfe zeigen und beenden\n"
       "  --version              die Version zeigen und beenden\n"
       "\n"
@@ -162,6 +180,14 @@ QString AgentUsageText() {
       "Antwortzeit-Klassen\n"
       "                    in Sekunden; Vorgabe 50 µs, verdoppelt bis etwa "
       "26 s\n"
+      "  HoechstZiele=50000  höchstens so viele Ziele (mehr: Start bzw. "
+      "Neu-Einlesen\n"
+      "                    abgelehnt)\n"
+      "  Reihen=voll         voll: alle Messreihen; kompakt: höchstens 8 "
+      "je Ziel\n"
+      "  Verlauf=1           die letzten 3600 Prüfungen je Ziel "
+      "aufbewahren (0: nie;\n"
+      "                    Vorgabe: bis 2000 Ziele)\n"
       "\n"
       "Rückgabewerte: 0 beendet, 1 Start gescheitert (Einstellungsdatei, "
       "Sperre, Port),\n"

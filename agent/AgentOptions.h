@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Shard.h"
+
 struct TAgentOptions {
   enum TAction { aaRun, aaHelp, aaVersion };
 
@@ -13,10 +15,12 @@ struct TAgentOptions {
   QString ConfigPath;  // empty: the desktop program's INI file
   QString ListenHost = QStringLiteral("127.0.0.1");  // empty: all addresses
   quint16 ListenPort = DefaultPort;                  // 0: any free port
+  TShard Shard;  // the part of the INI file's targets this agent monitors
 };
 
 // Reads the switches (without the program name): "--config FILE",
-// "--listen HOST:PORT" (each also as "--switch=value"), "--help"/"-h",
+// "--listen HOST:PORT", "--shard K/N" (each also as "--switch=value"),
+// "--help"/"-h",
 // "--version". False with a German reason for anything else.
 bool ParseAgentOptions(const QStringList& Args, TAgentOptions& Options,
                        QString& Error);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "IniFile.h"
+#include "TargetList.h"
 
 std::vector<double> DefaultResponseBuckets() {
   std::vector<double> Bounds;
@@ -40,17 +41,86 @@ bool ParseBucketList(const QString& Text, std::vector<double>& Bounds,
   return true;
 }
 
-TAgentSettings TAgentSettings::FromIni(const TMemIniFile& Ini) {
-  TAgentSettings S;
+namespace {
+
+const QString Section = QStringLiteral("Agent");
+
+void AddWarning(QString& Warning, const QString& Text) {
+  if (!Warning.isEmpty()) Warning += QLatin1Char(' ');
+  Warning += Text;
+}
+
+void ReadBuckets(const TMemIniFile& Ini, TAgentSettings& S) {
   S.Buckets = DefaultResponseBuckets();
   const QString Text =
-      Ini.ReadString(QStringLiteral("Agent"),
-                     QStringLiteral("Histogrammgrenzen"), QString())
+      Ini.ReadString(Section, QStringLiteral("Histogrammgrenzen"), QString())
           .trimmed();
-  if (Text.isEmpty()) return S;
+  if (Text.isEmpty()) return;
   QString Error;
   if (!ParseBucketList(Text, S.Buckets, Error))
-    S.Warning = QStringLiteral("Agent/Histogrammgrenzen nicht übernommen: ") +
-                Error + QStringLiteral(" Es gelten die Vorgabegrenzen.");
+    AddWarning(S.Warning,
+               QStringLiteral("Agent/Histogrammgrenzen nicht übernommen: ") +
+                   Error + QStringLiteral(" Es gelten die Vorgabegrenzen."));
+}
+
+void ReadMaxTargets(const TMemIniFile& Ini, TAgentSettings& S) {
+  const QString Text =
+      Ini.ReadString(Section, QStringLiteral("HoechstZiele"), QString())
+          .trimmed();
+  if (Text.isEmpty()) return;
+  bool Ok = false;
+  const int Value = Text.toInt(&Ok);
+  if (Ok && Value >= 1) {
+    S.MaxTargets = Value;
+    return;
+  }
+  AddWarning(S.Warning,
+             QStringLiteral("Agent/HoechstZiele=%1 nicht übernommen: keine "
+                            "positive ganze Zahl. Es gilt %2.")
+                 .arg(Text)
+                 .arg(TAgentSettings::DefaultMaxTargets));
+}
+
+void ReadSeries(const TMemIniFile& Ini, TAgentSettings& S) {
+  const QString Text =
+      Ini.ReadString(Section, QStringLiteral("Reihen"), QString()).trimmed();
+  if (Text.isEmpty() ||
+      Text.compare(QLatin1String("voll"), Qt::CaseInsensitive) == 0)
+    return;
+  if (Text.compare(QLatin1String("kompakt"), Qt::CaseInsensitive) == 0) {
+    S.Series = TSeriesSet::ssCompact;
+    return;
+  }
+  AddWarning(S.Warning, QStringLiteral("Agent/Reihen=%1 nicht übernommen: "
+                                       "voll oder kompakt. Es gilt voll.")
+                            .arg(Text));
+}
+
+}  // namespace
+
+QString TooManyTargetsText(int Count, int Limit) {
+  if (Count <= Limit) return {};
+  return QStringLiteral(
+             "%1 Ziele sind mehr, als [Agent] HoechstZiele=%2 erlaubt: die "
+             "Grenze in der Einstellungsdatei heraufsetzen oder die Ziele mit "
+             "--shard K/N auf mehrere Agenten verteilen.")
+      .arg(Count)
+      .arg(Limit);
+}
+
+bool TAgentSettings::KeepsHistoryFor(int Count) const {
+  // 2000 rings are 58 MB, the desktop program's own; 50 000 would be 1.4 GB.
+  return KeepHistory.value_or(Count <= TTargetList::MaxTargets);
+}
+
+TAgentSettings TAgentSettings::FromIni(const TMemIniFile& Ini) {
+  TAgentSettings S;
+  ReadBuckets(Ini, S);
+  ReadMaxTargets(Ini, S);
+  ReadSeries(Ini, S);
+  if (!Ini.ReadString(Section, QStringLiteral("Verlauf"), QString())
+           .trimmed()
+           .isEmpty())
+    S.KeepHistory = Ini.ReadBool(Section, QStringLiteral("Verlauf"), false);
   return S;
 }

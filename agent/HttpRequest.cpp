@@ -110,6 +110,7 @@ struct THeaderFields {
   bool Close = false;
   QByteArray Length;
   QList<QByteArray> Accepts;
+  QList<QByteArray> Encodings;
 };
 
 bool ReadField(QByteArrayView Line, THeaderFields& F) {
@@ -136,6 +137,8 @@ bool ReadField(QByteArrayView Line, THeaderFields& F) {
         F.Close = true;
   } else if (Is("Accept")) {
     F.Accepts.append(Value.toByteArray());
+  } else if (Is("Accept-Encoding")) {
+    F.Encodings.append(Value.toByteArray());
   }
   return true;
 }
@@ -216,6 +219,7 @@ THttpStatus ParseRequestHead(QByteArrayView Head, THttpRequest& Request) {
   if (F.Chunked) return THttpStatus::hsLengthRequired;
   Request.BodyBytes = F.Lengths > 0 ? F.Length.toLongLong() : 0;
   Request.Accept = F.Accepts.join(", ");
+  Request.AcceptEncoding = F.Encodings.join(", ");
   Request.KeepAlive = Request.Minor == 1 && !F.Close;
   return THttpStatus::hsOk;
 }

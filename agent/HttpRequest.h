@@ -29,7 +29,8 @@ struct THttpRequest {
   QByteArray Query;  // after the "?", as sent (percent-encoded)
   int Minor = 1;     // HTTP/1.Minor
   QByteArray Accept;
-  qint64 BodyBytes = 0;  // Content-Length
+  QByteArray AcceptEncoding;  // every Accept-Encoding line, joined
+  qint64 BodyBytes = 0;       // Content-Length
   // HTTP/1.1 without "Connection: close"; HTTP/1.0 always closes.
   bool KeepAlive = true;
 };

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "Gzip.h"
 #include "IcmpAccess.h"
 #include "LinkQuality.h"
+#include "MetricsProto.h"
 #include "MonitorSession.h"
 #include "StableNames.h"
 
@@ -22,6 +24,7 @@ namespace {
 constexpr std::string_view Up = "zentrovia_target_up";
 constexpr std::string_view Success = "zentrovia_probe_success";
 constexpr std::string_view State = "zentrovia_target_state";
+constexpr std::string_view StateCodeName = "zentrovia_target_state_code";
 constexpr std::string_view LastRtt = "zentrovia_response_last_seconds";
 constexpr std::string_view AvgRtt = "zentrovia_response_average_seconds";
 constexpr std::string_view Sent = "zentrovia_probes_sent_total";
@@ -69,6 +72,33 @@ std::string LabelsOf(const TTarget& T, const QString& Name,
 
 bool HasVerdict(TTargetState S) {
   return S == tsUp || S == tsLoss || S == tsSlow || S == tsDown;
+}
+
+// The families both series sets show.
+constexpr const char* UpHelp =
+    "1 if the target is reachable (state up, loss or slow), 0 during an "
+    "outage; absent without a verdict (unknown, paused, stopped).";
+bool UpValue(const TTarget& T, double& V) {
+  V = T.State == tsDown ? 0 : 1;
+  return HasVerdict(T.State);
+}
+constexpr const char* SentHelp = "Checks sent since the statistics began.";
+bool SentValue(const TTarget& T, double& V) {
+  V = double(T.Sent);
+  return true;
+}
+constexpr const char* LostHelp =
+    "Checks unanswered since the statistics began.";
+bool LostValue(const TTarget& T, double& V) {
+  V = double(T.Lost);
+  return true;
+}
+constexpr const char* OutageTimeHelp =
+    "Outage time since the statistics began, an outage in progress up to "
+    "the last check.";
+bool OutageTimeValue(const TTarget& T, double& V) {
+  V = T.DownTimeTotal() * SecsPerDay;
+  return true;
 }
 
 // A result of the current run has arrived: ResetRuntime clears the time
@@ -119,25 +149,31 @@ TMetricsCollector::TMetricsCollector(const TMonitorSession& Session,
           &TMetricsCollector::TakeResults);
   connect(&Session, &TMonitorSession::TargetListChanged, this, [this] {
     FSeriesStale = true;
+    Invalidate();
     ForgetGoneTargets();
   });
-  connect(&Session, &TMonitorSession::TargetChanged, this,
-          [this] { FSeriesStale = true; });
+  connect(&Session, &TMonitorSession::TargetChanged, this, [this] {
+    FSeriesStale = true;
+    Invalidate();
+  });
 }
 
 void TMetricsCollector::SetBuckets(const std::vector<double>& Bounds) {
   if (Bounds == FBounds) return;
+  Invalidate();
   FBounds = Bounds;
   FHistograms.clear();
 }
 
 void TMetricsCollector::ObserveCycle(double Seconds) {
+  Invalidate();
   Observe(FCycles.Counts, CycleBounds.data(), CycleBounds.size(), Seconds);
   FCycles.Sum += Seconds;
   ++FCycles.Count;
 }
 
 void TMetricsCollector::NoteReload(bool Done) {
+  Invalidate();
   ++FReloads;
   if (!Done) ++FReloadFailures;
   FLastReloadDone = Done;
@@ -156,12 +192,14 @@ TMetricsCollector::THistogram& TMetricsCollector::HistogramOf(int32_t Id,
 }
 
 void TMetricsCollector::TakeResults(const QList<TProbeResult>& Results) {
+  Invalidate();
   FResultsApplied += uint64_t(Results.size());
   for (const TProbeResult& R : Results) {
     if (!R.Ok) continue;  // the histogram holds answers; losses are counted
     THistogram& H = HistogramOf(R.Id, R.Gen);
     const double Seconds = R.RTT / 1000.0;
     Observe(H.Counts, FBounds.data(), FBounds.size(), Seconds);
+    H.Native.Observe(Seconds);
     H.Sum += Seconds;
     ++H.Count;
   }
@@ -209,52 +247,105 @@ void TMetricsCollector::RefreshSeries() {
 }
 
 std::string TMetricsCollector::Render(TExpositionFormat Format) {
-  RefreshSeries();
   std::string Out;
+  RenderInto(Out, Format);
+  return Out;
+}
+
+void TMetricsCollector::Invalidate() { FPagesStale = true; }
+
+// Dropped at the next scrape rather than at once: by then the server has
+// let go of the last cycle's pages, and their memory can be reused.
+void TMetricsCollector::DropPages() {
+  FPagesStale = false;
+  for (auto* Pages : {&FPlain, &FPacked})
+    for (auto& P : *Pages) {
+      // A page only the cache holds gives its memory to the next one.
+      if (P && P.use_count() == 1 && FSpare.capacity() < P->Text.capacity())
+        FSpare = std::move(P->Text);
+      P.reset();
+    }
+}
+
+TPagePtr TMetricsCollector::Page(TExpositionFormat Format, bool Gzip) {
+  if (FPagesStale) DropPages();
+  auto& Plain = FPlain[size_t(Format)];
+  if (!Plain) {
+    auto Made = std::make_shared<TRenderedPage>();
+    Made->Text = std::move(FSpare);
+    FSpare = std::string();
+    RenderInto(Made->Text, Format);
+    Made->Body = QByteArray::fromRawData(Made->Text.data(),
+                                         qsizetype(Made->Text.size()));
+    Made->Format = Format;
+    Plain = std::move(Made);
+  }
+  if (!Gzip) return Plain;
+  auto& Packed = FPacked[size_t(Format)];
+  if (!Packed) {
+    auto Made = std::make_shared<TRenderedPage>();
+    Made->Body = GzipCompress(Plain->Text);
+    Made->Format = Format;
+    Made->Gzip = true;
+    Packed = std::move(Made);
+  }
+  return Packed;
+}
+
+void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
+  RefreshSeries();
+  Out.clear();
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
-  TExpositionWriter W(Out, Format);
-  RenderTargets(W);
-  RenderQuality(W);
-  RenderPaths(W);
+  if (Format == TExpositionFormat::efProtobuf && !FProtoLabels)
+    FProtoLabels = MakeProtoLabelCache();
+  TExpositionWriter W(Out, Format, FProtoLabels);
+  W.SetCommonLabels(FCommon);
+  if (FSet == TSeriesSet::ssCompact) {
+    RenderCompactTargets(W);
+  } else {
+    RenderTargets(W);
+    RenderQuality(W);
+    RenderPaths(W);
+  }
   RenderHistograms(W);
   RenderAgent(W);
   W.Finish();
   FLastSize = Out.size();
-  return Out;
+}
+
+// One family after the other, each with every target: a value that means
+// nothing yet is left out rather than sent as a made-up number.
+template <typename TValue>
+void TMetricsCollector::RenderEach(TExpositionWriter& W, std::string_view Name,
+                                   const char* Type, const char* Help,
+                                   TValue Value) {
+  const auto& Items = FSession.Targets().Items();
+  W.Family(Name, Type, Help);
+  for (size_t I = 0; I < Items.size(); ++I) {
+    double V = 0;
+    if (Value(*Items[I], V)) W.Sample(Name, FSeries[I].Labels, V);
+  }
 }
 
 void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
   const auto& Items = FSession.Targets().Items();
-  // One family after the other, each with every target: a value that
-  // means nothing yet is left out rather than sent as a made-up number.
   const auto Each = [&](std::string_view Name, const char* Type,
-                        const char* Help, auto Value) {
-    W.Family(Name, Type, Help);
-    for (size_t I = 0; I < Items.size(); ++I) {
-      double V = 0;
-      if (Value(*Items[I], V)) W.Sample(Name, FSeries[I].Labels, V);
-    }
-  };
+                        const char* Help,
+                        auto Value) { RenderEach(W, Name, Type, Help, Value); };
 
-  Each(Up, "gauge",
-       "1, wenn das Ziel erreichbar ist (Zustand up, loss oder slow), 0 "
-       "während eines Ausfalls; fehlt ohne Urteil (unknown, paused, stopped).",
-       [](const TTarget& T, double& V) {
-         V = T.State == tsDown ? 0 : 1;
-         return HasVerdict(T.State);
-       });
+  Each(Up, "gauge", UpHelp, UpValue);
   Each(Success, "gauge",
-       "1, wenn die letzte Prüfung beantwortet wurde, sonst 0 (wie "
-       "probe_success des blackbox_exporter); fehlt vor der ersten Prüfung.",
+       "1 if the last check was answered, else 0 (like probe_success of the "
+       "blackbox_exporter); absent before the first check.",
        [](const TTarget& T, double& V) {
          V = T.LastRtt >= 0 ? 1 : 0;
          return HasResult(T);
        });
 
   W.Family(State, "gauge",
-           "Zustand des Ziels: 1 beim aktuellen, 0 bei den anderen (unknown = "
-           "Prüfe …, up = Erreichbar, loss = Paketverlust, slow = Langsam, "
-           "down = AUSFALL, paused = Pausiert, stopped = Gestoppt).");
+           "The target's state: 1 for the current one, 0 for the others "
+           "(unknown = first checks pending, up = reachable, loss = packet "
+           "loss, slow = slow answers, down = outage, paused, stopped).");
   std::string Labels;
   for (size_t I = 0; I < Items.size(); ++I)
     for (size_t S = 0; S < StateNames.size(); ++S) {
@@ -266,42 +357,28 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
     }
 
   Each(LastRtt, "gauge",
-       "Antwortzeit der letzten Prüfung; fehlt, wenn sie unbeantwortet blieb.",
+       "Response time of the last check; absent when it went unanswered.",
        [](const TTarget& T, double& V) {
          V = T.LastRtt / 1000.0;
          return HasResult(T) && T.LastRtt >= 0;
        });
-  Each(AvgRtt, "gauge", "Mittlere Antwortzeit seit Beginn der Statistik.",
+  Each(AvgRtt, "gauge", "Mean response time since the statistics began.",
        [](const TTarget& T, double& V) {
          V = T.AvgRtt() / 1000.0;
          return T.RttCount > 0;
        });
-  Each(Sent, "counter", "Gesendete Prüfungen seit Beginn der Statistik.",
-       [](const TTarget& T, double& V) {
-         V = double(T.Sent);
-         return true;
-       });
-  Each(Lost, "counter", "Unbeantwortete Prüfungen seit Beginn der Statistik.",
-       [](const TTarget& T, double& V) {
-         V = double(T.Lost);
-         return true;
-       });
+  Each(Sent, "counter", SentHelp, SentValue);
+  Each(Lost, "counter", LostHelp, LostValue);
   Each(Outages, "counter",
-       "Ausfälle seit Beginn der Statistik, ein laufender eingeschlossen.",
+       "Outages since the statistics began, one in progress included.",
        [](const TTarget& T, double& V) {
          V = T.Outages;
          return true;
        });
-  Each(OutageTime, "counter",
-       "Ausfallzeit seit Beginn der Statistik, ein laufender Ausfall bis zur "
-       "letzten Prüfung.",
-       [](const TTarget& T, double& V) {
-         V = T.DownTimeTotal() * SecsPerDay;
-         return true;
-       });
+  Each(OutageTime, "counter", OutageTimeHelp, OutageTimeValue);
   Each(Availability, "gauge",
-       "Verfügbarkeit seit Beginn der Statistik (1 - Ausfallzeit / "
-       "überwachte Zeit); fehlt unter 10 s überwachter Zeit.",
+       "Availability since the statistics began (1 - outage time / "
+       "monitored time); absent below 10 s of monitored time.",
        [](const TTarget& T, double& V) {
          V = T.Availability();
          return V >= 0;
@@ -330,6 +407,20 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
        [&Rules](int32_t Id) { return Rules.IsUnstable(Id); });
 }
 
+void TMetricsCollector::RenderCompactTargets(TExpositionWriter& W) {
+  RenderEach(W, Up, "gauge", UpHelp, UpValue);
+  RenderEach(W, StateCodeName, "gauge",
+             "The target's state as a number: 0 unknown (first checks "
+             "pending), 1 up, 2 loss, 3 slow, 4 down, 5 paused, 6 stopped.",
+             [](const TTarget& T, double& V) {
+               V = StateCode(T.State);
+               return true;
+             });
+  RenderEach(W, Sent, "counter", SentHelp, SentValue);
+  RenderEach(W, Lost, "counter", LostHelp, LostValue);
+  RenderEach(W, OutageTime, "counter", OutageTimeHelp, OutageTimeValue);
+}
+
 void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
   const auto& Items = FSession.Targets().Items();
   const auto Each = [&](std::string_view Name, const char* Help, auto Value) {
@@ -339,21 +430,21 @@ void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
         W.Sample(Name, FSeries[I].Labels, V);
   };
   Each(Jitter,
-       "Jitter der Antwortzeiten nach RFC 3550 (geglättetes Mittel der "
-       "Differenzen aufeinanderfolgender Antworten, Gewicht 1/16); fehlt vor "
-       "der zweiten Antwort.",
+       "Jitter of the response times after RFC 3550 (smoothed mean of the "
+       "differences of consecutive answers, weight 1/16); absent before the "
+       "second answer.",
        [](const TTarget& T) { return T.Quality.Jitter() / 1000.0; });
   Each(StdDev,
-       "Standardabweichung der Antwortzeiten seit Beginn der Statistik; "
-       "fehlt vor der zweiten Antwort.",
+       "Standard deviation of the response times since the statistics "
+       "began; absent before the second answer.",
        [](const TTarget& T) { return T.Quality.StdDev() / 1000.0; });
   Each(Mos,
-       "Güte der Verbindung als MOS 1,0 … 4,5 (vereinfachtes E-Modell nach "
-       "ITU-T G.107 aus Mittelwert, Jitter und Verlust der letzten 100 "
-       "Prüfungen); fehlt ohne Antwort.",
+       "Quality of the connection as a MOS of 1.0 to 4.5 (simplified "
+       "E-model after ITU-T G.107 from mean, jitter and loss of the last 100 "
+       "checks); absent without an answer.",
        [](const TTarget& T) { return T.Quality.Mos(T.AvgRtt()); });
   Each(LossBurst,
-       "Längste Folge unbeantworteter Prüfungen seit Beginn der Statistik.",
+       "Longest run of unanswered checks since the statistics began.",
        [](const TTarget& T) { return double(T.Quality.LongestLossRun()); });
 }
 
@@ -362,15 +453,14 @@ void TMetricsCollector::RenderPaths(TExpositionWriter& W) {
   const auto& Items = FSession.Targets().Items();
   const TPathWatch& Paths = FSession.Paths();
   W.Family(PathHops, "gauge",
-           "Hops der letzten Pfadverfolgung (bis zur Antwort des Ziels oder "
-           "drei stumme Hops nach dem letzten antwortenden).");
+           "Hops of the last path trace (up to the target's answer or three "
+           "silent hops past the last answering one).");
   for (size_t I = 0; I < Items.size(); ++I)
     if (const TPathMemory* M = Paths.Memory(Items[I]->Id); M && M->HasLast)
       W.Count(PathHops, FSeries[I].Labels, uint64_t(M->Last.Hops.size()));
   W.Family(PathLastHop, "info",
-           "Der letzte antwortende Hop der letzten Pfadverfolgung: seine "
-           "Adresse (hop) und seine Nummer (ttl); fehlt, wenn keiner "
-           "antwortete.");
+           "The last answering hop of the last path trace: its address (hop) "
+           "and number (ttl); absent when none answered.");
   std::string Labels;
   for (size_t I = 0; I < Items.size(); ++I) {
     const TPathMemory* M = Paths.Memory(Items[I]->Id);
@@ -387,45 +477,40 @@ void TMetricsCollector::RenderPaths(TExpositionWriter& W) {
     W.Count(PathLastHop, Labels, 1);
   }
   W.Family(PathChanges, "counter",
-           "Erkannte Pfadänderungen (\"Pfad geändert\") seit Programmstart.");
+           "Path changes seen (\"Pfad geändert\") since the program started.");
   for (size_t I = 0; I < Items.size(); ++I) {
     const TPathMemory* M = Paths.Memory(Items[I]->Id);
     W.Count(PathChanges, FSeries[I].Labels, M ? uint64_t(M->Changes) : 0);
   }
 }
 
+// Full set: classic buckets, and native ones besides in protobuf. Compact:
+// native buckets in protobuf, else sum and count only (a summary without
+// quantiles), so that a target costs two series, not 23.
 void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
-  W.Family(Response, "histogram",
-           "Antwortzeiten der beantworteten Prüfungen (wie "
-           "smokeping_response_duration_seconds des smokeping_prober).");
-  std::vector<std::string> Les;
-  Les.reserve(FBounds.size() + 1);
-  for (const double B : FBounds)
-    Les.push_back(",le=\"" + BoundText(B, W.Format()) + "\"");
-  Les.push_back(",le=\"+Inf\"");
-
-  const std::string Bucket = std::string(Response) + "_bucket";
-  const std::string SumName = std::string(Response) + "_sum";
-  const std::string CountName = std::string(Response) + "_count";
-  const THistogram Empty{0, std::vector<uint64_t>(FBounds.size() + 1, 0), 0, 0};
+  const bool Compact = FSet == TSeriesSet::ssCompact;
+  const bool Native = W.Format() == TExpositionFormat::efProtobuf;
+  W.Family(Response, Compact && !Native ? "summary" : "histogram",
+           "Response times of the answered checks (like "
+           "smokeping_response_duration_seconds of the smokeping_prober).");
+  const THistogram Empty{
+      0, std::vector<uint64_t>(FBounds.size() + 1, 0), 0, 0, {}};
   const auto& Items = FSession.Targets().Items();
-  std::string Labels;
   for (size_t I = 0; I < Items.size(); ++I) {
     const auto It = FHistograms.find(Items[I]->Id);
     const THistogram& H = It != FHistograms.end() &&
                                   It->second.Gen == Items[I]->Gen &&
-                                  It->second.Counts.size() == Les.size()
+                                  It->second.Counts.size() == FBounds.size() + 1
                               ? It->second
                               : Empty;
-    uint64_t Cumulative = 0;
-    for (size_t B = 0; B < Les.size(); ++B) {
-      Cumulative += H.Counts[B];
-      Labels = FSeries[I].Labels;
-      Labels += Les[B];
-      W.Count(Bucket, Labels, Cumulative);
-    }
-    W.Sample(SumName, FSeries[I].Labels, H.Sum);
-    W.Count(CountName, FSeries[I].Labels, H.Count);
+    THistogramView View;
+    View.Bounds = FBounds.data();
+    View.BoundCount = FBounds.size();
+    View.Counts = Compact ? nullptr : H.Counts.data();
+    View.Sum = H.Sum;
+    View.Count = H.Count;
+    View.Native = Native ? &H.Native : nullptr;
+    W.Histogram(Response, FSeries[I].Labels, View);
   }
 }
 
@@ -433,10 +518,10 @@ void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
 // series are absent: this one says why.
 void TMetricsCollector::RenderIcmpAccess(TExpositionWriter& W) {
   W.Family("zentrovia_icmp_available", "gauge",
-           "1, wenn das System dem Agenten ICMP-Prüfungen dieser "
-           "Adressfamilie erlaubt (Ping-Socket oder Raw-Socket), 0, wenn es "
-           "sie verweigert: die ICMP-Ziele werden dann nicht geprüft; fehlt "
-           "für IPv6 auf einem System ohne IPv6.");
+           "1 if the system allows the agent ICMP checks of this address "
+           "family (ping socket or raw socket), 0 if it refuses them: the "
+           "ICMP targets are then not checked; absent for IPv6 on a system "
+           "without IPv6.");
   for (const auto& [Family, Label] :
        {std::pair{TIpFamily::V4, "family=\"ipv4\""},
         std::pair{TIpFamily::V6, "family=\"ipv6\""}}) {
@@ -454,75 +539,68 @@ void TMetricsCollector::RenderAgent(TExpositionWriter& W) {
   AppendLabelValue(Labels, qVersion());
   Labels += '"';
   W.Family("zentrovia_build_info", "info",
-           "Version des Agenten und der Qt-Bibliothek.");
+           "Version of the agent and of the Qt library.");
   W.Count("zentrovia_build_info", Labels, 1);
 
   W.Family("zentrovia_start_time_seconds", "gauge",
-           "Start des Agenten in Sekunden seit 1970.");
+           "Start of the agent in seconds since 1970.");
   W.Sample("zentrovia_start_time_seconds", "", FStartTime);
-  W.Family("zentrovia_monitoring_running", "gauge",
-           "1, solange die Überwachung läuft.");
+  W.Family("zentrovia_monitoring_running", "gauge", "1 while monitoring runs.");
   W.Count("zentrovia_monitoring_running", "", FSession.Running() ? 1 : 0);
   W.Family("zentrovia_targets", "gauge",
-           "Ziele der Einstellungsdatei, pausierte eingeschlossen.");
+           "Targets of the settings file (of this shard), paused ones "
+           "included.");
   W.Count("zentrovia_targets", "", uint64_t(FSession.Targets().Count()));
   W.Family("zentrovia_results_applied_total", "counter",
-           "Prüfergebnisse, die ihre Ziele übernommen haben.");
+           "Check results taken over by their targets.");
   W.Count("zentrovia_results_applied_total", "", FResultsApplied);
 
   W.Family(Cycle, "histogram",
-           "Dauer eines Aktualisierungszyklus: Ergebnisse übernehmen, "
-           "Ereignisse und Rohdaten schreiben.");
-  uint64_t Cumulative = 0;
-  const std::string Bucket = std::string(Cycle) + "_bucket";
-  for (size_t B = 0; B <= CycleBounds.size(); ++B) {
-    Cumulative += FCycles.Counts[B];
-    W.Count(Bucket,
-            "le=\"" +
-                (B < CycleBounds.size() ? BoundText(CycleBounds[B], W.Format())
-                                        : std::string("+Inf")) +
-                "\"",
-            Cumulative);
-  }
-  W.Sample(std::string(Cycle) + "_sum", "", FCycles.Sum);
-  W.Count(std::string(Cycle) + "_count", "", FCycles.Count);
+           "Duration of an update cycle: taking over results, writing "
+           "events and raw data.");
+  THistogramView View;
+  View.Bounds = CycleBounds.data();
+  View.BoundCount = CycleBounds.size();
+  View.Counts = FCycles.Counts.data();
+  View.Sum = FCycles.Sum;
+  View.Count = FCycles.Count;
+  W.Histogram(Cycle, "", View);
 
   W.Family("zentrovia_config_reloads_total", "counter",
-           "Neu-Einlesen der Einstellungsdatei (SIGHUP), gelungene und "
-           "abgelehnte.");
+           "Reloads of the settings file (SIGHUP), done and refused.");
   W.Count("zentrovia_config_reloads_total", "", FReloads);
   W.Family("zentrovia_config_reload_failures_total", "counter",
-           "Abgelehnte Neu-Einlesen: die Datei war nicht lesbar, leer, "
-           "unvollständig oder keine Textdatei.");
+           "Refused reloads: the file was unreadable, empty, incomplete, no "
+           "text file or named too many targets.");
   W.Count("zentrovia_config_reload_failures_total", "", FReloadFailures);
   W.Family("zentrovia_config_last_reload_successful", "gauge",
-           "1, wenn das letzte Neu-Einlesen gelang (oder keines war).");
+           "1 if the last reload succeeded (or there was none).");
   W.Count("zentrovia_config_last_reload_successful", "",
           FLastReloadDone ? 1 : 0);
   RenderIcmpAccess(W);
   W.Family("zentrovia_log_pending_lines", "gauge",
-           "Zeilen, die auf das Schreiben warten, weil es fehlschlug.");
+           "Lines waiting to be written because writing failed.");
   W.Count("zentrovia_log_pending_lines", "log=\"ausfallprotokoll\"",
           uint64_t(FSession.OutageLog().PendingLines().size()));
   W.Count("zentrovia_log_pending_lines", "log=\"rohdaten\"",
           uint64_t(FSession.RawData().Pending().size()));
   W.Family("zentrovia_log_dropped_lines_total", "counter",
-           "Wartende Zeilen, die verworfen wurden, weil zu viele warteten "
-           "(Ausfallprotokoll 10000, Rohdaten 100000).");
+           "Waiting lines dropped because too many were waiting (outage log "
+           "10000, raw data 100000).");
   W.Count("zentrovia_log_dropped_lines_total", "log=\"ausfallprotokoll\"",
           uint64_t(FSession.OutageLog().DroppedLines()));
   W.Count("zentrovia_log_dropped_lines_total", "log=\"rohdaten\"",
           uint64_t(FSession.RawData().DroppedLines()));
 
   W.Family("process_cpu_seconds_total", "counter",
-           "CPU-Zeit des Prozesses, Benutzer und System.");
+           "Total user and system CPU time spent in seconds.");
   W.Sample("process_cpu_seconds_total", "", CpuSeconds());
   W.Family("process_resident_memory_bytes", "gauge",
-           "Belegter Hauptspeicher des Prozesses.");
+           "Resident memory size in bytes.");
   W.Sample("process_resident_memory_bytes", "", ResidentBytes());
-  W.Family("process_open_fds", "gauge", "Offene Dateideskriptoren.");
+  W.Family("process_open_fds", "gauge", "Number of open file descriptors.");
   W.Sample("process_open_fds", "", OpenFiles());
   W.Family("process_start_time_seconds", "gauge",
-           "Start des Prozesses in Sekunden seit 1970.");
+           "Start time of the process since unix epoch in seconds.");
   W.Sample("process_start_time_seconds", "", FStartTime);
 }

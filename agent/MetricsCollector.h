@@ -5,17 +5,34 @@
 // result, plus the agent's own figures. Lives on the session's thread and
 // reads the session's targets directly when asked for the text.
 
+#include <QByteArray>
 #include <QObject>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "AgentSettings.h"
 #include "MetricsFormat.h"
+#include "NativeHistogram.h"
+
+#include "uMonitor.h"
 
 class TMonitorSession;
-struct TProbeResult;
+
+// One rendered exposition as it goes on the wire: Body is Text itself
+// (no copy) or its gzip stream. Shared by every scrape of one cycle and
+// kept alive by them while they write it.
+struct TRenderedPage {
+  std::string Text;
+  QByteArray Body;
+  TExpositionFormat Format = TExpositionFormat::efText;
+  bool Gzip = false;
+};
+using TPagePtr = std::shared_ptr<const TRenderedPage>;
 
 class TMetricsCollector : public QObject {
   Q_OBJECT
@@ -30,13 +47,34 @@ class TMetricsCollector : public QObject {
   // change starts every histogram afresh.
   void SetBuckets(const std::vector<double>& Bounds);
   const std::vector<double>& Buckets() const { return FBounds; }
+  // Every series (the default) or at most 8 per target: up, the state as a
+  // code (StateCode), sent, lost, outage seconds, and the response times
+  // as a native histogram (protobuf) or their sum and count (text).
+  void SetSeriesSet(TSeriesSet Set) {
+    if (Set != FSet) Invalidate();
+    FSet = Set;
+  }
+  TSeriesSet SeriesSet() const { return FSet; }
+  // Labels every series carries (shard="2/4"), or none.
+  void SetCommonLabels(std::string Labels) {
+    Invalidate();
+    FCommon = std::move(Labels);
+  }
   // One update cycle of the agent took this long.
   void ObserveCycle(double Seconds);
   // A reload of the INI file was done or refused.
   void NoteReload(bool Done);
 
+  // The code zentrovia_target_state_code shows for State (kompakt): the
+  // program's state numbers, 0 unknown, 1 up, 2 loss, 3 slow, 4 down,
+  // 5 paused, 6 stopped.
+  static int StateCode(TTargetState State) { return int(State); }
   // The whole exposition.
   std::string Render(TExpositionFormat Format);
+  // The exposition of this update cycle in Format, gzip-compressed when
+  // asked: rendered (and compressed) at the first scrape of a cycle, the
+  // same page for every other scrape until the next cycle or change.
+  TPagePtr Page(TExpositionFormat Format, bool Gzip);
 
  private:
   struct THistogram {
@@ -44,6 +82,7 @@ class TMetricsCollector : public QObject {
     std::vector<uint64_t> Counts;  // per bound, then the overflow
     double Sum = 0;
     uint64_t Count = 0;
+    TNativeBuckets Native;
   };
   // The label text of one target: name, address and check.
   struct TSeries {
@@ -53,10 +92,18 @@ class TMetricsCollector : public QObject {
   };
 
   void TakeResults(const QList<TProbeResult>& Results);
+  void RenderInto(std::string& Out, TExpositionFormat Format);
+  // The pages of the cycle are out of date.
+  void Invalidate();
+  void DropPages();
   THistogram& HistogramOf(int32_t Id, int32_t Gen);
   void RefreshSeries();
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
+  void RenderCompactTargets(TExpositionWriter& W);
+  template <typename TValue>
+  void RenderEach(TExpositionWriter& W, std::string_view Name, const char* Type,
+                  const char* Help, TValue Value);
   // Jitter, spread, MOS and the longest loss run of every target.
   void RenderQuality(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
@@ -67,6 +114,8 @@ class TMetricsCollector : public QObject {
   const TMonitorSession& FSession;
   double FStartTime;
   std::vector<double> FBounds;
+  TSeriesSet FSet = TSeriesSet::ssFull;
+  std::string FCommon;
   std::unordered_map<int32_t, THistogram> FHistograms;
   std::vector<TSeries> FSeries;
   bool FSeriesStale = true;
@@ -76,4 +125,11 @@ class TMetricsCollector : public QObject {
   uint64_t FReloadFailures = 0;
   bool FLastReloadDone = true;
   size_t FLastSize = 0;  // of the last exposition, to reserve the next
+  // The pages of this cycle by format, plain and compressed.
+  std::array<std::shared_ptr<TRenderedPage>, 3> FPlain;
+  std::array<std::shared_ptr<TRenderedPage>, 3> FPacked;
+  // The text of a page no scrape holds any more: its memory is reused.
+  std::string FSpare;
+  bool FPagesStale = false;
+  std::shared_ptr<TProtoLabelCache> FProtoLabels;
 };

@@ -1,21 +1,33 @@
 #pragma once
 // The building blocks of what /metrics sends: the Prometheus text format
-// (version 0.0.4) and OpenMetrics 1.0.0, which Prometheus asks for first.
-// The two differ only in details: OpenMetrics names a counter's family
-// without "_total", has an info type, writes whole bucket bounds as "1.0"
-// and ends with "# EOF".
+// (version 0.0.4), OpenMetrics 1.0.0, and the protobuf exposition
+// (delimited io.prometheus.client.MetricFamily messages), the only one
+// that carries native histograms. The two text formats differ only in
+// details: OpenMetrics names a counter's family without "_total", has an
+// info type, writes whole bucket bounds as "1.0" and ends with "# EOF".
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-enum class TExpositionFormat { efText, efOpenMetrics };
+class TNativeBuckets;
+class TProtoEncoder;
+struct TProtoLabelCache;
 
-// The format a scraper's Accept header prefers: OpenMetrics when it names
-// "application/openmetrics-text" with a higher weight than the text format
-// (and above 0), else the text format, which every scraper reads.
+enum class TExpositionFormat { efText, efOpenMetrics, efProtobuf };
+
+// The format a scraper's Accept header prefers, by weight (ties go to the
+// richer format): protobuf for "application/vnd.google.protobuf" with
+// proto=io.prometheus.client.MetricFamily and encoding=delimited,
+// OpenMetrics for "application/openmetrics-text", else the text format,
+// which every scraper reads.
 TExpositionFormat NegotiateFormat(std::string_view Accept);
 const char* ContentType(TExpositionFormat Format);
+// Whether an Accept-Encoding header admits gzip (a weight above 0 for
+// "gzip", "x-gzip" or "*").
+bool AcceptsGzip(std::string_view AcceptEncoding);
 
 // A label value between its quotes: backslash, double quote and line feed
 // escaped as the formats require; everything else (UTF-8) as it is.
@@ -27,21 +39,51 @@ void AppendCount(std::string& Out, uint64_t Value);
 // A bucket bound as the "le" label shows it ("+Inf" for the last).
 std::string BoundText(double Bound, TExpositionFormat Format);
 
+// One histogram's figures for the writer. Counts (one per bound, then the
+// overflow, not cumulative) may be null: then only sum and count go out in
+// the text formats (the family is then a "summary"). Native, when given,
+// goes out in the protobuf exposition only.
+struct THistogramView {
+  const double* Bounds = nullptr;
+  size_t BoundCount = 0;
+  const uint64_t* Counts = nullptr;
+  double Sum = 0;
+  uint64_t Count = 0;
+  const TNativeBuckets* Native = nullptr;
+};
+
+// The pairs of a label text as the writer takes it (name="value",…, values
+// escaped as AppendLabelValue does), unescaped; Visit(name, value) for
+// each. False for text not of that form.
+template <typename TVisit>
+bool ForEachLabel(std::string_view Labels, TVisit Visit);
+
 // Writes families and their samples in order into one string.
 class TExpositionWriter {
  public:
-  TExpositionWriter(std::string& Out, TExpositionFormat Format)
-      : FOut(Out), FFormat(Format) {}
+  // Cache: the protobuf labels of earlier expositions, or none.
+  TExpositionWriter(std::string& Out, TExpositionFormat Format,
+                    std::shared_ptr<TProtoLabelCache> Cache = {});
+  ~TExpositionWriter();
+  TExpositionWriter(const TExpositionWriter&) = delete;
+  TExpositionWriter& operator=(const TExpositionWriter&) = delete;
+
+  // Labels added to every sample from now on (e.g. shard="1/4"), or none.
+  void SetCommonLabels(std::string Labels) { FCommon = std::move(Labels); }
 
   // HELP and TYPE of a family. Name is the sample name for gauges, counters
   // (ending in "_total") and info metrics (ending in "_info"), and the base
-  // name for histograms. Type: "gauge", "counter", "histogram" or "info"
-  // (a gauge of value 1 in the text format).
+  // name for histograms and summaries. Type: "gauge", "counter",
+  // "histogram", "summary" or "info" (a gauge of value 1 in the text
+  // format).
   void Family(std::string_view Name, std::string_view Type,
               std::string_view Help);
   // One sample; Labels is the text between the braces (may be empty).
   void Sample(std::string_view Name, std::string_view Labels, double Value);
   void Count(std::string_view Name, std::string_view Labels, uint64_t Value);
+  // One histogram (or summary) of the family Name.
+  void Histogram(std::string_view Name, std::string_view Labels,
+                 const THistogramView& H);
   // The end of the exposition ("# EOF" in OpenMetrics).
   void Finish();
 
@@ -50,7 +92,46 @@ class TExpositionWriter {
 
  private:
   void Head(std::string_view Name, std::string_view Labels);
+  void TextHistogram(std::string_view Name, std::string_view Labels,
+                     const THistogramView& H);
+  const std::string& WithCommon(std::string_view Labels);
 
   std::string& FOut;
   TExpositionFormat FFormat;
+  std::string FCommon;
+  std::string FLabels;  // scratch for labels with the common ones
+  std::string FSuffixed;
+  // The "le" labels of the bounds last written, for the next histogram.
+  const double* FLeBounds = nullptr;
+  size_t FLeCount = 0;
+  std::vector<std::string> FLes;
+  std::unique_ptr<TProtoEncoder> FProto;
 };
+
+template <typename TVisit>
+bool ForEachLabel(std::string_view Labels, TVisit Visit) {
+  std::string Value;
+  while (!Labels.empty()) {
+    const size_t Eq = Labels.find("=\"");
+    if (Eq == std::string_view::npos || Eq == 0) return false;
+    const std::string_view Name = Labels.substr(0, Eq);
+    size_t I = Eq + 2;
+    Value.clear();
+    for (; I < Labels.size() && Labels[I] != '"'; ++I) {
+      if (Labels[I] != '\\') {
+        Value += Labels[I];
+        continue;
+      }
+      if (++I == Labels.size()) return false;
+      Value += Labels[I] == 'n' ? '\n' : Labels[I];
+    }
+    if (I == Labels.size()) return false;
+    Visit(Name, std::string_view(Value));
+    Labels.remove_prefix(I + 1);
+    if (!Labels.empty()) {
+      if (Labels.front() != ',') return false;
+      Labels.remove_prefix(1);
+    }
+  }
+  return true;
+}

@@ -291,6 +291,7 @@ class TMetricsConnection : public QObject {
     if (!KeepAlive) Head += "Connection: close\r\n";
     FSocket->write(Head + "\r\n");
     FOut = Answer.HeadOnly ? QByteArray() : Answer.Body;
+    FOutOwner = Answer.HeadOnly ? nullptr : Answer.Owner;
     FOutAt = 0;
     FCloseAfter = !KeepAlive;
     FPhase = cpAnswer;
@@ -310,6 +311,7 @@ class TMetricsConnection : public QObject {
     }
     if (FOutAt < FOut.size() || FSocket->bytesToWrite() > 0) return;
     FOut = QByteArray();
+    FOutOwner.reset();
     if (FCloseAfter) {
       Linger();
       return;
@@ -349,6 +351,7 @@ class TMetricsConnection : public QObject {
   THttpRequest FRequest;
   qint64 FBodyLeft = 0;
   QByteArray FOut;  // the body being sent, shared with the page it is of
+  std::shared_ptr<const void> FOutOwner;  // keeps FOut's memory
   qint64 FOutAt = 0;
   bool FCloseAfter = false;
   bool FGone = false;
@@ -449,11 +452,12 @@ void TMetricsServer::Closed(TMetricsConnection* Connection) {
   FConnections.removeOne(Connection);
 }
 
-const TMetricsPage& TMetricsServer::Page(const QByteArray& Accept) {
+const TMetricsPage& TMetricsServer::Page(const THttpRequest& Request) {
+  const QByteArray Key = Request.Accept + '\n' + Request.AcceptEncoding;
   for (const TCachedPage& Cached : FPages)
-    if (Cached.Accept == Accept) return Cached.Page;
+    if (Cached.Accept == Key) return Cached.Page;
   if (FPages.size() >= MaxCachedPages) FPages.clear();
-  FPages.append({Accept, FRender(Accept)});
+  FPages.append({Key, FRender(Request.Accept, Request.AcceptEncoding)});
   return FPages.last().Page;
 }
 
@@ -471,10 +475,16 @@ TMetricsAnswer TMetricsServer::Answer(const THttpRequest& Request) {
     A.HeadOnly = Head;
     return A;
   }
-  const TMetricsPage& Page = this->Page(Request.Accept);
+  const TMetricsPage& Page = this->Page(Request);
   TMetricsAnswer A;
   A.Headers = "Content-Type: " + Page.ContentType + "\r\n";
+  if (!Page.ContentEncoding.isEmpty())
+    A.Headers += "Content-Encoding: " + Page.ContentEncoding + "\r\n";
+  // Caches between the scraper and the agent must not hand one scraper's
+  // format or coding to another.
+  A.Headers += "Vary: Accept, Accept-Encoding\r\n";
   A.Body = Page.Body;
+  A.Owner = Page.Owner;
   A.HeadOnly = Head;
   return A;
 }

@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "HttpRequest.h"
 #include "WebRoutes.h"
@@ -35,9 +36,14 @@ class QHostAddress;
 class QTcpServer;
 class TMetricsConnection;
 
+// One page as it goes out. Body may point into memory that Owner keeps
+// alive (the rendered text, handed over without a copy): every answer that
+// sends it holds Owner until the last byte is out.
 struct TMetricsPage {
   QByteArray Body;
   QByteArray ContentType;
+  QByteArray ContentEncoding;  // "gzip", or empty
+  std::shared_ptr<const void> Owner;
 };
 
 // What the server sends for one request: status, extra header lines (each
@@ -46,6 +52,7 @@ struct TMetricsAnswer {
   THttpStatus Status = THttpStatus::hsOk;
   QByteArray Headers;
   QByteArray Body;
+  std::shared_ptr<const void> Owner;  // of Body's memory
   bool HeadOnly = false;
 };
 
@@ -64,9 +71,11 @@ class TMetricsServer : public QObject {
     // a reset.
     int LingerMs = 2000;
   };
-  // Builds the page for a request's Accept header; runs on the server's
-  // thread (the session's).
-  using TRender = std::function<TMetricsPage(const QByteArray& Accept)>;
+  // Builds the page for a request's Accept and Accept-Encoding headers;
+  // runs on the server's thread (the session's). Every answer says that it
+  // varies by both.
+  using TRender = std::function<TMetricsPage(const QByteArray& Accept,
+                                             const QByteArray& Encoding)>;
   // Every other path (the web view), from the request's path and query as
   // sent (percent-encoded); without one every other path is 404.
   using TWebRender = std::function<TWebAnswer(const QByteArray& Path,
@@ -101,7 +110,7 @@ class TMetricsServer : public QObject {
   // fits.
   TMetricsConnection* Victim(const QHostAddress& Peer) const;
   void MakeRoomFor(const QHostAddress& Peer);
-  const TMetricsPage& Page(const QByteArray& Accept);
+  const TMetricsPage& Page(const THttpRequest& Request);
 
   TRender FRender;
   TWebRender FWeb;

@@ -133,6 +133,7 @@ TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
     connect(&FCycle, &QTimer::timeout, this, &TMonitorSession::Tick);
     FCycle.start();
   }
+  FTargets.SetHistoryKept(FSetup.KeepHistory);
 }
 
 TMonitorSession::~TMonitorSession() {
@@ -168,7 +169,8 @@ void TMonitorSession::Load() {
     FSettings.LoadFromIni(Ini, FSetup.DefaultLogDir);
     FAlertSettings.LoadFromIni(Ini);
     FRules.LoadGlobalFromIni(Ini);
-    TakeTargetRules(LoadTargetsFromIni(Ini, FTargets, Now()));
+    TakeTargetRules(
+        LoadTargetsFromIni(Ini, FTargets, Now(), FSetup.TakesTarget));
     if (!FAlertSettings.WindowsProblem.isEmpty())
       FLoadProblems.append(WindowsProblemText(FAlertSettings.WindowsProblem,
                                               QStringLiteral("alle Ziele")));
@@ -880,7 +882,7 @@ TMonitorSession::TReloadOutcome TMonitorSession::Reload() {
   }
   Outcome.SettingsChanged = ReloadSettings(Ini);
   FViewState.LoadFromIni(Ini);  // kept for the next save as the file has it
-  ReloadTargets(Entries, Outcome);
+  ReloadTargets(TakenEntries(Entries), Outcome);
   Outcome.Severity = svInfo;
   Outcome.Text = QStringLiteral(
                      "Einstellungsdatei neu gelesen: %1 %2 hinzugefügt, "
@@ -1038,8 +1040,17 @@ void TMonitorSession::TellDroppedLines(const QString& Notice) {
   Refuse(Notice);
 }
 
+QList<TTargetEntry> TMonitorSession::TakenEntries(
+    const QList<TTargetEntry>& Entries) const {
+  if (!FSetup.TakesTarget) return Entries;
+  QList<TTargetEntry> Taken;
+  for (const TTargetEntry& E : Entries)
+    if (FSetup.TakesTarget(E)) Taken.append(E);
+  return Taken;
+}
+
 TOutcome TMonitorSession::Save() {
-  if (FSetup.IniPath.isEmpty()) return {};
+  if (FSetup.IniPath.isEmpty() || FSetup.TakesTarget) return {};
   // A failed save changes nothing on disk (the file is replaced whole or not
   // at all); the user is told, and the next save tries again.
   try {

@@ -69,6 +69,12 @@ class TMonitorSession : public QObject {
     // The update cycle's period. 0: the session keeps no time of its own
     // and whoever made it calls Tick (tests with a manual clock).
     int32_t CycleMs = DefaultCycleMs;
+    // Whether targets keep their ring of samples for the chart.
+    bool KeepHistory = true;
+    // The targets of the INI file this session monitors (all when empty).
+    // A session that takes only some never writes the INI file: it holds
+    // part of the list, and a save would drop the rest.
+    TTargetFilter TakesTarget;
   };
   static constexpr int32_t DefaultCycleMs = 250;
 
@@ -296,7 +302,8 @@ class TMonitorSession : public QObject {
   // Pending outage-log lines, the raw-data buffer and the daily clean-up.
   void FlushLogs();
   // Settings, targets and layout to the INI file; a failure changes nothing
-  // on disk and is told as a warning (and returned).
+  // on disk and is told as a warning (and returned). Nothing for a
+  // session that takes only some of the file's targets (TakesTarget).
   TOutcome Save();
   // The log folder, created, for the file manager; empty when the session
   // keeps no files.
@@ -381,6 +388,8 @@ class TMonitorSession : public QObject {
   // Pauses or resumes T with its event; no save, no orders.
   void SetActive(TTarget& T, bool Active);
   bool ReloadSettings(const TMemIniFile& Ini);
+  // The entries of the file that this session monitors.
+  QList<TTargetEntry> TakenEntries(const QList<TTargetEntry>& Entries) const;
   void ReloadTargets(const QList<TTargetEntry>& Entries,
                      TReloadOutcome& Outcome);
   // Name and address spelling of a reloaded target; true when they differ.

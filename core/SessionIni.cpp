@@ -180,9 +180,12 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
 }
 
 QList<TTargetEntry> LoadTargetsFromIni(const TMemIniFile& Ini,
-                                       TTargetList& Targets, TDateTime Now) {
-  const QList<TTargetEntry> Entries = ReadTargetEntries(Ini);
-  for (const TTargetEntry& E : Entries) {
+                                       TTargetList& Targets, TDateTime Now,
+                                       const TTargetFilter& Takes) {
+  QList<TTargetEntry> Entries;
+  for (const TTargetEntry& E : ReadTargetEntries(Ini)) {
+    if (Takes && !Takes(E)) continue;
+    Entries.append(E);
     TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                 E.Active ? tsStopped : tsPaused, Now);
     T.Reference = E.Reference;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -75,11 +76,15 @@ struct TTargetEntry {
 // Neither the limit nor the duplicate rule of adding applies: every target
 // the file holds is listed.
 QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini);
-// Appends the targets of ReadTargetEntries, active ones stopped and the
-// others paused since Now; an invalid address with NoteInvalidAddress.
-// Returns the entries, one per target appended.
+// Which targets of the file a session takes (all when empty): an agent
+// that monitors one shard of a shared list.
+using TTargetFilter = std::function<bool(const TTargetEntry&)>;
+// Appends the targets of ReadTargetEntries that Takes admits, active ones
+// stopped and the others paused since Now; an invalid address with
+// NoteInvalidAddress. Returns the entries, one per target appended.
 QList<TTargetEntry> LoadTargetsFromIni(const TMemIniFile& Ini,
-                                       TTargetList& Targets, TDateTime Now);
+                                       TTargetList& Targets, TDateTime Now,
+                                       const TTargetFilter& Takes = {});
 // Marks a target whose address is not valid: "Ungültige Adresse – bitte
 // korrigieren" as its last message, until the address is changed.
 void NoteInvalidAddress(TTarget& T);

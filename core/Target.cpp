@@ -207,7 +207,16 @@ void TTarget::AccountTime(const TProbeResult& R, const TMonSettings& S) {
   LastSample = R.Time;
 }
 
+void TTarget::SetHistoryKept(bool Kept) {
+  FHistoryKept = Kept;
+  if (Kept) return;
+  FHistStart = 0;
+  FHistCount = 0;
+  for (auto& Block : FHistory) Block.reset();
+}
+
 void TTarget::PushHistory(const TProbeResult& R) {
+  if (!FHistoryKept) return;
   if (FHistCount == 0) FHistBase = R.Time;
   const double Units = (R.Time - FHistBase) * UnitsPerDay;
   if (!(Units >= 0) || Units > double(MaxTimeUnits)) RebaseHistory(R.Time);

@@ -43,6 +43,7 @@ class TTarget {
   TDateTime FHistBase = 0;
   int32_t FHistStart = 0;
   int32_t FHistCount = 0;
+  bool FHistoryKept = true;
 
  public:
   int32_t Id = 0;
@@ -112,6 +113,10 @@ class TTarget {
   // Moves every time the target keeps by Days: the wall clock was set, and
   // the times are to read as the clock reads now, durations unchanged.
   void ShiftTimes(double Days);
+  // Kept is the default; false drops the ring and keeps no samples from
+  // now on (a front end without a chart: the agent with tens of thousands
+  // of targets would hold 28 kB of ring each). The statistics stay.
+  void SetHistoryKept(bool Kept);
   void Apply(const TProbeResult& R, const TMonSettings& S,
              QList<TMonEvent>& Events);
   double AvgRtt() const;

@@ -30,6 +30,7 @@ TTarget& TTargetList::Create(const QString& Address, const QString& Name,
   // then keep the wall-clock time of construction instead of Time.
   T->State = State;
   T->StateSince = Time;
+  if (!FHistoryKept) T->SetHistoryKept(false);
   TTarget& Made = *T;
   FById.insert(Made.Id, &Made);
   FItems.push_back(std::move(T));

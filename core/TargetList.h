@@ -64,6 +64,9 @@ class TTargetList {
   // Frees the target; nothing when it is not in the list.
   void Remove(const TTarget* T);
   void Clear();
+  // Whether targets made from now on keep their ring of samples (true
+  // unless set).
+  void SetHistoryKept(bool Kept) { FHistoryKept = Kept; }
   // Puts the targets into the given order, which must hold every target of
   // the list exactly once; nothing changes otherwise.
   bool Reorder(const std::vector<const TTarget*>& Order);
@@ -92,4 +95,5 @@ class TTargetList {
   TItems FItems;
   QHash<int32_t, TTarget*> FById;
   int32_t FNextId = 0;
+  bool FHistoryKept = true;
 };

@@ -1,7 +1,10 @@
 // The agent at 2000 targets: the CPU time and size of one scrape of
 // /metrics, the cost of following a batch of 2000 results, and the engine
 // alone at 2000 targets and 1 s (the base the agent adds to; the whole
-// agent process is measured beside it by bench/agent-bench.sh).
+// agent process is measured beside it by bench/agent-bench.sh). At 50 000
+// targets: a compact scrape, text and protobuf, gzip-compressed as
+// Prometheus takes it (bench/agent-scale-bench.sh prints it beside its
+// goal).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -22,6 +25,7 @@
 namespace {
 
 constexpr int TargetCount = 2000;
+constexpr int ScaleCount = 50000;
 
 double CpuSeconds() {
   rusage U{};
@@ -31,7 +35,10 @@ double CpuSeconds() {
 }
 
 QString LoopbackAddress(int I) {
-  return QStringLiteral("127.0.%1.%2").arg(1 + I / 250).arg(1 + I % 250);
+  return QStringLiteral("127.%1.%2.%3")
+      .arg(I / 62500)
+      .arg(1 + (I / 250) % 250)
+      .arg(1 + I % 250);
 }
 
 // A source that probes nothing: the benchmark hands the results in.
@@ -64,7 +71,11 @@ struct TLoadedSession {
   TDateTime Clock = 46000.5;
   TBenchClock SessionClock{Clock};
 
-  explicit TLoadedSession(bool Follow, int Cycles = 300) {
+  int Count;
+
+  explicit TLoadedSession(bool Follow, int ACount = TargetCount,
+                          int Cycles = 300)
+      : Count(ACount) {
     TMonitorSession::TSetup Setup;
     Setup.Clock = &SessionClock;
     Setup.DefaultLogDir = QStringLiteral("/nonexistent");
@@ -72,8 +83,9 @@ struct TLoadedSession {
     Setup.StartProbing = [](const QList<TProbeJob>&, int32_t, int32_t) {
       return std::unique_ptr<TProbeSource>(new TSilentSource);
     };
+    Setup.KeepHistory = Count == TargetCount;  // the agent keeps none
     Session = std::make_unique<TMonitorSession>(Setup);
-    for (int I = 0; I < TargetCount; ++I) {
+    for (int I = 0; I < Count; ++I) {
       const bool Tcp = I % 10 == 0;
       Session->StartingTargets().Create(
           LoopbackAddress(I),
@@ -95,7 +107,7 @@ struct TLoadedSession {
   // is silent.
   void Apply(int Cycle) {
     QList<TProbeResult> Batch;
-    Batch.reserve(TargetCount);
+    Batch.reserve(Count);
     for (const auto& T : Session->Targets().Items()) {
       TProbeResult R;
       R.Id = T->Id;
@@ -125,6 +137,40 @@ void Scrape(benchmark::State& State, TExpositionFormat Format) {
   }
   State.counters["bytes_per_scrape"] = double(Bytes);
   State.counters["series"] = double(TargetCount) * (11 + 7 + 23);
+}
+
+// As the agent answers Prometheus: the first scrape of a cycle renders
+// the page and compresses it.
+void ScrapeGzip(benchmark::State& State, TLoadedSession& Loaded,
+                TExpositionFormat Format) {
+  size_t Plain = 0;
+  size_t Packed = 0;
+  for (auto _ : State) {
+    Loaded.Collector->ObserveCycle(0.001);  // a new cycle
+    const TPagePtr Page = Loaded.Collector->Page(Format, true);
+    Plain = Loaded.Collector->Page(Format, false)->Text.size();
+    Packed = size_t(Page->Body.size());
+    benchmark::DoNotOptimize(Page->Body.constData());
+  }
+  State.counters["bytes_per_scrape"] = double(Plain);
+  State.counters["gzip_bytes_per_scrape"] = double(Packed);
+}
+
+void BM_Scrape2000FullGzip(benchmark::State& State) {
+  TLoadedSession Loaded(true);
+  ScrapeGzip(State, Loaded, TExpositionFormat::efText);
+}
+
+void Scrape50000Compact(benchmark::State& State, TExpositionFormat Format) {
+  TLoadedSession Loaded(true, ScaleCount, 20);
+  Loaded.Collector->SetSeriesSet(TSeriesSet::ssCompact);
+  ScrapeGzip(State, Loaded, Format);
+}
+void BM_Scrape50000CompactTextGzip(benchmark::State& State) {
+  Scrape50000Compact(State, TExpositionFormat::efText);
+}
+void BM_Scrape50000CompactProtobufGzip(benchmark::State& State) {
+  Scrape50000Compact(State, TExpositionFormat::efProtobuf);
 }
 
 void BM_Scrape2000Text(benchmark::State& State) {
@@ -233,6 +279,9 @@ void BM_EngineAlone2000Icmp(benchmark::State& State) {
 
 BENCHMARK(BM_Scrape2000Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scrape2000OpenMetrics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scrape2000FullGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scrape50000CompactTextGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scrape50000CompactProtobufGzip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusPage2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJson2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJsonWithTexts2000)->Unit(benchmark::kMillisecond);

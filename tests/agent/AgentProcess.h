@@ -15,8 +15,10 @@
 #include <grp.h>
 #include <signal.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <functional>
+#include <string>
 
 struct THttpReply {
   int Status = 0;  // 0: no answer
@@ -200,4 +202,23 @@ inline QByteArray AgentIni(const QString& LogDir, const QStringList& Targets,
     Text += "[Ziel." + QByteArray::number(I + 1) + "]\r\n" +
             Targets[I].toUtf8() + "\r\n";
   return Text;
+}
+
+// A gzip body unpacked; "(kaputt)" when it is no whole gzip stream.
+inline std::string Gunzip(const QByteArray& Data) {
+  z_stream Z{};
+  inflateInit2(&Z, 15 + 16);
+  std::string Out;
+  char Buffer[65536];
+  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
+  Z.avail_in = uInt(Data.size());
+  int Result = Z_OK;
+  while (Result == Z_OK) {
+    Z.next_out = reinterpret_cast<Bytef*>(Buffer);
+    Z.avail_out = sizeof Buffer;
+    Result = inflate(&Z, Z_NO_FLUSH);
+    Out.append(Buffer, sizeof Buffer - Z.avail_out);
+  }
+  inflateEnd(&Z);
+  return Result == Z_STREAM_END ? Out : "(kaputt)";
 }

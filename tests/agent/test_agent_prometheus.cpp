@@ -266,6 +266,7 @@ TEST(AgentPrometheus, TheExampleConfigAndAlertRulesPassPromtool) {
   } Cases[] = {
       {{"check", "config", "prometheus.yml"}},
       {{"check", "rules", "zentrovia-alerts.yml"}},
+      {{"check", "rules", "zentrovia-shards.yml"}},
       {{"test", "rules", "zentrovia-alerts.test.yml"}},
   };
   for (const auto& C : Cases) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include <cmath>
 #include <map>
 
 #include "MetricsCollector.h"
 #include "QtPrinters.h"
 #include "TestSession.h"
+#include "io/prometheus/client/metrics.pb.h"
 
 namespace {
 
@@ -157,6 +160,114 @@ TEST(MetricsCollector, TheHistogramCountsAnswersIntoCumulativeBuckets) {
   const TScrape After = F.Scrape();
   EXPECT_EQ(After[Bucket + ",le=\"0.002\"}"], "0");
   EXPECT_FALSE(After.Has(Bucket + ",le=\"0.01\"}"));
+}
+
+// The families of a protobuf exposition, read back with the messages of
+// metrics.proto.
+std::map<std::string, io::prometheus::client::MetricFamily> Families(
+    const std::string& Data) {
+  std::map<std::string, io::prometheus::client::MetricFamily> Out;
+  google::protobuf::io::CodedInputStream In(
+      reinterpret_cast<const uint8_t*>(Data.data()), int(Data.size()));
+  uint32_t Length = 0;
+  while (In.ReadVarint32(&Length)) {
+    const auto Limit = In.PushLimit(int(Length));
+    io::prometheus::client::MetricFamily F;
+    if (!F.ParseFromCodedStream(&In)) break;
+    In.PopLimit(Limit);
+    Out[F.name()] = F;
+  }
+  return Out;
+}
+
+// Series per target: every sample whose labels name target A.
+int SeriesOf(const TScrape& M, const std::string& Target) {
+  int Count = 0;
+  for (const auto& [Series, Value] : M.Samples)
+    if (Series.find(Target) != std::string::npos) ++Count;
+  return Count;
+}
+
+TEST(MetricsCollector, TheSeriesPerTargetOfEachSet) {
+  TFixture F;
+  F.S->StartMonitoring();
+  for (const double Rtt : {0.5, 1.0, 3.0}) F.Batch(Rtt);
+  // Full set: 9 gauges and counters (availability not yet, under 10 s), 7
+  // states, 4 of the link quality, 3 of the alert rules (maintenance,
+  // behind an outage, unstable), the path changes, 3 bounds + Inf, sum and
+  // count.
+  EXPECT_EQ(SeriesOf(F.Scrape(), A), 8 + 7 + 4 + 3 + 1 + 4 + 2);
+  F.Collector->SetSeriesSet(TSeriesSet::ssCompact);
+  const TScrape M = F.Scrape();
+  EXPECT_EQ(SeriesOf(M, A), 7);
+  EXPECT_EQ(M["zentrovia_target_state_code{" + A + "}"], "1");
+  EXPECT_EQ(M["zentrovia_target_state_code{" + B + "}"], "4");
+  EXPECT_EQ(M["zentrovia_response_duration_seconds_count{" + A + "}"], "3");
+  EXPECT_TRUE(std::count(M.Comments.begin(), M.Comments.end(),
+                         "# TYPE zentrovia_response_duration_seconds summary"));
+  // In protobuf the response times are one native histogram.
+  const auto Proto =
+      Families(F.Collector->Render(TExpositionFormat::efProtobuf));
+  int PerTarget = 0;
+  for (const auto& [Name, Family] : Proto)
+    for (const auto& Metric : Family.metric())
+      for (const auto& Label : Metric.label())
+        if (Label.name() == "name" && Label.value() == "A") ++PerTarget;
+  EXPECT_EQ(PerTarget, 6);
+}
+
+TEST(MetricsCollector, ProtobufCarriesNativeBucketsBesideTheClassicOnes) {
+  TFixture F;
+  F.Collector->SetCommonLabels("shard=\"2/4\"");
+  F.S->StartMonitoring();
+  for (const double Rtt : {1.0, 1.0, 1.2, 4.0}) F.Batch(Rtt);
+  auto Proto = Families(F.Collector->Render(TExpositionFormat::efProtobuf));
+  ASSERT_TRUE(Proto.count("zentrovia_response_duration_seconds"));
+  const auto& Family = Proto["zentrovia_response_duration_seconds"];
+  EXPECT_EQ(Family.type(), io::prometheus::client::HISTOGRAM);
+  EXPECT_EQ(Family.help().rfind("Response times", 0), 0u) << "English";
+  ASSERT_EQ(Family.metric_size(), 2);
+  const auto& M = Family.metric(0);
+  std::map<std::string, std::string> Labels;
+  for (const auto& L : M.label()) Labels[L.name()] = L.value();
+  EXPECT_EQ(Labels["name"], "A");
+  EXPECT_EQ(Labels["check"], "icmp");
+  EXPECT_EQ(Labels["shard"], "2/4");
+  const auto& H = M.histogram();
+  EXPECT_EQ(H.sample_count(), 4u);
+  EXPECT_NEAR(H.sample_sum(), 0.0072, 1e-12);
+  ASSERT_EQ(H.bucket_size(), 3) << "classic buckets in the full set";
+  EXPECT_EQ(H.bucket(0).cumulative_count(), 2u);
+  EXPECT_EQ(H.schema(), 3);
+  EXPECT_GT(H.zero_threshold(), 0);
+  // 1 ms twice, 1.2 ms, 4 ms: three buckets, spans and deltas decoded.
+  std::vector<std::pair<int32_t, uint64_t>> Buckets;
+  int32_t Index = 0;
+  int64_t Count = 0;
+  int Delta = 0;
+  for (const auto& Span : H.positive_span()) {
+    Index += Span.offset();
+    for (uint32_t I = 0; I < Span.length(); ++I, ++Index) {
+      Count += H.positive_delta(Delta++);
+      Buckets.push_back({Index, uint64_t(Count)});
+    }
+  }
+  const std::vector<std::pair<int32_t, uint64_t>> Expected{
+      {TNativeBuckets::IndexOf(0.001), 2},
+      {TNativeBuckets::IndexOf(0.0012), 1},
+      {TNativeBuckets::IndexOf(0.004), 1}};
+  EXPECT_EQ(Buckets, Expected);
+  // Every other series carries the shard too.
+  for (const auto& [Name, Fam] : Proto)
+    for (const auto& Metric : Fam.metric()) {
+      bool Shard = false;
+      for (const auto& L : Metric.label())
+        Shard = Shard || (L.name() == "shard" && L.value() == "2/4");
+      EXPECT_TRUE(Shard) << Name;
+    }
+  const TScrape Text = F.Scrape();
+  EXPECT_EQ(Text["zentrovia_targets{shard=\"2/4\"}"], "2");
+  EXPECT_EQ(Text["zentrovia_probes_sent_total{" + A + ",shard=\"2/4\"}"], "4");
 }
 
 TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {

@@ -453,3 +453,43 @@ TEST(SessionSaving, TheEndSavesWhatAFailedSaveLeftBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session that takes only the targets on odd last octets and keeps no
+// ring, as an agent on one shard of a shared file does.
+TEST(SessionPart, TakesItsTargetsAtLoadAndReloadAndNeverWritesTheFile) {
+  TTestSession S;
+  S.WriteIni(Ini(Timing, {"Adresse=127.0.0.1\r\nBezeichnung=A",
+                          "Adresse=127.0.0.2\r\nBezeichnung=B",
+                          "Adresse=127.0.0.3\r\nBezeichnung=C"}));
+  TMonitorSession::TSetup Setup = S.Setup();
+  Setup.KeepHistory = false;
+  Setup.TakesTarget = [](const TTargetEntry& E) {
+    return E.Address.back().digitValue() % 2 == 1;
+  };
+  S.Session = std::make_unique<TMonitorSession>(std::move(Setup));
+  S->Load();
+  EXPECT_EQ(Addresses(*S), QStringList({"127.0.0.1/A", "127.0.0.3/C"}));
+
+  S->StartMonitoring();
+  S->ApplyResults({S.Result(S->Targets().At(0), true, 2)});
+  EXPECT_EQ(S->Targets().At(0).Sent, 1);
+  EXPECT_EQ(S->Targets().At(0).HistoryCount(), 0) << "no ring";
+
+  S.WriteIni(Ini(Timing, {"Adresse=127.0.0.1\r\nBezeichnung=A",
+                          "Adresse=127.0.0.4\r\nBezeichnung=D",
+                          "Adresse=127.0.0.5\r\nBezeichnung=E"}));
+  const QByteArray File = S.IniBytes();
+  const TMonitorSession::TReloadOutcome R = S->Reload();
+  ASSERT_TRUE(R.Ok()) << R.Text.toStdString();
+  EXPECT_EQ(Addresses(*S), QStringList({"127.0.0.1/A", "127.0.0.5/E"}));
+  EXPECT_EQ(S->Targets().At(0).Sent, 1) << "kept its statistics";
+  // A command saves in a whole session; here it must not drop D.
+  S->RemoveTarget(S->Targets().At(1).Id);
+  S->StopMonitoring(QStringLiteral("Programm beendet"));
+  S->Finish();
+  EXPECT_EQ(S.IniBytes(), File);
+}
+
+}  // namespace

@@ -58,12 +58,13 @@ _kp_zentrovia|kp-zentrovia --v|--version
 _kp_zentrovia|kp-zentrovia --demo -|--einstellungen --hell --protokoll
 _kp_zentrovia|kp-zentrovia -demo --h|--hell
 _kp_zentrovia|kp-zentrovia -Demo --p|--protokoll
-_kp_zentrovia_agent|kp-zentrovia-agent -|--config --help --listen --version
+_kp_zentrovia_agent|kp-zentrovia-agent -|--config --help --listen --shard --version
 _kp_zentrovia_agent|kp-zentrovia-agent --c|--config
 _kp_zentrovia_agent|kp-zentrovia-agent --listen |127.0.0.1:9469 :9469 [::1]:9469
 _kp_zentrovia_agent|kp-zentrovia-agent --listen [|[::1]:9469
 _kp_zentrovia_agent|kp-zentrovia-agent --listen 127.0.0.1:|9469
 _kp_zentrovia_agent|kp-zentrovia-agent --listen=:|9469
+_kp_zentrovia_agent|kp-zentrovia-agent --shard |1/2 1/4
 _kp_zentrovia_agent|kp-zentrovia-agent --config $work/conf/Z|$work/conf/Zentrovia.ini
 _kp_zentrovia_agent|kp-zentrovia-agent --config $work/co|$work/conf/
 _kp_zentrovia_agent|kp-zentrovia-agent --config=$work/conf/o|$work/conf/other.ini

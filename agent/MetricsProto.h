@@ -1,0 +1,42 @@
+#pragma once
+// The protobuf exposition: one io.prometheus.client.MetricFamily message
+// after the other, each preceded by its length as a varint (what
+// Prometheus calls "encoding=delimited"). The messages are those Debian's
+// golang-github-prometheus-client-model-dev ships (metrics.proto), built
+// by protoc.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct THistogramView;
+
+// The encoded labels of the series, kept from one scrape to the next (a
+// target's labels are encoded once, not at every scrape in every family).
+struct TProtoLabelCache;
+std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache();
+
+class TProtoEncoder {
+ public:
+  // Without a Cache, one for this exposition alone.
+  explicit TProtoEncoder(std::string& Out,
+                         std::shared_ptr<TProtoLabelCache> Cache = {});
+  ~TProtoEncoder();
+  TProtoEncoder(const TProtoEncoder&) = delete;
+  TProtoEncoder& operator=(const TProtoEncoder&) = delete;
+
+  // Starts a family; the one before goes out. Type as the writer takes it.
+  void Family(std::string_view Name, std::string_view Type,
+              std::string_view Help);
+  // A gauge's or counter's value; Labels as the writer takes them.
+  void Number(std::string_view Labels, double Value);
+  // A histogram (native buckets when given, classic ones when given) or,
+  // in a family of type "summary", a summary of sum and count.
+  void Histogram(std::string_view Labels, const THistogramView& H);
+  // The last family goes out.
+  void Finish();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
