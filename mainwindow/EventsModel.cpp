@@ -40,6 +40,7 @@ uint32_t EventRowTint(TEventKind Kind) {
       return 0x303FB950;
     case ekSlow:
     case ekIcmpUnavailable:
+    case ekUnstable:
       return 0x30E3A008;
     case ekStart:
     case ekStop:
@@ -49,6 +50,11 @@ uint32_t EventRowTint(TEventKind Kind) {
     case ekAdded:
     case ekRemoved:
     case ekChanged:
+    case ekPathAtOutage:
+    case ekPathChanged:
+    case ekMaintenanceBegan:
+    case ekMaintenanceEnded:
+    case ekStable:
       return 0;
   }
   return 0;
