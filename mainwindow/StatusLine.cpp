@@ -5,44 +5,12 @@
 
 #include "Clock.h"
 #include "MonitorSession.h"
+#include "StatusSummary.h"
 
 namespace {
 
 const QString NormalTitle =
     QStringLiteral("KP-Zentrovia – Dauerüberwachung von IP-Adressen");
-
-struct TStateCounts {
-  int Up = 0;
-  int Warning = 0;
-  int Down = 0;
-  int Paused = 0;
-};
-
-// Targets checking their first result or outside a run count in none.
-TStateCounts CountStates(const TTargetList& List) {
-  TStateCounts Counts;
-  for (const TTarget* T : List.Items()) {
-    switch (T->State) {
-      case tsUp:
-        ++Counts.Up;
-        break;
-      case tsLoss:
-      case tsSlow:
-        ++Counts.Warning;
-        break;
-      case tsDown:
-        ++Counts.Down;
-        break;
-      case tsPaused:
-        ++Counts.Paused;
-        break;
-      case tsUnknown:
-      case tsStopped:
-        break;
-    }
-  }
-  return Counts;
-}
 
 }  // namespace
 
@@ -63,20 +31,7 @@ void TStatusLine::ShowMessage(const QString& Text) {
 
 void TStatusLine::Refresh() {
   const TStateCounts Counts = CountStates(FSession.Targets());
-  const int Total = FSession.Targets().Count();
-  QString Line;
-  if (FSession.Running())
-    Line = QStringLiteral(
-               "Überwachung läuft seit %1  ·  %2 Ziele: %3 erreichbar, "
-               "%4 Warnung, %5 Ausfall, %6 pausiert")
-               .arg(FormatDuration(FSession.RunDuration()))
-               .arg(Total)
-               .arg(Counts.Up)
-               .arg(Counts.Warning)
-               .arg(Counts.Down)
-               .arg(Counts.Paused);
-  else
-    Line = QStringLiteral("Überwachung gestoppt  ·  %1 Ziele").arg(Total);
+  const QString Line = StatusSummaryText(FSession);
   FLabel.setText(FTicks() < FHeldUntil ? FMessage : Line);
 
   const QString Title =
