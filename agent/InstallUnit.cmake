@@ -10,6 +10,12 @@ foreach(Dir ZENTROVIA_UNIT_BINDIR ZENTROVIA_UNIT_DATADIR ZENTROVIA_UNIT_DIR)
     set(${Dir} "${CMAKE_INSTALL_PREFIX}/${${Dir}}")
   endif()
 endforeach()
-configure_file("${ZENTROVIA_UNIT_TEMPLATE}" "${ZENTROVIA_UNIT_OUTPUT}" @ONLY)
+# A file of this run's own beside the output: several installs from one
+# build at once (to other prefixes) must not write over each other's unit.
+string(RANDOM LENGTH 12 Run)
+set(Configured "${ZENTROVIA_UNIT_OUTPUT}.${Run}")
+configure_file("${ZENTROVIA_UNIT_TEMPLATE}" "${Configured}" @ONLY)
+get_filename_component(UnitName "${ZENTROVIA_UNIT_OUTPUT}" NAME)
 file(INSTALL DESTINATION "${ZENTROVIA_UNIT_DIR}" TYPE FILE
-     FILES "${ZENTROVIA_UNIT_OUTPUT}")
+     RENAME "${UnitName}" FILES "${Configured}")
+file(REMOVE "${Configured}")
