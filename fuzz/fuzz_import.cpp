@@ -63,7 +63,7 @@ void CheckImported(const TMonitorSession& S,
   for (const auto& T : S.Targets().Items()) {
     FUZZ_CHECK(IsValidAddress(T->Address));
     FUZZ_CHECK_EQ(T->Kind == ckTcp, T->Port != 0);
-    FUZZ_CHECK(S.Targets().Find(T->Address, T->Kind, T->Port) == T.get());
+    FUZZ_CHECK(S.Targets().Find(T->Address, T->Kind, T->Port) == T);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "FileSink.h"
 #include "FuzzSupport.h"
 #include "OutageLog.h"
+#include "TextFormat.h"
 
 namespace {
 
