@@ -222,13 +222,16 @@ sanitize() {
   local supp=$PWD/tools/sanitizers
   local throughput=MonitorEngine.SilentTargetsDoNotSlowDownTheOthers
   local memory_bound=AgentHttp.PrometheusScrapesThroughEveryAttackAndMemoryStaysBounded
+  # libfaketime's wrappers and AddressSanitizer's interceptors start each
+  # other up; under load the agent can stall before main.
+  local fake_clock=AgentClockSteps.OutageTimeGoesOnThroughStepsOfTheWallClock
   checking_build "$asan" address,undefined
   cmake --build "$asan" --parallel ${BUILD_JOBS:-}
   ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$asan" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
-    --exclude-regex "^($throughput|$memory_bound)\$"
+    --exclude-regex "^($throughput|$memory_bound|$fake_clock)\$"
 
   # The tests with threads: probes, engine and the session with its probe
   # sources (the window's tests would only measure Qt's uninstrumented
