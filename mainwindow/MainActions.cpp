@@ -495,8 +495,16 @@ void TMainActions::TracePath() {
   // A refusal is told by the session; the window opens only for a trace
   // that runs.
   if (!FSession.TraceNow(Id).Ok()) return;
-  auto* Window = new TPathTraceWindow(FSession, Id, FControls.Window);
+  TPathTraceWindow* Window = nullptr;
+  for (TPathTraceWindow* Open :
+       FControls.Window->findChildren<TPathTraceWindow*>())
+    if (Open->TargetId() == Id) Window = Open;
+  if (Window)
+    Window->Restart();
+  else
+    Window = new TPathTraceWindow(FSession, Id, FControls.Window);
   Window->show();
+  Window->raise();
 }
 
 void TMainActions::ChooseGroup() {

@@ -40,7 +40,6 @@ TPathTraceWindow::TPathTraceWindow(const TMonitorSession& Session,
   setWindowTitle(
       QStringLiteral("Pfad zu %1").arg(T ? T->DisplayName() : QString()));
   FState->setObjectName(QStringLiteral("lblTraceState"));
-  FState->setText(QStringLiteral("Pfad wird verfolgt …"));
   FHops->setObjectName(QStringLiteral("sgHops"));
   QStringList Captions;
   for (const char* Caption : ColumnCaptions)
@@ -56,6 +55,12 @@ TPathTraceWindow::TPathTraceWindow(const TMonitorSession& Session,
   resize(520, 420);
   connect(&Session, &TMonitorSession::PathTraceProgress, this,
           &TPathTraceWindow::Follow);
+  Restart();
+}
+
+void TPathTraceWindow::Restart() {
+  FState->setText(QStringLiteral("Pfad wird verfolgt …"));
+  FHops->setRowCount(0);
 }
 
 void TPathTraceWindow::Follow(const TPathTrace& Trace) {

@@ -2,8 +2,9 @@
 // A small window beside the main window that shows the path to one target
 // as a trace ("Pfad verfolgen …") finds it: it follows the session's
 // PathTraceProgress and fills in the hops as they arrive, so that nothing
-// waits for the network. Non-modal; it closes by itself only with the
-// window it belongs to, and deletes itself when closed.
+// waits for the network. Non-modal; one per target (a new trace of the
+// same target reuses it); it goes with the window it belongs to, and
+// deletes itself when closed.
 
 #include <QWidget>
 
@@ -23,6 +24,11 @@ class TPathTraceWindow : public QWidget {
 
   TPathTraceWindow(const TMonitorSession& Session, int32_t TargetId,
                    QWidget* Owner);
+
+  int32_t TargetId() const { return FTargetId; }
+  // A new trace of the same target: the hops so far, and the state, start
+  // over as its reports come.
+  void Restart();
 
  private:
   void Follow(const TPathTrace& Trace);

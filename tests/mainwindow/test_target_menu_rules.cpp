@@ -142,6 +142,13 @@ TEST_F(TargetMenuRules, TracePathShowsTheHopsAsTheyArrive) {
   EXPECT_EQ(HopRow(1).value(1), "198.18.1.1");
   EXPECT_EQ(TraceState(),
             "Pfad verfolgt: Ziel bei Hop 3 (192.0.2.10) erreichbar.");
+
+  // Once more: the same window starts over.
+  Run(Target(1), "Pfad verfolgen …");
+  EXPECT_EQ(W->findChildren<QWidget*>(QStringLiteral("wndPathTrace")).size(),
+            1);
+  EXPECT_EQ(HopRows(), 0);
+  EXPECT_EQ(TraceState(), "Pfad wird verfolgt …");
   TraceWindow()->close();
   QApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
