@@ -32,9 +32,10 @@
 #include "PathWatch.h"
 #include "ProbeSource.h"
 #include "RawDataLog.h"
+#include "RuleOutcome.h"
 #include "SessionIni.h"
-#include "Target.h"
 #include "SessionOutcome.h"
+#include "Target.h"
 #include "TargetChanges.h"
 #include "TargetList.h"
 
@@ -228,12 +229,14 @@ class TMonitorSession : public QObject {
   QString PathLogPath() const;
 
   // --- Commands of the alert rules (MonitorSessionRules.cpp) ---------------
+  // Each returns what it did (RuleOutcome.h) and tells it (Message).
+  //
   // Puts the targets into Group (blank: into none); one event, a save.
-  void SetGroup(const QList<int32_t>& Ids, const QString& Group);
-  // Makes ParentId (0: none) the parent of Id. Refused with a UserMessage
-  // (false): a parent that would close a cycle, the target itself, a
+  TRuleOutcome SetGroup(const QList<int32_t>& Ids, const QString& Group);
+  // Makes ParentId (0: none) the parent of Id. Refused (an error): a parent
+  // that would close a cycle (roDependencyCycle), the target itself, a
   // reference target as the child.
-  bool SetDependency(int32_t Id, int32_t ParentId);
+  TRuleOutcome SetDependency(int32_t Id, int32_t ParentId);
   // Which targets a maintenance by command is for: the targets of Ids, the
   // members of Group, or all (also those added later).
   struct TMaintenanceScope {
@@ -250,15 +253,15 @@ class TMonitorSession : public QObject {
   };
   // Begins a maintenance for Length from now, or moves the end of one in
   // progress; a save, and the events "Wartung begonnen".
-  void StartMaintenance(const TMaintenanceScope& Scope,
-                        TMaintenanceLength Length);
+  TRuleOutcome StartMaintenance(const TMaintenanceScope& Scope,
+                                TMaintenanceLength Length);
   // Ends a maintenance by command at once (weekly windows go on).
-  void EndMaintenance(const TMaintenanceScope& Scope);
+  TRuleOutcome EndMaintenance(const TMaintenanceScope& Scope);
   // The weekly windows of one target ("So 02:00 120, Mi 22:30 60", blank:
   // none). A text that cannot be read is refused with its message.
-  bool SetMaintenanceWindows(int32_t Id, const QString& Text);
+  TRuleOutcome SetMaintenanceWindows(int32_t Id, const QString& Text);
   // Weekly windows for all and the flapping rule; in force at once, saved.
-  void ApplyAlertSettings(const TAlertSettings& S);
+  TRuleOutcome ApplyAlertSettings(const TAlertSettings& S);
 
   // --- The monitoring run ---------------------------------------------------
   // Refused with a message without targets; does nothing during a run or
@@ -372,6 +375,10 @@ class TMonitorSession : public QObject {
   TOutcome Status(const QString& Text) { return Tell(TOutcome::Info(Text)); }
   TOutcome Warn(const QString& Text) { return Tell(TOutcome::Warning(Text)); }
   TOutcome Refuse(const QString& Text) { return Tell(TOutcome::Error(Text)); }
+  TRuleOutcome TellRule(const TRuleOutcome& Outcome) {
+    Tell(Outcome);
+    return Outcome;
+  }
   void TellIcmpUnavailable();
   void TellDroppedLines(const QString& Notice);
   // A step of the wall clock since the last look: times moved, noted.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "RuleOutcome.h"
+
 namespace {
 
 QString Quoted(const QString& Text) {
@@ -44,8 +46,8 @@ void TMonitorSession::JudgeMaintenance() {
 
 // --- Groups and dependencies -------------------------------------------------
 
-void TMonitorSession::SetGroup(const QList<int32_t>& Ids,
-                               const QString& AnyGroup) {
+TRuleOutcome TMonitorSession::SetGroup(const QList<int32_t>& Ids,
+                                       const QString& AnyGroup) {
   const QString Group = BlankControlChars(AnyGroup).trimmed();
   QList<TTarget*> Changed;
   for (const int32_t Id : Ids) {
@@ -56,10 +58,7 @@ void TMonitorSession::SetGroup(const QList<int32_t>& Ids,
     FRules.Set(Id, Rules);
     Changed.append(T);
   }
-  if (Changed.isEmpty()) {
-    Status(QStringLiteral("Keine Änderung."));
-    return;
-  }
+  if (Changed.isEmpty()) return TellRule(MakeRuleOutcome(roNoChange));
   const QString Details = Group.isEmpty()
                               ? QStringLiteral("keine Gruppe mehr")
                               : QStringLiteral("Gruppe: ") + ShownText(Group);
@@ -69,69 +68,48 @@ void TMonitorSession::SetGroup(const QList<int32_t>& Ids,
     AddGlobalEvent(ekChanged, Count(int(Changed.size())), QString(), Details);
   Save();
   for (const TTarget* T : Changed) Q_EMIT TargetChanged(T->Id);
-  Status(Group.isEmpty()
-             ? QStringLiteral("%1 ohne Gruppe.").arg(Count(int(Changed.size())))
-             : QStringLiteral("%1 in der Gruppe %2.")
-                   .arg(Count(int(Changed.size())), Quoted(Group)));
+  const QString Subject = Count(int(Changed.size()));
+  return TellRule(Group.isEmpty()
+                      ? MakeRuleOutcome(roGroupCleared, Subject)
+                      : MakeRuleOutcome(roGroupSet, Subject, Quoted(Group)));
 }
 
-bool TMonitorSession::SetDependency(int32_t Id, int32_t ParentId) {
+TRuleOutcome TMonitorSession::SetDependency(int32_t Id, int32_t ParentId) {
   TTarget* T = FTargets.ById(Id);
-  if (!T) return false;
   const TTarget* Parent = ParentId != 0 ? FTargets.ById(ParentId) : nullptr;
-  if (ParentId != 0 && !Parent) return false;
-  if (Parent && T->Reference) {
-    Refuse(
-        QStringLiteral("%1 ist Referenzziel der eigenen Verbindung und hängt "
-                       "von keinem anderen Ziel ab.")
-            .arg(ShownText(T->DisplayName())));
-    return false;
-  }
-  if (Parent == T) {
-    Refuse(
-        QStringLiteral("Ein Ziel kann nicht von sich selbst "
-                       "abhängen."));
-    return false;
-  }
-  if (Parent && FRules.WouldCycle(FTargets, *T, *Parent)) {
-    Refuse(
-        QStringLiteral("%1 kann nicht von %2 abhängen: %2 hängt selbst von "
-                       "%1 ab, das ergäbe einen Kreis.")
-            .arg(ShownText(T->DisplayName()),
-                 ShownText(Parent->DisplayName())));
-    return false;
-  }
+  if (!T || (ParentId != 0 && !Parent)) return MakeRuleOutcome(roTargetGone);
+  const QString Name = ShownText(T->DisplayName());
+  const QString ParentName =
+      Parent ? ShownText(Parent->DisplayName()) : QString();
+  if (Parent && T->Reference)
+    return TellRule(MakeRuleOutcome(roReferenceHasNoParent, Name, ParentName));
+  if (Parent == T) return TellRule(MakeRuleOutcome(roOwnParent, Name));
+  if (Parent && FRules.WouldCycle(FTargets, *T, *Parent))
+    return TellRule(MakeRuleOutcome(roDependencyCycle, Name, ParentName));
   const QString ParentText = Parent ? Parent->AddressText() : QString();
   TTargetRules Rules = FRules.Of(Id);
-  if (SameAddress(Rules.Parent, ParentText)) {
-    Status(QStringLiteral("Keine Änderung."));
-    return true;
-  }
+  if (SameAddress(Rules.Parent, ParentText))
+    return TellRule(MakeRuleOutcome(roNoChange));
   Rules.Parent = ParentText;
   FRules.Set(Id, Rules);
-  AddTargetEvent(
-      *T, ekChanged,
-      Parent ? QStringLiteral("abhängig von %1 (%2)")
-                   .arg(ShownText(Parent->DisplayName()), ShownText(ParentText))
-             : QStringLiteral("von keinem Ziel mehr abhängig"));
+  AddTargetEvent(*T, ekChanged,
+                 Parent ? QStringLiteral("abhängig von %1 (%2)")
+                              .arg(ParentName, ShownText(ParentText))
+                        : QStringLiteral("von keinem Ziel mehr abhängig"));
   Save();
   Q_EMIT TargetChanged(Id);
-  Status(Parent ? QStringLiteral("%1 hängt jetzt von %2 ab.")
-                      .arg(ShownText(T->DisplayName()),
-                           ShownText(Parent->DisplayName()))
-                : QStringLiteral("%1 hängt von keinem Ziel mehr ab.")
-                      .arg(ShownText(T->DisplayName())));
-  return true;
+  return TellRule(Parent ? MakeRuleOutcome(roDependencySet, Name, ParentName)
+                         : MakeRuleOutcome(roDependencyCleared, Name));
 }
 
 // --- Maintenance -------------------------------------------------------------
 
-QList<TTarget*> TMonitorSession::ScopeTargets(
-    const TMaintenanceScope& Scope) {
+QList<TTarget*> TMonitorSession::ScopeTargets(const TMaintenanceScope& Scope) {
   QList<TTarget*> Targets;
   if (!Scope.Group.isEmpty()) {
     for (const auto& T : FTargets.Items())
-      if (FRules.Of(T->Id).Group == Scope.Group) Targets.append(FTargets.ById(T->Id));
+      if (FRules.Of(T->Id).Group == Scope.Group)
+        Targets.append(FTargets.ById(T->Id));
     return Targets;
   }
   for (const int32_t Id : Scope.Ids)
@@ -148,18 +126,17 @@ QString TMonitorSession::ScopeText(const TMaintenanceScope& Scope,
   return Count(int(Targets.size()));
 }
 
-void TMonitorSession::StartMaintenance(const TMaintenanceScope& Scope,
-                                       TMaintenanceLength Length) {
+TRuleOutcome TMonitorSession::StartMaintenance(const TMaintenanceScope& Scope,
+                                               TMaintenanceLength Length) {
   const TDateTime Until = MaintenanceEnd(Length, Now());
   const QList<TTarget*> Targets = ScopeTargets(Scope);
   if (Scope.All) {
     FRules.SetGlobalUntil(Until);
   } else if (Targets.isEmpty()) {
-    Refuse(Scope.Group.isEmpty()
-                           ? QStringLiteral("Bitte zuerst Ziele auswählen.")
-                           : QStringLiteral("Die Gruppe %1 hat keine Ziele.")
-                                 .arg(Quoted(Scope.Group)));
-    return;
+    return TellRule(
+        Scope.Group.isEmpty()
+            ? MakeRuleOutcome(roNothingChosen)
+            : MakeRuleOutcome(roEmptyGroup, QString(), Quoted(Scope.Group)));
   }
   // A command for a group begins and ends as one event.
   const QString Label = Scope.Group.isEmpty() ? QString()
@@ -174,16 +151,16 @@ void TMonitorSession::StartMaintenance(const TMaintenanceScope& Scope,
   Save();
   JudgeMaintenance();
   Q_EMIT TargetsUpdated({{}, true, false});
-  const QString LengthText = QString::fromUtf8(MaintenanceLengthTexts[Length]);
-  Status(Until >= MaintenanceOpenEnd
-             ? QStringLiteral("Wartung für %1 bis auf Weiteres.")
-                   .arg(ScopeText(Scope, Targets))
-             : QStringLiteral("Wartung für %1: %2, bis %3.")
-                   .arg(ScopeText(Scope, Targets), LengthText,
-                        FormatDateTime(QStringLiteral("hh:mm"), Until)));
+  const QString Subject = ScopeText(Scope, Targets);
+  if (Until >= MaintenanceOpenEnd)
+    return TellRule(MakeRuleOutcome(roMaintenanceUntilEnded, Subject));
+  return TellRule(
+      MakeRuleOutcome(roMaintenanceStarted, Subject,
+                      QString::fromUtf8(MaintenanceLengthTexts[Length]),
+                      FormatDateTime(QStringLiteral("hh:mm"), Until)));
 }
 
-void TMonitorSession::EndMaintenance(const TMaintenanceScope& Scope) {
+TRuleOutcome TMonitorSession::EndMaintenance(const TMaintenanceScope& Scope) {
   // An end of now: the next judgement ends it with its event and clears it.
   const TDateTime Time = Now();
   const QList<TTarget*> Targets = ScopeTargets(Scope);
@@ -204,27 +181,23 @@ void TMonitorSession::EndMaintenance(const TMaintenanceScope& Scope) {
                                          [this](const TTarget* T) {
                                            return FRules.InMaintenance(T->Id);
                                          });
-  Status(QStringLiteral("Wartung für %1 beendet%2")
-             .arg(ScopeText(Scope, Targets),
-                  Lasting ? QStringLiteral(" – ein wöchentliches "
-                                           "Wartungsfenster läuft weiter.")
-                          : QStringLiteral(".")));
+  return TellRule(MakeRuleOutcome(
+      Lasting ? roMaintenanceEndedWindowGoesOn : roMaintenanceEnded,
+      ScopeText(Scope, Targets)));
 }
 
-bool TMonitorSession::SetMaintenanceWindows(int32_t Id, const QString& Text) {
+TRuleOutcome TMonitorSession::SetMaintenanceWindows(int32_t Id,
+                                                    const QString& Text) {
   TTarget* T = FTargets.ById(Id);
-  if (!T) return false;
+  if (!T) return MakeRuleOutcome(roTargetGone);
   QList<TWeeklyWindow> Windows;
   QString Error;
-  if (!ParseWeeklyWindows(BlankControlChars(Text), Windows, Error)) {
-    Refuse(Error);
-    return false;
-  }
+  if (!ParseWeeklyWindows(BlankControlChars(Text), Windows, Error))
+    return TellRule(
+        MakeRuleOutcome(roWindowsUnreadable, QString(), QString(), Error));
   TTargetRules Rules = FRules.Of(Id);
-  if (Rules.Windows == Windows && Rules.WindowsProblem.isEmpty()) {
-    Status(QStringLiteral("Keine Änderung."));
-    return true;
-  }
+  if (Rules.Windows == Windows && Rules.WindowsProblem.isEmpty())
+    return TellRule(MakeRuleOutcome(roNoChange));
   Rules.Windows = Windows;
   Rules.WindowsProblem.clear();
   FRules.Set(Id, Rules);
@@ -235,12 +208,10 @@ bool TMonitorSession::SetMaintenanceWindows(int32_t Id, const QString& Text) {
   Save();
   JudgeMaintenance();
   Q_EMIT TargetChanged(Id);
-  Status(QStringLiteral("Wartungsfenster von %1 gespeichert.")
-             .arg(ShownText(T->DisplayName())));
-  return true;
+  return TellRule(MakeRuleOutcome(roWindowsSaved, ShownText(T->DisplayName())));
 }
 
-void TMonitorSession::ApplyAlertSettings(const TAlertSettings& Given) {
+TRuleOutcome TMonitorSession::ApplyAlertSettings(const TAlertSettings& Given) {
   TAlertSettings S = Given;
   S.Clamp();
   S.WindowsProblem.clear();
@@ -248,10 +219,9 @@ void TMonitorSession::ApplyAlertSettings(const TAlertSettings& Given) {
   Save();
   JudgeMaintenance();
   Q_EMIT SettingsChanged();
-  Status(QStringLiteral("Einstellungen gespeichert: unstabil ab %1 Wechseln "
-                        "in %2 min · Wartungsfenster: %3")
-             .arg(S.FlapChanges + 1)
-             .arg(S.FlapMinutes)
-             .arg(S.Windows.isEmpty() ? QStringLiteral("keine")
-                                      : WeeklyWindowsText(S.Windows)));
+  return TellRule(
+      MakeRuleOutcome(roAlertSettingsSaved, QString::number(S.FlapChanges + 1),
+                      QString::number(S.FlapMinutes),
+                      S.Windows.isEmpty() ? QStringLiteral("keine")
+                                          : WeeklyWindowsText(S.Windows)));
 }

@@ -1,6 +1,7 @@
 #include "UserPrompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "AboutDialog.h"
@@ -39,6 +40,20 @@ QString TUserPrompts::OpenFileName(QWidget* Parent, const QString& Filter) {
   return Dialog.selectedFiles().first();
 }
 
+bool TUserPrompts::ChooseText(QWidget* Parent, const QString& Label,
+                              const QStringList& Items, bool Editable,
+                              QString& Text) {
+  QStringList Shown = Items;
+  if (!Shown.contains(Text)) Shown.prepend(Text);
+  bool Accepted = false;
+  const QString Answer = QInputDialog::getItem(
+      Parent, QStringLiteral("KP-Zentrovia"), Label, Shown,
+      int(Shown.indexOf(Text)), Editable, &Accepted);
+  if (!Accepted) return false;
+  Text = Answer;
+  return true;
+}
+
 bool TUserPrompts::EditSettings(TMonSettings& Settings, TAppSkin& Skin,
                                 const QString& IniFileName,
                                 const QString& DefaultLogDir,
@@ -47,8 +62,8 @@ bool TUserPrompts::EditSettings(TMonSettings& Settings, TAppSkin& Skin,
                         Look);
 }
 
-void TUserPrompts::ShowAbout(const QString& IniFileName,
-                             const QString& SysInfo, const TSkin& Look) {
+void TUserPrompts::ShowAbout(const QString& IniFileName, const QString& SysInfo,
+                             const TSkin& Look) {
   ShowAboutDialog(IniFileName, SysInfo, *this, Look);
 }
 

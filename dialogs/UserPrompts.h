@@ -6,6 +6,7 @@
 // answers from a queue and records what was asked, so no modal loop runs.
 
 #include <QString>
+#include <QStringList>
 
 #include "AppTheme.h"
 #include "uMonitor.h"
@@ -25,6 +26,11 @@ class TUserPrompts {
                                const QString& Filter);
   // Open dialog for an existing file. Empty text when cancelled.
   virtual QString OpenFileName(QWidget* Parent, const QString& Filter);
+  // One of Items, Text the one shown first and the answer; Editable lets
+  // the user type a text of their own. False when cancelled.
+  virtual bool ChooseText(QWidget* Parent, const QString& Label,
+                          const QStringList& Items, bool Editable,
+                          QString& Text);
 
   // The program's own modal dialogs, drawn in the skin Look.
   virtual bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,

@@ -1,6 +1,5 @@
 // The window's side of the alerts that reach a user who is not looking at
-// it (tray icon and notifications, TTrayAlerts), and the reference mark of
-// the own connection.
+// it (tray icon and notifications, TTrayAlerts).
 #include <QTabWidget>
 
 #include "TargetsPanel.h"
@@ -12,8 +11,8 @@ void TfrmMain::CreateAlertChannels() {
   FAlerts = new TTrayAlerts(*FSession, FSkin, this);
   connect(FAlerts, &TTrayAlerts::ShowWindowRequested, this,
           &TfrmMain::ShowFromTray);
-  connect(FAlerts, &TTrayAlerts::ToggleMonitoringRequested, this,
-          &TfrmMain::btnStartClick);
+  connect(FAlerts, &TTrayAlerts::ToggleMonitoringRequested, FSession.get(),
+          &TMonitorSession::ToggleMonitoring);
   connect(FAlerts, &TTrayAlerts::QuitRequested, this, &TfrmMain::QuitProgram);
   connect(FAlerts, &TTrayAlerts::AlertRequested, this, &TfrmMain::Alert);
 }
@@ -34,9 +33,4 @@ bool TfrmMain::QuitProgram() {
   const bool Closed = close();
   FQuitting = false;
   return Closed;
-}
-
-void TfrmMain::MenuReferenceClick() {
-  if (const TTarget* T = SelectedTarget())
-    FSession->SetReference(T->Id, !T->Reference);
 }

@@ -1,12 +1,12 @@
-// The window's side of the CSV exchange and of the log folder: the file
-// dialogs, and the texts of a table as it is shown; the session writes and
-// reads the files.
+// The window's side of the CSV exchange: the file dialogs, and the texts
+// of a table as it is shown; the session writes and reads the files.
 #include <QAbstractItemModel>
 #include <QDate>
 
 #include "CsvExchange.h"
 #include "EventsModel.h"
 #include "OutageLogPanel.h"
+#include "TableExport.h"
 #include "TargetsModel.h"
 #include "TargetsPanel.h"
 #include "uMain.h"
@@ -22,25 +22,6 @@ QString TodayStamp() {
   return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The header row, then every row with its cells trimmed.
-QList<QStringList> TableTexts(const QAbstractItemModel& Shown,
-                              const QAbstractItemModel& Captions) {
-  const int Columns = Shown.columnCount();
-  QList<QStringList> Rows;
-  Rows.reserve(Shown.rowCount() + 1);
-  QStringList Cells;
-  for (int C = 0; C < Columns; ++C)
-    Cells.append(Captions.headerData(C, Qt::Horizontal).toString());
-  Rows.append(Cells);
-  for (int R = 0; R < Shown.rowCount(); ++R) {
-    Cells.clear();
-    for (int C = 0; C < Columns; ++C)
-      Cells.append(Shown.index(R, C).data().toString().trimmed());
-    Rows.append(Cells);
-  }
-  return Rows;
-}
-
 }  // namespace
 
 void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
@@ -54,12 +35,10 @@ void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
   const QString FileName =
       FPrompts->SaveFileName(this, SuggestedName, SaveFilter);
   if (FileName.isEmpty()) return;
-  QList<QStringList> Rows = TableTexts(Shown, Captions);
-  if (!RowTargets.isEmpty()) AppendQualityColumns(Rows, RowTargets);
-  FSession->ExportTable(FileName, Rows);
+  FSession->ExportTable(FileName, ShownTableTexts(Shown, Captions, RowTargets));
 }
 
-void TfrmMain::btnExportTargetsClick() {
+void TfrmMain::ExportStatistics() {
   QList<const TTarget*> RowTargets;
   for (int Row = 0; Row < FTargets->Shown().rowCount(); ++Row)
     RowTargets.append(FTargets->TargetInRow(Row));
@@ -69,7 +48,7 @@ void TfrmMain::btnExportTargetsClick() {
               RowTargets);
 }
 
-void TfrmMain::btnExportLogClick() {
+void TfrmMain::ExportLog() {
   ExportTable(FLog->Model(), FLog->Model(),
               QStringLiteral("ausfallprotokoll_") + TodayStamp() +
                   QStringLiteral(".csv"));
@@ -92,9 +71,4 @@ void TfrmMain::ImportTargets() {
       FSession->ImportTargets(FileName);
   if (const TTarget* Last = FSession->Targets().ById(Outcome.LastAddedId))
     SelectTarget(Last);
-}
-
-void TfrmMain::btnOpenLogDirClick() {
-  const QString Folder = FSession->LogFolderToOpen();
-  if (!Folder.isEmpty()) FPrompts->ShellOpen(Folder);
 }

@@ -1,4 +1,5 @@
-// The outage-log page as a command reaches it: the log of one target.
+// The outage-log page as a command reaches it: the page, with the log of
+// one target when there is one.
 #include <QTabWidget>
 
 #include "OutageLogPanel.h"
@@ -6,7 +7,6 @@
 #include "ui_uMain.h"
 
 void TfrmMain::ShowTargetLog(const TTarget* T) {
-  if (!T) return;
-  FLog->ShowTargetLog(*T);
+  if (T) FLog->ShowTargetLog(*T);
   ui->tcMain->setCurrentWidget(ui->tiLog);
 }

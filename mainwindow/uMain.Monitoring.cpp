@@ -52,8 +52,6 @@ void TfrmMain::ConnectSession() {
   connect(S, &TMonitorSession::OutageAlert, this, &TfrmMain::Alert);
 }
 
-void TfrmMain::btnStartClick() { FSession->ToggleMonitoring(); }
-
 void TfrmMain::FollowChanges(const TTargetChanges& Changes) {
   FTargets->Follow(Changes);
   const TTarget* Shown = SelectedTarget();

@@ -5,14 +5,11 @@
 void TfrmMain::ShowSettings() {
   TMonSettings S = FSession->Settings();
   TAppSkin K = FSkin.Kind();
-  const bool Accepted =
-      FPrompts->EditSettings(S, K, FSession->IniPathText(),
-                             FSession->DefaultLogDir(), FSkin);
+  const bool Accepted = FPrompts->EditSettings(
+      S, K, FSession->IniPathText(), FSession->DefaultLogDir(), FSkin);
   // A session that keeps no settings (the demo) shows them and changes
   // nothing.
   if (!Accepted || !FSession->KeepsSettings()) return;
   ApplySkin(K);
   FSession->ApplySettings(S);
 }
-
-void TfrmMain::btnSettingsClick() { ShowSettings(); }

@@ -1,6 +1,7 @@
 // Start-up and lifecycle of the main window: the start plan from the
 // switches, the order in which the window is built on its session, closing
 // and destruction, and Enter in the input edits.
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include "AppPaths.h"
 #include "ChartPanel.h"
 #include "DemoSource.h"
+#include "MainActions.h"
 #include "OutageLogPanel.h"
 #include "StatusLine.h"
 #include "TargetsPanel.h"
@@ -178,27 +180,36 @@ void CentreOnScreen(QWidget* Window) {
 
 }  // namespace
 
-// Every control of the form to its handler, also those of other concerns.
+// Every control of the form to its handler, also those of other concerns;
+// the buttons that share a menu item trigger it.
 void TfrmMain::ConnectControls() {
-  const auto OnClick = [this](QPushButton* Button,
-                              void (TfrmMain::*Handler)()) {
-    connect(Button, &QPushButton::clicked, this, Handler);
+  connect(ui->btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
+  connect(ui->btnApply, &QPushButton::clicked, this, &TfrmMain::btnApplyClick);
+  const struct {
+    QPushButton* Button;
+    TMainActions::TShared Item;
+  } SharedItems[] = {
+      {ui->btnRemove, TMainActions::shRemove},
+      {ui->btnPause, TMainActions::shPause},
+      {ui->btnResetStats, TMainActions::shResetStats},
+      {ui->btnStart, TMainActions::shStart},
+      {ui->btnExportTargets, TMainActions::shExportStatistics},
+      {ui->btnSettings, TMainActions::shSettings},
+      {ui->btnExportLog, TMainActions::shExportLog},
+      {ui->btnOpenLogDir, TMainActions::shOpenLogFolder},
   };
-  OnClick(ui->btnAdd, &TfrmMain::btnAddClick);
-  OnClick(ui->btnApply, &TfrmMain::btnApplyClick);
-  OnClick(ui->btnRemove, &TfrmMain::btnRemoveClick);
-  OnClick(ui->btnPause, &TfrmMain::btnPauseClick);
-  OnClick(ui->btnResetStats, &TfrmMain::btnResetStatsClick);
-  OnClick(ui->btnStart, &TfrmMain::btnStartClick);
-  OnClick(ui->btnExportTargets, &TfrmMain::btnExportTargetsClick);
-  OnClick(ui->btnSettings, &TfrmMain::btnSettingsClick);
-  OnClick(ui->btnExportLog, &TfrmMain::btnExportLogClick);
-  OnClick(ui->btnOpenLogDir, &TfrmMain::btnOpenLogDirClick);
+  for (const auto& Entry : SharedItems)
+    connect(Entry.Button, &QPushButton::clicked, FActions->Shared(Entry.Item),
+            &QAction::trigger);
 
   connect(ui->cbMethod, &QComboBox::currentIndexChanged, this,
           &TfrmMain::cbMethodChange);
   connect(FTargets, &TTargetsPanel::SelectionChanged, this,
           &TfrmMain::sgTargetsSelChanged);
+  // A sort by a header click keeps the selection; the chart's caption
+  // names the row.
+  connect(FTargets, &TTargetsPanel::SortChanged, this,
+          &TfrmMain::UpdateChartTitle);
   // Queued: the edit must finish its own change before the text is cut.
   connect(ui->edAddress, &QLineEdit::textEdited, this,
           &TfrmMain::edAddressTextEdited, Qt::QueuedConnection);
@@ -208,6 +219,26 @@ void TfrmMain::ConnectControls() {
 
   tmrUpdate->setInterval(UpdateIntervalMs);
   connect(tmrUpdate, &QTimer::timeout, this, &TfrmMain::tmrUpdateTimer);
+}
+
+// The menus, the context menu and the keys, with the window's own commands.
+void TfrmMain::CreateActions() {
+  TMainActions::TWindowCommands Commands;
+  Commands.ImportTargets = [this] { ImportTargets(); };
+  Commands.ExportTargetList = [this] { ExportTargetList(); };
+  Commands.ExportStatistics = [this] { ExportStatistics(); };
+  Commands.ExportLog = [this] { ExportLog(); };
+  Commands.RemoveSelected = [this] { btnRemoveClick(); };
+  Commands.ShowSettings = [this] { ShowSettings(); };
+  Commands.ShowAbout = [this] { ShowAbout(); };
+  Commands.Quit = [this] { QuitProgram(); };
+  Commands.ShowTargetLog = [this](const TTarget* T) { ShowTargetLog(T); };
+  Commands.ClearSort = [this] { ClearSort(); };
+  Commands.ChooseSkin = [this](TAppSkin Skin) { ChooseSkin(Skin); };
+  Commands.ShowStatus = [this](const QString& Text) { ShowStatus(Text); };
+  FActions = new TMainActions({this, ui->sgTargets, ui->tcMain}, *FSession,
+                              *FTargets, *FPrompts, std::move(Commands), this);
+  FActions->MarkSkin(FSkin.Kind());
 }
 
 // The last steps of a start: selection, size, page, the timer and the
@@ -254,18 +285,16 @@ void TfrmMain::FormCreate() {
   FChart =
       new TChartPanel({ui->pbChart, ui->lblChart, ui->cbRange, ui->spChart},
                       *FSession, FSkin, this);
+  CreateActions();
   ConnectControls();
   ConnectSession();
   CreateAlertChannels();
 
-  BuildMenus();
-  CreateKeys();
   resize(1180, 760);
   CentreOnScreen(this);
   CreateLogo();
   FChart->FitBandHeight(ChartBandHeight);
   KeepInputRowClearOfLogo();
-  CreateTargetMenu();
   ui->tcMain->setCurrentWidget(ui->tiMonitor);
   // The cursor waits in the address edit, so the first target can be typed
   // right away (otherwise the tab bar would take the focus).
@@ -308,9 +337,11 @@ void TfrmMain::FormDestroy() {
   FSession->disconnect(this);
   // The session goes before the widgets; the chart and the tables must not
   // ask it for anything while they are torn down.
+  delete FActions;
   delete FChart;
   delete FTargets;
   delete FLog;
+  FActions = nullptr;
   FChart = nullptr;
   FTargets = nullptr;
   FLog = nullptr;

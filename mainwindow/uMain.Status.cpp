@@ -1,5 +1,4 @@
 // The command captions and states, and the settings summary line.
-#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -12,7 +11,6 @@ void TfrmMain::UpdateButtons() {
                                    ? QStringLiteral("Überwachung stoppen")
                                    : QStringLiteral("Überwachung starten");
   ui->btnStart->setText(StartCaption);
-  if (FMiStart) FMiStart->setText(StartCaption);
 
   const TTarget* T = SelectedTarget();
   ui->btnApply->setEnabled(T != nullptr);

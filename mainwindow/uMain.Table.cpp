@@ -1,14 +1,9 @@
-// The chart band following the selected target, and the sort of the
-// targets table by header clicks and the menu.
+// The chart band following the selected target, and the order of adding
+// again from the menus.
 #include "uMain.h"
 #include "ChartPanel.h"
 #include "TargetsPanel.h"
 #include "ui_uMain.h"
-
-void TfrmMain::TargetsHeaderClick(int Column) {
-  FTargets->SortBy(Column);
-  UpdateChartTitle();
-}
 
 void TfrmMain::ClearSort() {
   FTargets->ClearSort();

@@ -1,6 +1,5 @@
-// The target commands of the window: reading the input edits, the
-// selection, and handing add, change, remove, pause and reset to the
-// session.
+// The target commands of the window's input row: reading the input edits,
+// the selection, and handing add, change and remove to the session.
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -132,21 +131,6 @@ void TfrmMain::btnRemoveClick() {
   FSession->RemoveTarget(Id);
   ui->edAddress->clear();
   ui->edName->clear();
-}
-
-void TfrmMain::btnPauseClick() {
-  if (const TTarget* T = SelectedTarget()) FSession->TogglePause(T->Id);
-}
-
-void TfrmMain::btnResetStatsClick() {
-  const TTarget* T = SelectedTarget();
-  if (!T) {
-    ShowMessage(QStringLiteral(
-        "Bitte zuerst ein Ziel in der Tabelle auswählen (alle Ziele: Menü "
-        "\"Überwachung\")."));
-    return;
-  }
-  FSession->ResetStats(T->Id);
 }
 
 void TfrmMain::edAddressTextEdited() {

@@ -2,16 +2,17 @@
 // The main window of KP-Zentrovia: a view of one monitoring session. It
 // composes the parts that show the session (the targets panel with its
 // model and proxy, the chart panel, the outage-log panel, the status line,
-// the tray and notifications; the menus and the input row are its own),
-// hands the user's commands to the session by target id and follows its
-// signals; it keeps only its own layout (column widths, sort, chart band
-// and range, the skin), which it gives the session whenever it changes.
+// the tray and notifications) and the menus and actions (TMainActions);
+// the input row is its own. It hands the user's commands to the session by
+// target id and follows its signals; it keeps only its own layout (column
+// widths, sort, chart band and range, the skin), which it gives the
+// session whenever it changes.
 //
 // The class is declared here and defined in one uMain.<Concern>.cpp per
-// concern. Its public routines are the commands a user gives through the
-// buttons and menus, and read-only access to what it shows.
+// concern. Publicly it offers read-only access to what it shows and the
+// end of the program; users and tests reach its commands through its
+// buttons, menus and keys.
 
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -25,12 +26,10 @@
 #include "uMonitor.h"
 
 class QAbstractItemModel;
-class QAction;
 class QLabel;
-class QMenu;
-class QMenuBar;
 class QTimer;
 class TChartPanel;
+class TMainActions;
 class TOutageLogPanel;
 class TStatusLine;
 class TTargetsPanel;
@@ -89,55 +88,10 @@ class TfrmMain : public QMainWindow {
   const TOutageLogPanel& OutageLogPanel() const { return *FLog; }
   const TStatusLine& StatusLine() const { return *FStatus; }
   TTrayAlerts& TrayAlerts() const { return *FAlerts; }
-  const TTarget* SelectedTarget() const;
 
-  // --- Commands of the buttons, menus, tray and keys
-  // --------------------------
-  void SelectTarget(const TTarget* T);
-  void btnAddClick();
-  void btnApplyClick();
-  void btnRemoveClick();
-  void btnPauseClick();
-  void btnResetStatsClick();
-  void btnStartClick();
-  void btnSettingsClick();
-  void btnExportTargetsClick();
-  void btnExportLogClick();
-  void btnOpenLogDirClick();
-  void ExportTargetList();
-  void ImportTargets();
-  // The rows as shown (sorted, filtered) under the plain column captions;
-  // with RowTargets (the target of each shown row) the link-quality
-  // columns after them.
-  void ExportTable(const QAbstractItemModel& Shown,
-                   const QAbstractItemModel& Captions,
-                   const QString& SuggestedName,
-                   const QList<const TTarget*>& RowTargets = {});
-  void TargetsHeaderClick(int Column);
-  void ClearSort();
-  void ShowTargetLog(const TTarget* T);
-  void MenuExitClick();
-  void MenuPauseClick();
-  void MenuResetAllClick();
-  void MenuRemoveAllClick();
-  void MenuTargetLogClick();
-  void MenuReferenceClick();
-  void MenuCopyIpClick(const QString& Text);
-  void MenuOpenIniClick();
-  void MenuSkinClick(int Tag);
-  void ApplySkin(TAppSkin Skin);
-  void ShowSettings();
-  void ShowAbout();
-  // Shows the window (from the tray or a notification) with the target of
-  // TargetId selected, if it still exists.
-  void ShowFromTray(int32_t TargetId = 0);
   // Ends the program even when closing goes to the tray; false when the
   // window stays open.
   bool QuitProgram();
-  // Sound and raise, as the settings ask, for a new outage.
-  void Alert();
-  // Enter in an input edit adds; false for every other key.
-  bool EditKeyDown(QObject* Edit, int Key);
 
  Q_SIGNALS:
   // The window closed for good (not into the tray): the program may end.
@@ -151,15 +105,23 @@ class TfrmMain : public QMainWindow {
   // Start-up and lifecycle (uMain.Startup.cpp)
   void FormCreate();
   void ConnectControls();
+  void CreateActions();
   void FinishStart();
   void FormCloseQuery(bool& CanClose);
   void FormDestroy();
+  // Enter in an input edit adds; false for every other key.
+  bool EditKeyDown(QObject* Edit, int Key);
 
   // Targets and input row (uMain.Targets.cpp)
+  const TTarget* SelectedTarget() const;
+  void SelectTarget(const TTarget* T);
   bool ReadCheckInput(TCheckKind& Kind, uint16_t& Port);
   // Truncated (when given) tells that the input named more addresses than
   // can be monitored.
   bool ReadAddressInput(QStringList& Addresses, bool* Truncated = nullptr);
+  void btnAddClick();
+  void btnApplyClick();
+  void btnRemoveClick();
   // A paste that reached the edit's length limit was cut there: it is cut
   // back to its last whole address, and the user is told.
   void edAddressTextEdited();
@@ -167,6 +129,17 @@ class TfrmMain : public QMainWindow {
   void sgTargetsSelChanged();
   void ShowMessage(const QString& Text);
   void ShowStatus(const QString& Text);
+
+  // The CSV exchange's file dialogs (uMain.Exchange.cpp)
+  void ExportStatistics();
+  void ExportLog();
+  void ExportTargetList();
+  void ImportTargets();
+  // The rows as shown under the plain captions (TableExport.h).
+  void ExportTable(const QAbstractItemModel& Shown,
+                   const QAbstractItemModel& Captions,
+                   const QString& SuggestedName,
+                   const QList<const TTarget*>& RowTargets = {});
 
   // Following the session (uMain.Monitoring.cpp)
   void ConnectSession();
@@ -177,6 +150,8 @@ class TfrmMain : public QMainWindow {
   // The repaint throttle: the event list at most once per period, what
   // moves with the time alone once a second.
   void tmrUpdateTimer();
+  // Sound and raise, as the settings ask, for a new outage.
+  void Alert();
 
   // Layout kept in the INI file (uMain.Persistence.cpp)
   void ApplyViewState(const TViewState& State);
@@ -185,31 +160,35 @@ class TfrmMain : public QMainWindow {
   void GiveViewState();
   void FollowLayoutChanges();
 
-  // The chart follows the selected target (uMain.Table.cpp)
+  // The chart follows the selected target; the pages (uMain.Table.cpp)
   void UpdateChartTitle();
+  void ClearSort();
+  // The outage-log page, with the log of T when there is one.
+  void ShowTargetLog(const TTarget* T);
 
   // Command states and settings line (uMain.Status.cpp)
   void UpdateButtons();
   void ShowSettingsSummary();
 
-  // Menus and context menu (uMain.Menus.cpp)
-  QAction* AddMenuItem(QMenu* Parent, const QString& Caption,
-                       void (TfrmMain::*Handler)(), const QKeySequence& Key);
-  void BuildMenus();
-  // Page switching from the keyboard and Entf in the targets table.
-  void CreateKeys();
-  void TurnPage(int Step);
+  // Settings, look and about box (uMain.Settings.cpp, uMain.Skins.cpp,
+  // uMain.About.cpp)
+  void ShowSettings();
+  void ApplySkin(TAppSkin Skin);
+  // A look chosen from the menu: in force and saved at once.
+  void ChooseSkin(TAppSkin Skin);
+  void ShowAbout();
+
+  // The maker's logo (uMain.Logo.cpp)
   void CreateLogo();
   // The window cannot become so narrow that the logo covers the input row.
   void KeepInputRowClearOfLogo();
-  void CreateTargetMenu();
-  void TargetMenuPopup(const QPoint& Pos);
-  int RowUnderMouse(const QPoint& Pos);
   void LogoClick();
-  void UpdateSkinMarks();
 
   // Tray and desktop notifications (uMain.Alerts.cpp)
   void CreateAlertChannels();
+  // Shows the window (from the tray or a notification) with the target of
+  // TargetId selected, if it still exists.
+  void ShowFromTray(int32_t TargetId = 0);
 
   std::unique_ptr<Ui::TfrmMain> ui;
   std::unique_ptr<TUserPrompts> FPrompts;
@@ -221,10 +200,8 @@ class TfrmMain : public QMainWindow {
   TOutageLogPanel* FLog = nullptr;
   TStatusLine* FStatus = nullptr;
   TTrayAlerts* FAlerts = nullptr;
+  TMainActions* FActions = nullptr;
   uint64_t FLastRefresh = 0;
-  QMenu* FTargetMenu = nullptr;
-  QAction* FMiStart = nullptr;
-  QAction* FMiSkin[SkinCount] = {};
   QLabel* FLogo = nullptr;
   QTimer* tmrUpdate = nullptr;
   bool FQuitting = false;  // the next close ends the program, tray or not

@@ -25,7 +25,7 @@ class TCycleWindow {
           QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
     S.AddTargets(Addresses, {}, ckIcmp, 0, {});
     S.StartMonitoring();
-    if (Sorted) W->TargetsHeaderClick(tcRtt);
+    if (Sorted) ClickHeader(*W, tcRtt);
     W->resize(1180, 760);
     W->show();
     Grid = W.Ui().sgTargets;

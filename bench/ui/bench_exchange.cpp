@@ -17,7 +17,7 @@ void BM_ExportStatistics2000(benchmark::State& State) {
   const QString Target = Window.S.Folder() + QStringLiteral("/statistik.csv");
   for (auto _ : State) {
     Window.Prompts->FileAnswers = {Target};
-    Window->btnExportTargetsClick();
+    Trigger(*Window, "actExportStatistics");
   }
   if (!Window.Prompts->Messages.isEmpty())
     State.SkipWithError("the export was refused");

@@ -33,7 +33,7 @@ void BM_AddRangeUpToLimit(benchmark::State& State) {
     Fill(*W, 976);
     W->Ui().edAddress->setText(QStringLiteral("127.2.0.0-127.2.3.255"));
     State.ResumeTiming();
-    (*W)->btnAddClick();
+    W->Ui().btnAdd->click();
     State.PauseTiming();
     if (W->Session().Targets().Count() != 2000)
       State.SkipWithError("not at the limit");
@@ -51,7 +51,7 @@ void BM_AddRangeAllDuplicates(benchmark::State& State) {
   const QString Range = QStringLiteral("127.1.3.0-127.1.6.255");
   for (auto _ : State) {
     W.Ui().edAddress->setText(Range);
-    W->btnAddClick();
+    W.Ui().btnAdd->click();
   }
   if (W.Session().Targets().Count() != 1999)
     State.SkipWithError("something was added");

@@ -39,7 +39,7 @@ class TTickWindow {
     for (int I = 0; I < Count; ++I)
       S.StartingTargets().At(I).Name = QStringLiteral("Ziel %1").arg(I);
     S.StartMonitoring();
-    W->TargetsHeaderClick(tcRtt);  // by response time: the order changes
+    ClickHeader(*W, tcRtt);  // by response time: the order changes
     W->resize(1180, 760);
     W->show();
     Grid = W.Ui().sgTargets;

@@ -506,7 +506,7 @@ TEST(MetricsCollector, GroupLabelAndMaintenanceFollowTheSessionAndReload) {
 
 TEST(MetricsCollector, TargetsBehindAParentInOutageAreMarked) {
   TFixture F;
-  ASSERT_TRUE(F.S->SetDependency(F.Target(1).Id, F.Target(0).Id));
+  ASSERT_TRUE(F.S->SetDependency(F.Target(1).Id, F.Target(0).Id).Ok());
   F.S->StartMonitoring();
   F.Batch(2);
   EXPECT_EQ(F.Scrape()["zentrovia_behind_outage{" + B + "}"], "0");

@@ -2,6 +2,8 @@
 // with a scripted clock and probe source: which outages alert, which are
 // logged with a note, and what the INI file keeps. (A router in a network
 // namespace in front of its targets: test_alert_rules_netns.cpp.)
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "IniFile.h"
@@ -191,19 +193,23 @@ TEST_F(AlertRules, AChoiceThatWouldCloseACycleIsRefused) {
     const char* What;
     int32_t Id;
     int32_t Parent;
+    TRuleOutcomeKind Kind;
     const char* Message;
   } Cases[] = {
       {"router behind the camera behind the printer behind the router",
-       Router().Id, Kamera.Id,
+       Router().Id, Kamera.Id, roDependencyCycle,
        "Router Lindtal kann nicht von Kamera abhängen: Kamera hängt selbst "
        "von Router Lindtal ab, das ergäbe einen Kreis."},
-      {"itself", Kasse.Id, Kasse.Id,
+      {"itself", Kasse.Id, Kasse.Id, roOwnParent,
        "Ein Ziel kann nicht von sich selbst abhängen."},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.What);
     S.Messages.clear();
-    EXPECT_FALSE(S->SetDependency(C.Id, C.Parent));
+    const TRuleOutcome Refused = S->SetDependency(C.Id, C.Parent);
+    EXPECT_EQ(Refused.Kind, C.Kind);
+    EXPECT_EQ(Refused.Severity, svError);
+    EXPECT_EQ(Refused.Text, QString::fromUtf8(C.Message));
     EXPECT_EQ(S.Messages, QStringList{QString::fromUtf8(C.Message)});
   }
   EXPECT_TRUE(S->AlertRules().Of(Router().Id).Parent.isEmpty());
@@ -211,13 +217,79 @@ TEST_F(AlertRules, AChoiceThatWouldCloseACycleIsRefused) {
   // A reference target stays the root of its tree.
   S->SetReference(Router().Id, true);
   S.Messages.clear();
-  EXPECT_FALSE(S->SetDependency(Router().Id, Target(4).Id));
+  EXPECT_EQ(S->SetDependency(Router().Id, Target(4).Id).Kind,
+            roReferenceHasNoParent);
   EXPECT_EQ(S.Messages.size(), 1);
 
-  EXPECT_TRUE(S->SetDependency(Kasse.Id, Target(4).Id));
+  const TRuleOutcome Set = S->SetDependency(Kasse.Id, Target(4).Id);
+  EXPECT_EQ(Set.Kind, roDependencySet);
+  EXPECT_TRUE(Set.Ok());
   EXPECT_EQ(S->AlertRules().Of(Kasse.Id).Parent, "198.51.100.1");
   EXPECT_EQ(S.EventsOf(ekChanged).last().Details,
             "abhängig von Zentrale (198.51.100.1)");
+}
+
+// Each command returns the outcome it told, its kind and severity with it.
+TEST_F(AlertRules, EveryRuleCommandReturnsTheOutcomeItTold) {
+  Open(Branch());
+  using TScope = TMonitorSession::TMaintenanceScope;
+  const int32_t Zentrale = Target(4).Id;
+  const struct {
+    const char* What;
+    std::function<TRuleOutcome()> Command;
+    TRuleOutcomeKind Kind;
+    TSeverity Severity;
+    const char* Text;
+  } Cases[] = {
+      {"group", [&] { return S->SetGroup({Zentrale}, "Nord"); }, roGroupSet,
+       svInfo, "1 Ziel in der Gruppe \"Nord\"."},
+      {"same group", [&] { return S->SetGroup({Zentrale}, "Nord"); },
+       roNoChange, svInfo, "Keine Änderung."},
+      {"no group", [&] { return S->SetGroup({Zentrale}, " "); }, roGroupCleared,
+       svInfo, "1 Ziel ohne Gruppe."},
+      {"parent", [&] { return S->SetDependency(Zentrale, Router().Id); },
+       roDependencySet, svInfo, "Zentrale hängt jetzt von Router Lindtal ab."},
+      {"no parent", [&] { return S->SetDependency(Zentrale, 0); },
+       roDependencyCleared, svInfo, "Zentrale hängt von keinem Ziel mehr ab."},
+      {"nothing chosen",
+       [&] { return S->StartMaintenance(TScope::OfTargets({}), mlOneHour); },
+       roNothingChosen, svError, "Bitte zuerst Ziele auswählen."},
+      {"empty group",
+       [&] { return S->StartMaintenance(TScope::OfGroup("Süd"), mlOneHour); },
+       roEmptyGroup, svError, "Die Gruppe \"Süd\" hat keine Ziele."},
+      {"until ended",
+       [&] {
+         return S->StartMaintenance(TScope::OfTargets({Zentrale}),
+                                    mlUntilEnded);
+       },
+       roMaintenanceUntilEnded, svInfo,
+       "Wartung für Zentrale bis auf Weiteres."},
+      {"ended",
+       [&] { return S->EndMaintenance(TScope::OfTargets({Zentrale})); },
+       roMaintenanceEnded, svInfo, "Wartung für Zentrale beendet."},
+      {"windows unreadable",
+       [&] { return S->SetMaintenanceWindows(Zentrale, "Xy 02:00 60"); },
+       roWindowsUnreadable, svError, nullptr},
+      {"windows",
+       [&] { return S->SetMaintenanceWindows(Zentrale, "So 02:00 60"); },
+       roWindowsSaved, svInfo, "Wartungsfenster von Zentrale gespeichert."},
+      {"gone", [&] { return S->SetDependency(987654, 0); }, roTargetGone,
+       svInfo, ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    S.Messages.clear();
+    S.Statuses.clear();
+    const TRuleOutcome Outcome = C.Command();
+    EXPECT_EQ(Outcome.Kind, C.Kind);
+    EXPECT_EQ(Outcome.Severity, C.Severity);
+    if (C.Text) {
+      EXPECT_EQ(Outcome.Text, QString::fromUtf8(C.Text));
+    }
+    const QStringList& Told = C.Severity == svError ? S.Messages : S.Statuses;
+    EXPECT_EQ(Told, Outcome.Text.isEmpty() ? QStringList()
+                                           : QStringList{Outcome.Text});
+  }
 }
 
 TEST_F(AlertRules, GroupsAndParentsSurviveRenumberingAndRestart) {
@@ -235,7 +307,8 @@ TEST_F(AlertRules, GroupsAndParentsSurviveRenumberingAndRestart) {
 
   // The parent's new address carries its dependants along.
   ASSERT_TRUE(S->ChangeTarget(Router().Id, QStringLiteral("192.0.2.254"),
-                              Router().Name, ckIcmp, 0).Ok());
+                              Router().Name, ckIcmp, 0)
+                  .Ok());
   EXPECT_EQ(S->AlertRules().Of(Target(1).Id).Parent, "192.0.2.254");
   const TMemIniFile Ini(S.IniPath());
   EXPECT_EQ(Ini.ReadString("Ziel.2", "AbhaengigVon", ""), "192.0.2.254");

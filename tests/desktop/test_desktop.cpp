@@ -165,7 +165,7 @@ TEST(DesktopWithServer, ClickShowsTheWindowWithTheTargetSelected) {
   }));
   Dunstctl({QStringLiteral("action"), QStringLiteral("0")});
   EXPECT_TRUE(WaitFor([&] { return W.Window->isVisible(); }));
-  EXPECT_EQ(W->SelectedTarget(), &W.At(2));
+  EXPECT_EQ(W->TargetsPanel().Selected(), &W.At(2));
 }
 
 TEST(DesktopWithServer, SettingOffSendsNothing) {
@@ -314,7 +314,7 @@ TEST(DesktopWithServer, WindowManagerCloseGoesToTheTrayCtrlQEnds) {
   EXPECT_TRUE(W.Session().Running());
   EXPECT_EQ(Closed.count(), 0);
 
-  W->ShowFromTray();
+  Q_EMIT W->TrayAlerts().ShowWindowRequested(0);  // the tray icon's click
   ASSERT_TRUE(QTest::qWaitForWindowActive(W.Window.get()));
   QTest::keyClick(W.Ui().sgTargets, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(Closed.count(), 1);

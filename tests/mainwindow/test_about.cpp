@@ -12,7 +12,7 @@ TEST(AboutInfo, ShowAboutHandsTheSessionsTextsToThePrompts) {
   TSessionWindow W(
       QStringLiteral("[Ziele]\r\nAnzahl=2\r\n[Ziel.1]\r\nAdresse=127.0.0.1\r\n"
                      "[Ziel.2]\r\nAdresse=127.0.0.2\r\nAktiv=0\r\n"));
-  W->ShowAbout();
+  Trigger(*W, "actAbout");
   EXPECT_EQ(W.Prompts->AboutBoxes, 1);
   EXPECT_EQ(W.Prompts->LastIniText, W.S.IniPath());
   EXPECT_EQ(W.Prompts->LastSysInfo, W.Session().SystemInfoText());

@@ -66,7 +66,7 @@ TEST(Accessibility, ChartIsAChartDescribingTargetRangeAverageAndLoss) {
   EXPECT_EQ(Face->role(), QAccessible::Chart);
   EXPECT_EQ(Face->text(QAccessible::Name), "Verlauf der Antwortzeit");
 
-  const TTarget* Shown = W->SelectedTarget();
+  const TTarget* Shown = W->TargetsPanel().Selected();
   ASSERT_NE(Shown, nullptr);
   const QString Text = Face->text(QAccessible::Description);
   EXPECT_TRUE(Text.startsWith(Shown->DisplayName())) << qPrintable(Text);
@@ -74,7 +74,7 @@ TEST(Accessibility, ChartIsAChartDescribingTargetRangeAverageAndLoss) {
   EXPECT_TRUE(Text.contains(", Verlust ")) << qPrintable(Text);
 
   // It follows the selection and the range.
-  W->SelectTarget(&W.Session().Targets().At(0));
+  SelectTarget(*W, &W.Session().Targets().At(0));
   const QString Other = Face->text(QAccessible::Description);
   EXPECT_TRUE(Other.startsWith(W.Session().Targets().At(0).DisplayName()))
       << qPrintable(Other);

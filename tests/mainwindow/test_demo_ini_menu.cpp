@@ -20,7 +20,7 @@ QStringList EntriesOf(const QString& Folder) {
 
 TEST(DemoIniMenu, OpensNothingAndCreatesNoFolder) {
   TTestWindow Demo({QStringLiteral("-demo")});
-  Demo->MenuOpenIniClick();
+  Trigger(*Demo, "actOpenIni");
   EXPECT_TRUE(Demo.Prompts->Opened.isEmpty())
       << Demo.Prompts->Opened.join(' ').toStdString();
   Demo.Close();
@@ -29,7 +29,7 @@ TEST(DemoIniMenu, OpensNothingAndCreatesNoFolder) {
 
 TEST(DemoIniMenu, AboutBoxNamesTheDemosTextAndCreatesNoFolderEither) {
   TTestWindow Demo({QStringLiteral("-demo")});
-  Demo->ShowAbout();
+  Trigger(*Demo, "actAbout");
   EXPECT_EQ(Demo.Prompts->AboutBoxes, 1);
   EXPECT_EQ(Demo.Prompts->LastIniText, QString::fromUtf8(DemoIniText));
   Demo.Close();
@@ -38,7 +38,7 @@ TEST(DemoIniMenu, AboutBoxNamesTheDemosTextAndCreatesNoFolderEither) {
 
 TEST(DemoIniMenu, NormalModeSavesAndOpensTheIniFile) {
   TTestWindow W;
-  W->MenuOpenIniClick();
+  Trigger(*W, "actOpenIni");
   ASSERT_EQ(W.Prompts->Opened.size(), 1);
   EXPECT_TRUE(W.Prompts->Opened[0].endsWith(QStringLiteral("/Zentrovia.ini")));
   EXPECT_TRUE(QFileInfo::exists(W.Prompts->Opened[0]));

@@ -40,7 +40,7 @@ TEST(DemoWindow, ClosingADemoWindowLeavesNoFileBehind) {
   const QString StrayFolder = QDir::current().filePath(QStringLiteral("~"));
   const bool StrayBefore = QFileInfo::exists(StrayFolder);
   TTestWindow Demo({QStringLiteral("-demo")});
-  Demo->btnOpenLogDirClick();  // does nothing in demo mode
+  Trigger(*Demo, "actOpenLogFolder");  // does nothing in demo mode
   EXPECT_TRUE(Demo.Prompts->Opened.isEmpty());
 
   Demo->close();  // stops the run and records its stop event

@@ -40,7 +40,7 @@ TEST(EditText, APastedNameKeepsTheIniFileAndTheLogWhole) {
   TSessionWindow W;
   W.Ui().edAddress->insert("127.0.0.1");
   W.Ui().edName->insert("x\n[Hersteller]\nWeb=http://example.invalid");
-  W->btnAddClick();
+  W.Ui().btnAdd->click();
   ASSERT_EQ(W.Session().Targets().Count(), 1);
   const QString Kept = "x [Hersteller] Web=http://example.invalid";
   EXPECT_EQ(W.Session().Targets().At(0).Name, Kept);
@@ -85,7 +85,7 @@ TEST(EditText, TheEditHoldsAListOf2000HostNames) {
   ASSERT_GT(List.size(), 32767);  // more than a line edit holds by default
   W.Ui().edAddress->insert(List);
   EXPECT_EQ(W.Ui().edAddress->text(), List);
-  W->btnAddClick();
+  W.Ui().btnAdd->click();
   EXPECT_EQ(W.Session().Targets().Count(), 2000);
 }
 
@@ -93,7 +93,7 @@ TEST(EditText, AnAddBeyondTheLimitSaysTheRestWasNotRead) {
   TSessionWindow W;
   W.Ui().edAddress->insert(
       "10.0.0.0-10.0.3.255, 10.0.4.0-10.0.7.255, 10.0.8.0-10.0.8.9");
-  W->btnAddClick();
+  W.Ui().btnAdd->click();
   EXPECT_EQ(W.Session().Targets().Count(), 2000);
   EXPECT_TRUE(W.Ui().lblStatus->text().contains(
       "der Rest der Eingabe wurde nicht gelesen"))

@@ -16,6 +16,7 @@
 #include "EventsModel.h"
 #include "FileBytes.h"
 #include "QtPrinters.h"
+#include "TableExport.h"
 #include "TargetsModel.h"
 #include "TestWindow.h"
 
@@ -53,52 +54,38 @@ void Fill(QStandardItemModel& Model, const QStringList& Headers,
   }
 }
 
-TEST(ExportTable, WritesTheShownTextsTrimmedUnderTheCaptions) {
-  TSessionWindow W;
+TEST(ExportTable, TheShownTextsTrimmedUnderTheCaptions) {
   QStandardItemModel Shown, Captions;
   Fill(Shown, {"ungenutzt", "ungenutzt", "ungenutzt"},
        {{"      OK", "127.0.0.1", " 1,5 ms "},
         {"AUSFALL", "a;b", QStringLiteral("–")}});
   Fill(Captions, {"Status", "Adresse", QStringLiteral("Ø \"Antwort\"")}, {});
-  const QString Target = W.S.Folder() + "/statistik.csv";
-  W.Prompts->FileAnswers = {Target};
-  W->ExportTable(Shown, Captions, "vorschlag.csv");
-
-  EXPECT_EQ(W.Prompts->SuggestedNames, QStringList{"vorschlag.csv"});
-  EXPECT_TRUE(W.Prompts->Messages.isEmpty());
-  EXPECT_EQ(
-      ReadFileBytes(Target),
-      "\xEF\xBB\xBF" +
-          QStringLiteral("\"Status\";\"Adresse\";\"Ø \"\"Antwort\"\"\"\r\n"
-                         "\"OK\";\"127.0.0.1\";\"1,5 ms\"\r\n"
-                         "\"AUSFALL\";\"a;b\";\"–\"\r\n")
-              .toUtf8());
-  EXPECT_EQ(W->StatusLine().LastMessage(), "Exportiert nach " + Target);
+  EXPECT_EQ(ShownTableTexts(Shown, Captions),
+            (QList<QStringList>{{"Status", "Adresse", "Ø \"Antwort\""},
+                                {"OK", "127.0.0.1", "1,5 ms"},
+                                {"AUSFALL", "a;b", QStringLiteral("–")}}));
 }
 
 TEST(ExportTable, RefusesAnEmptyTableAndKeepsQuietOnCancel) {
   TSessionWindow W;
-  QStandardItemModel Model;
-  Fill(Model, {"Zeit"}, {});
-  W->ExportTable(Model, Model, "x.csv");
+  Trigger(*W, "actExportStatistics");
   EXPECT_EQ(W.Prompts->Messages,
             QStringList{"Keine Daten zum Exportieren vorhanden."});
   EXPECT_TRUE(W.Prompts->SuggestedNames.isEmpty()) << "no file dialog";
 
-  Fill(Model, {"Zeit"}, {{"1"}});
-  W->ExportTable(Model, Model, "x.csv");  // no answer: cancelled
-  EXPECT_EQ(W.Prompts->SuggestedNames, QStringList{"x.csv"});
+  W.Session().AddTargets({"127.0.0.1"}, "Alpha", ckIcmp, 0, "");
+  Trigger(*W, "actExportStatistics");  // no answer: cancelled
+  EXPECT_EQ(W.Prompts->SuggestedNames.size(), 1);
   EXPECT_EQ(W.Prompts->Messages.size(), 1);
-  EXPECT_FALSE(QFileInfo::exists(W.S.Folder() + "/x.csv"));
+  EXPECT_TRUE(QDir(W.S.Folder()).entryList({"*.csv"}).isEmpty());
 }
 
 TEST(ExportTable, AFailedWriteIsShownWithItsReason) {
   TSessionWindow W;
-  QStandardItemModel Model;
-  Fill(Model, {"Zeit"}, {{"1"}});
+  W.Session().AddTargets({"127.0.0.1"}, "Alpha", ckIcmp, 0, "");
   const QString Missing = W.S.Folder() + "/fehlt/x.csv";
   W.Prompts->FileAnswers = {Missing};
-  W->ExportTable(Model, Model, "x.csv");
+  Trigger(*W, "actExportStatistics");
   EXPECT_EQ(W.Prompts->Messages,
             QStringList{"Datei konnte nicht geschrieben werden: " + Missing +
                         " (Ordner nicht vorhanden)"});
@@ -111,8 +98,8 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
   TSessionWindow W;
   W.Session().AddTargets({"127.0.0.1"}, "Alpha", ckIcmp, 0, "");
   W.Session().AddTargets({"localhost"}, "Beta", ckTcp, 22, "");
-  W->TargetsHeaderClick(tcName);
-  W->TargetsHeaderClick(tcName);  // descending
+  ClickHeader(*W, tcName);
+  ClickHeader(*W, tcName);  // descending
   ASSERT_TRUE(W.Ui()
                   .sgTargets->model()
                   ->headerData(tcName, Qt::Horizontal)
@@ -120,7 +107,7 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
                   .endsWith(QStringLiteral(" ▼")));
   const QString Target = W.S.Folder() + "/statistik.csv";
   W.Prompts->FileAnswers = {Target};
-  W->btnExportTargetsClick();
+  Trigger(*W, "actExportStatistics");
 
   EXPECT_EQ(W.Prompts->SuggestedNames,
             QStringList{"zentrovia-statistik_" + Today() + ".csv"});
@@ -151,11 +138,12 @@ TEST(ExportTables, LogFileHoldsOnlyTheRowsOfTheChosenTarget) {
   for (const auto& T : W.Session().Targets().Items())
     if (T->Name == "Kamera Hof") Camera = T;
   ASSERT_NE(Camera, nullptr);
-  W->ShowTargetLog(Camera);
+  SelectTarget(*W, Camera);
+  Trigger(*W, "actTargetLog");
   QTemporaryDir Files;
   const QString Target = Files.filePath("protokoll.csv");
   W.Prompts->FileAnswers = {Target};
-  W->btnExportLogClick();
+  Trigger(*W, "actExportLog");
 
   EXPECT_EQ(W.Prompts->SuggestedNames,
             QStringList{"ausfallprotokoll_" + Today() + ".csv"});
@@ -172,15 +160,15 @@ TEST(ExportTables, LogFileHoldsOnlyTheRowsOfTheChosenTarget) {
 
 TEST(ExportTargetList, RefusedWithoutTargetsElseSuggestsItsName) {
   TSessionWindow W;
-  W->ExportTargetList();
+  Trigger(*W, "actExportTargets");
   EXPECT_EQ(W.Prompts->Messages, QStringList{"Keine Ziele vorhanden."});
   EXPECT_TRUE(W.Prompts->SuggestedNames.isEmpty()) << "no file dialog";
 
   W.Session().AddTargets({"127.0.0.2"}, "", ckIcmp, 0, "");
-  W->ExportTargetList();  // cancelled
+  Trigger(*W, "actExportTargets");  // cancelled
   const QString Target = W.S.Folder() + "/ziele.csv";
   W.Prompts->FileAnswers = {Target};
-  W->ExportTargetList();
+  Trigger(*W, "actExportTargets");
   EXPECT_EQ(W.Prompts->SuggestedNames,
             (QStringList{"zentrovia-ziele.csv", "zentrovia-ziele.csv"}));
   EXPECT_EQ(FileLines(Target),
@@ -192,7 +180,7 @@ TEST(ExportTargetList, RefusedWithoutTargetsElseSuggestsItsName) {
 
 TEST(ImportTargets, TheChosenFileFillsTheTableAndSelectsTheLastTarget) {
   TSessionWindow W;
-  W->ImportTargets();  // cancelled dialog
+  Trigger(*W, "actImportTargets");  // cancelled dialog
   EXPECT_TRUE(W.Session().Targets().IsEmpty());
   EXPECT_TRUE(W.Prompts->Messages.isEmpty());
 
@@ -203,10 +191,10 @@ TEST(ImportTargets, TheChosenFileFillsTheTableAndSelectsTheLastTarget) {
                                                  "nicht gültig!;x\n")
                                    .toUtf8()));
   W.Prompts->FileAnswers = {FileName};
-  W->ImportTargets();
+  Trigger(*W, "actImportTargets");
   ASSERT_EQ(W.Session().Targets().Count(), 2);
   EXPECT_EQ(W.Ui().sgTargets->model()->rowCount(), 2);
-  EXPECT_EQ(W->SelectedTarget(), &W.Session().Targets().At(1));
+  EXPECT_EQ(W->TargetsPanel().Selected(), &W.Session().Targets().At(1));
   EXPECT_EQ(W.Prompts->Messages,
             QStringList{QString::fromUtf8(
                 "1 Zeilen konnten nicht gelesen werden (ungültige Adresse).")});
@@ -215,7 +203,7 @@ TEST(ImportTargets, TheChosenFileFillsTheTableAndSelectsTheLastTarget) {
                               "gestoppt, mit F5 starten."));
 
   W.Prompts->FileAnswers = {W.S.Folder() + "/fehlt.csv"};
-  W->ImportTargets();
+  Trigger(*W, "actImportTargets");
   ASSERT_EQ(W.Prompts->Messages.size(), 2);
   EXPECT_TRUE(W.Prompts->Messages[1].startsWith(
       "Datei kann nicht gelesen werden: " + W.S.Folder() + "/fehlt.csv"));
@@ -226,14 +214,14 @@ TEST(OpenLogFolder, IsCreatedAndOpened) {
   TMonSettings Settings = W.Session().Settings();
   Settings.LogDir = W.S.Folder() + "/a/b/../c";
   W.Session().SetSettings(Settings);
-  W->btnOpenLogDirClick();
+  Trigger(*W, "actOpenLogFolder");
   EXPECT_TRUE(QFileInfo(W.S.Folder() + "/a/c").isDir());
   EXPECT_EQ(W.Prompts->Opened, QStringList{W.S.Folder() + "/a/c"});
 }
 
 TEST(OpenLogFolder, TheDemoOpensNothing) {
   TTestWindow W({"-demo"});
-  W->btnOpenLogDirClick();
+  Trigger(*W, "actOpenLogFolder");
   EXPECT_TRUE(W.Prompts->Opened.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(W.Config.AppDir()));
 }

@@ -91,7 +91,7 @@ TEST_F(Keyboard, CtrlTabAndCtrlPageKeysSwitchThePagesFromAnyControl) {
 TEST_F(Keyboard, DeleteInTheTableRemovesTheSelectedTargetAfterTheQuestion) {
   QTableView* Table = W.Ui().sgTargets;
   FocusOn(Table);
-  const TTarget* Chosen = W->SelectedTarget();
+  const TTarget* Chosen = W->TargetsPanel().Selected();
   ASSERT_NE(Chosen, nullptr);
   const QString Question =
       QStringLiteral(

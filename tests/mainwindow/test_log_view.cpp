@@ -127,12 +127,16 @@ TEST_F(LogView, RemovedChoiceFallsBackToAllAndAddingKeepsTheChoice) {
   EXPECT_EQ(Rows(), QList<int32_t>({4, 1}));
 }
 
-TEST_F(LogView, ShowTargetLogSelectsTheTargetAndShowsThePage) {
+TEST_F(LogView, TargetLogItemSelectsTheTargetAndShowsThePage) {
   QTabWidget* Tabs = W.Ui().tcMain;
-  W->ShowTargetLog(nullptr);
-  EXPECT_EQ(Tabs->currentIndex(), 0);
+  SelectTarget(*W, nullptr);
+  Trigger(*W, "actTargetLog");
+  EXPECT_EQ(Tabs->currentWidget(), W.Ui().tiLog) << "the page alone";
+  EXPECT_EQ(Filter()->currentIndex(), 0);
+  Tabs->setCurrentIndex(0);
 
-  W->ShowTargetLog(&Tcp());
+  SelectTarget(*W, &Tcp());
+  Trigger(*W, "actTargetLog");
   EXPECT_EQ(Tabs->currentWidget(), W.Ui().tiLog);
   EXPECT_EQ(Filter()->currentIndex(), 2);
   EXPECT_EQ(Rows(), QList<int32_t>({3, 2}));

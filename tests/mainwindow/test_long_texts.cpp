@@ -19,7 +19,7 @@ TEST(LongTexts, AMegabyteAddressIsShownShortAndLoadsPaused) {
                    "\r\nBezeichnung=" + Huge + "\r\n");
   ASSERT_EQ(W.Session().Targets().Count(), 1);
   EXPECT_EQ(W.Session().Targets().At(0).Address, Huge);
-  W->SelectTarget(&W.Session().Targets().At(0));
+  SelectTarget(*W, &W.Session().Targets().At(0));
 
   const QAbstractItemModel* Table = W.Ui().sgTargets->model();
   for (int Column = 0; Column < Table->columnCount(); ++Column)
@@ -32,7 +32,7 @@ TEST(LongTexts, AMegabyteAddressIsShownShortAndLoadsPaused) {
   for (int I = 0; I < W.Ui().cbFilter->count(); ++I)
     EXPECT_LE(W.Ui().cbFilter->itemText(I).size(), 600);
 
-  W->btnPauseClick();  // resume refused: the address is invalid
+  Trigger(*W, "actPause");  // resume refused: the address is invalid
   ASSERT_EQ(W.Prompts->Messages.size(), 1);
   EXPECT_LE(W.Prompts->Messages[0].size(), 300);
 }

@@ -239,7 +239,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
          return W.Ui().tcMain->currentWidget() == W.Ui().tiLog;
        }},
       {"&Ansicht", "&Sortierung aufheben (Reihenfolge wie hinzugefügt)",
-       [](TTestWindow& W) { W->TargetsHeaderClick(tcIp); },
+       [](TTestWindow& W) { ClickHeader(*W, tcIp); },
        [](TTestWindow& W) { return W->TargetsPanel().SortColumn() == -1; }},
       {"&Einstellungen", "&Einstellungen...",
        [](TTestWindow& W) {
@@ -261,7 +261,7 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
   };
   for (const auto& C : Cases) {
     TTestWindow W({}, ThreeTargetsIni);
-    W->SelectTarget(&Targets(W).At(0));
+    SelectTarget(*W, &Targets(W).At(0));
     if (C.Prepare) C.Prepare(W);
     QAction* A =
         Item(*W, QString::fromUtf8(C.Top), QString::fromUtf8(C.Caption));
@@ -273,23 +273,23 @@ TEST(Menus, EveryCommandReachesItsRoutine) {
 
 TEST(Menus, ResetAllAsksEvenWithoutTargetsAndNoKeepsEverything) {
   TTestWindow W;
-  W->MenuResetAllClick();
+  Trigger(*W, "actResetAllStats");
   EXPECT_EQ(W.Prompts->Questions,
             QStringList{"Statistik und Verlauf aller Ziele zurücksetzen?"});
 
   TTestWindow Full({}, ThreeTargetsIni);
   Targets(Full).At(1).Sent = 7;
-  Full->MenuResetAllClick();  // no answer queued: No
+  Trigger(*Full, "actResetAllStats");  // no answer queued: No
   EXPECT_EQ(Targets(Full).At(1).Sent, 7);
 }
 
 TEST(Menus, RemoveAllAsksWithTheCountOnlyWhenThereAreTargets) {
   TTestWindow Empty;
-  Empty->MenuRemoveAllClick();
+  Trigger(*Empty, "actRemoveAll");
   EXPECT_TRUE(Empty.Prompts->Questions.isEmpty());
 
   TTestWindow W({}, ThreeTargetsIni);
-  W->MenuRemoveAllClick();  // No
+  Trigger(*W, "actRemoveAll");  // No
   ASSERT_EQ(W.Prompts->Questions.size(), 1);
   EXPECT_EQ(W.Prompts->Questions[0],
             "Alle 3 Ziele aus der Überwachung entfernen?\r\n"
@@ -299,8 +299,8 @@ TEST(Menus, RemoveAllAsksWithTheCountOnlyWhenThereAreTargets) {
 
 TEST(Menus, TargetLogShowsTheSelectedTargetsEntries) {
   TTestWindow W({}, ThreeTargetsIni);
-  W->SelectTarget(&Targets(W).At(1));
-  W->MenuTargetLogClick();
+  SelectTarget(*W, &Targets(W).At(1));
+  Trigger(*W, "actTargetLog");
   EXPECT_EQ(W.Ui().tcMain->currentWidget(), W.Ui().tiLog);
   EXPECT_EQ(
       W.Ui().cbFilter->currentIndex(),
@@ -310,7 +310,7 @@ TEST(Menus, TargetLogShowsTheSelectedTargetsEntries) {
 TEST(Menus, OpenIniOnAFirstStartCreatesTheFileFirst) {
   TTestWindow W;
   ASSERT_FALSE(QFile::exists(DefaultIniPath()));
-  W->MenuOpenIniClick();
+  Trigger(*W, "actOpenIni");
   EXPECT_TRUE(QFile::exists(DefaultIniPath()));
   EXPECT_EQ(W.Prompts->Opened, QStringList{DefaultIniPath()});
 }
@@ -355,16 +355,17 @@ class TargetMenu : public ::testing::Test {
 };
 
 TEST_F(TargetMenu, RightClickOnARowSelectsItAndOffersItsCommands) {
-  W->SelectTarget(&Targets(W).At(0));
+  SelectTarget(*W, &Targets(W).At(0));
   RightClickRow(1);
   EXPECT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(W->SelectedTarget(), TargetInRow(*W, 1));
+  EXPECT_EQ(W->TargetsPanel().Selected(), TargetInRow(*W, 1));
   EXPECT_TRUE(TargetsContextMenu(*W)->isVisible());
   EXPECT_EQ(Texts(TargetsContextMenu(*W)),
             QStringList({"Pausieren", "Statistik zurücksetzen",
                          "Ausfallprotokoll dieses Ziels anzeigen",
                          "IP-Adresse kopieren", "Referenzziel", "-",
-                         "Entfernen..."}));
+                         "Pfad verfolgen …", "Gruppe …", "Abhängig von …",
+                         "Wartung …", "-", "Entfernen..."}));
   for (const QAction* A : TargetsContextMenu(*W)->actions())
     EXPECT_TRUE(A->shortcut().isEmpty());
 }
@@ -395,10 +396,10 @@ TEST_F(TargetMenu, ReferenceItemMarksTheTargetInTheTable) {
 }
 
 TEST_F(TargetMenu, RemoveActsOnTheRightClickedRow) {
-  W->SelectTarget(&Targets(W).At(0));
+  SelectTarget(*W, &Targets(W).At(0));
   // Sorted by address, row 1 shows the third target: the menu acts on the
   // target shown, not on the one at that place in the list.
-  W->TargetsHeaderClick(tcAddress);
+  ClickHeader(*W, tcAddress);
   RightClickRow(1);
   const TTarget* Clicked = TargetInRow(*W, 1);
   ASSERT_NE(Clicked, &Targets(W).At(1));
@@ -418,11 +419,11 @@ TEST_F(TargetMenu, PausedTargetOffersToResume) {
 
   RightClickRow(Row);  // rebuilt at each opening
   EXPECT_NE(MenuItem("Pausieren"), nullptr);
-  EXPECT_EQ(Texts(TargetsContextMenu(*W)).size(), 7);
+  EXPECT_EQ(Texts(TargetsContextMenu(*W)).size(), 12);
 }
 
 TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
-  W->SelectTarget(&Targets(W).At(0));
+  SelectTarget(*W, &Targets(W).At(0));
   const QStringList Short({"Ziele importieren...", "Sortierung aufheben"});
 
   RightClick(Grid->horizontalHeader()->viewport(), QPoint(30, 5));
@@ -435,7 +436,7 @@ TEST_F(TargetMenu, HeaderAndEmptyAreaGiveTheShortMenuAndKeepTheSelection) {
   EXPECT_EQ(Texts(TargetsContextMenu(*W)), Short);
   EXPECT_EQ(SelectedRow(), 0);
 
-  W->TargetsHeaderClick(tcAddress);
+  ClickHeader(*W, tcAddress);
   ASSERT_EQ(W->TargetsPanel().SortColumn(), tcAddress);
   MenuItem("Sortierung aufheben")->trigger();
   EXPECT_EQ(W->TargetsPanel().SortColumn(), -1);

@@ -57,14 +57,14 @@ class Monitoring : public ::testing::Test {
 };
 
 TEST_F(Monitoring, StartButtonRunsTheSessionAndFollowsItsState) {
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   ASSERT_TRUE(Session().Running());
   EXPECT_EQ(W.S.Sources.Started, 1);
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung stoppen"));
   EXPECT_EQ(StartAction(*W)->text(), QStringLiteral("Überwachung stoppen"));
   EXPECT_EQ(W.Ui().lblStatus->text(),
             QStringLiteral("Überwachung gestartet: 3 Ziele."));
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   EXPECT_FALSE(Session().Running());
   EXPECT_EQ(W.Ui().btnStart->text(), QStringLiteral("Überwachung starten"));
   EXPECT_EQ(StartAction(*W)->text(), QStringLiteral("Überwachung starten"));
@@ -72,7 +72,7 @@ TEST_F(Monitoring, StartButtonRunsTheSessionAndFollowsItsState) {
 
   // The session's refusal reaches the user as a message.
   Session().RemoveAllTargets();
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   EXPECT_EQ(W.Prompts->Messages,
             QStringList{"Bitte zuerst mindestens ein Ziel hinzufügen."});
 }
@@ -82,7 +82,7 @@ TEST_F(Monitoring, ANewOutageBeepsOncePerBatchWhenSet) {
     S.FailCount = 1;
     S.Beep = true;
   });
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   Queue({Failed(0), Failed(1)});
   Session().Tick();
   EXPECT_EQ(W.Prompts->Beeps, 1);
@@ -107,10 +107,10 @@ TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
   W->show();
   W->showMinimized();
   QCoreApplication::processEvents();
-  W->Alert();
+  Q_EMIT W.Session().OutageAlert({});
   EXPECT_TRUE(W->isMinimized());
   ChangeSettings([](TMonSettings& S) { S.BringToFront = true; });
-  W->Alert();
+  Q_EMIT W.Session().OutageAlert({});
   QCoreApplication::processEvents();
   EXPECT_FALSE(W->isMinimized());
   EXPECT_EQ(W.Prompts->Beeps, 0);
@@ -119,7 +119,7 @@ TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
 // A result travels from the probe source through the session's cycle to
 // the table; the window's own timer only repaints and takes nothing.
 TEST_F(Monitoring, TheSessionsCycleTakesTheResultsIntoTheTable) {
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   ASSERT_EQ(Cell(1, tcSent), QStringLiteral("0"));
   Queue({W.S.Result(Session().Targets().At(1), true, 2.5)});
   QTest::qWait(300);  // the window's repaint timer runs
@@ -175,7 +175,7 @@ void AddThroughInput(TTestWindow& W, int Method, uint16_t Port) {
   W.Ui().edAddress->setText("127.0.0.1");
   W.Ui().cbMethod->setCurrentIndex(Method);
   W.Ui().edPort->setText(QString::number(Port));
-  W->btnAddClick();
+  W.Ui().btnAdd->click();
 }
 
 // The window of a normal start: the session probes with the engine.
@@ -206,7 +206,7 @@ TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
   const TTarget& Refusing = Session.Targets().At(2);
   ASSERT_TRUE(RepaintTimer(*W)->isActive());
 
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   ASSERT_TRUE(Session.Running());
   const bool Settled = RunUntil(
       [&] {
@@ -220,7 +220,7 @@ TEST(MonitoringRun, LoopbackTargetsThroughTheTimer) {
                        << Listening.LastInfo.toStdString() << ", TCP closed "
                        << int(Refusing.State);
   EXPECT_EQ(W.Prompts->Beeps, 1);
-  W->btnStartClick();
+  W.Ui().btnStart->click();
   EXPECT_FALSE(Session.Running());
 
   // Events: the three additions, start, one outage, stop naming it.

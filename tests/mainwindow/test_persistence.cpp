@@ -41,18 +41,18 @@ TEST(WindowLayout, SurvivesARestart) {
   W->show();
   W.Ui().edAddress->setText("127.0.0.1");
   W.Ui().edName->setText(QString::fromUtf8("Übergabe Nord"));
-  W->btnAddClick();
+  W.Ui().btnAdd->click();
   TMonSettings Settings = W.Session().Settings();
   Settings.AutoStart = false;
   W.Session().ApplySettings(Settings);
   W.Ui().sgTargets->horizontalHeader()->resizeSection(0, 150);
   W.Ui().sgEvents->horizontalHeader()->resizeSection(2, 222);
-  W->TargetsHeaderClick(tcCheck);
-  W->TargetsHeaderClick(tcCheck);  // descending
+  ClickHeader(*W, tcCheck);
+  ClickHeader(*W, tcCheck);  // descending
   W.Ui().spChart->setSizes({200, 300});
   W.Ui().cbRange->setCurrentIndex(3);
   W.Ui().chkOnlyOutages->setChecked(true);
-  W->MenuSkinClick(skLight);
+  SkinAction(*W, skLight)->trigger();
   const QList<int> TargetWidths = Widths(W.Ui().sgTargets);
   const QList<int> EventWidths = Widths(W.Ui().sgEvents);
   ASSERT_EQ(TargetWidths.size(), 15);

@@ -56,27 +56,21 @@ class SkinsSettingsTest : public ::testing::Test {
 };
 
 TEST_F(SkinsSettingsTest, MenuSwitchesSkinAndMarksIt) {
-  struct TCase {
-    int Tag;
-    TAppSkin Expected;
-  };
-  const TCase Cases[] = {{2, skDarkBlue}, {3, skDarkOrange}, {1, skDark},
-                         {0, skLight},    {7, skDarkOrange}, {-1, skLight}};
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Tag);
-    W->MenuSkinClick(C.Tag);
-    EXPECT_EQ(W->Skin().Kind(), C.Expected);
+  for (const TAppSkin Skin : {skDarkBlue, skDarkOrange, skDark, skLight}) {
+    SCOPED_TRACE(int(Skin));
+    SkinAction(*W, Skin)->trigger();
+    EXPECT_EQ(W->Skin().Kind(), Skin);
     for (int I = 0; I < SkinCount; ++I)
-      EXPECT_EQ(SkinAction(*W, I)->isChecked(), I == C.Expected);
+      EXPECT_EQ(SkinAction(*W, I)->isChecked(), I == Skin);
   }
 }
 
 TEST_F(SkinsSettingsTest, SameSkinReloadsNothingButRefreshesMarks) {
-  W->ApplySkin(skDarkOrange);
+  SkinAction(*W, skDarkOrange)->trigger();
   const QString Sheet = qApp->styleSheet();
   ASSERT_FALSE(Sheet.isEmpty());
   for (int I = 0; I < SkinCount; ++I) SkinAction(*W, I)->setChecked(false);
-  W->ApplySkin(skDarkOrange);
+  SkinAction(*W, skDarkOrange)->trigger();
   // A reload would have written the images into a new folder.
   EXPECT_EQ(qApp->styleSheet(), Sheet);
   EXPECT_TRUE(SkinAction(*W, skDarkOrange)->isChecked());
@@ -91,7 +85,7 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
   });
   const TAppSkin SkinBefore = W->Skin().Kind();
   QSignalSpy Refreshed(&W->TargetsPanel().Model(), &TTargetsModel::RefreshDone);
-  W->btnSettingsClick();
+  Trigger(*W, "actSettings");
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Answer.GivenIni, W.S.IniPath());
   EXPECT_EQ(Answer.GivenDefault, W.S.LogDir());
@@ -110,7 +104,7 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
 
 TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
   const TMonSettings Before = Settings();
-  W->ApplySkin(skDarkBlue);
+  SkinAction(*W, skDarkBlue)->trigger();
   AnswerSettings(
       [](TMonSettings& S, TAppSkin& K) {
         S.IntervalSec = 99;
@@ -118,7 +112,7 @@ TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
       },
       false);
   QSignalSpy Refreshed(&W->TargetsPanel().Model(), &TTargetsModel::RefreshDone);
-  W->ShowSettings();
+  Trigger(*W, "actSettings");
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Settings().IntervalSec, Before.IntervalSec);
   EXPECT_EQ(W->Skin().Kind(), skDarkBlue);
@@ -127,15 +121,15 @@ TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
 
 TEST_F(SkinsSettingsTest, RunningProbesTakeTheNewTimingWithoutARestart) {
   W.Ui().edAddress->setText(QStringLiteral("127.0.0.1"));
-  W->btnAddClick();
-  W->btnStartClick();
+  W.Ui().btnAdd->click();
+  W.Ui().btnStart->click();
   ASSERT_TRUE(W.Session().Running());
   ASSERT_EQ(W.S.Sources.Started, 1);
   AnswerSettings([](TMonSettings& S, TAppSkin&) {
     S.IntervalSec = 12;
     S.TimeoutMs = 3400;
   });
-  W->ShowSettings();
+  Trigger(*W, "actSettings");
   EXPECT_EQ(W.S.Sources.Started, 1);  // no restart
   EXPECT_EQ(W.S.Sources.Alive, 1);
   EXPECT_EQ(W.S.Sources.IntervalMs, 12000);
@@ -145,7 +139,7 @@ TEST_F(SkinsSettingsTest, RunningProbesTakeTheNewTimingWithoutARestart) {
 
 TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
   TTestWindow Demo({QStringLiteral("-demo")});
-  Demo->ApplySkin(skDarkOrange);
+  SkinAction(*Demo, skDarkOrange)->trigger();
   const TMonSettings Before = Demo.Session().Settings();
   ASSERT_EQ(Before.LogDir, QString::fromUtf8(DemoLogDir));
   TSettingsAnswer Answer;
@@ -156,7 +150,7 @@ TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
   });
   QSignalSpy Refreshed(&Demo->TargetsPanel().Model(),
                        &TTargetsModel::RefreshDone);
-  Demo->ShowSettings();
+  Trigger(*Demo, "actSettings");
   EXPECT_EQ(Answer.Dialogs, 1);
   EXPECT_EQ(Answer.GivenIni,
             QStringLiteral("~/.config/KP-Zentrovia/Zentrovia.ini"));
@@ -173,7 +167,7 @@ TEST(DemoSettings, DialogShowsAndNothingIsApplied) {
 TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
   const QString Dir = QDir(W.S.Folder()).filePath(QStringLiteral("Neu"));
   AnswerSettings([Dir](TMonSettings& S, TAppSkin&) { S.LogDir = Dir; });
-  W->ShowSettings();
+  Trigger(*W, "actSettings");
   EXPECT_EQ(W->StatusLine().LastMessage(),
             QStringLiteral("Einstellungen gespeichert. Neue Ereignisse werden "
                            "in ") +
@@ -189,7 +183,7 @@ TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
     S.LogDir = Dir;
     S.IntervalSec = 9;
   });
-  W->ShowSettings();
+  Trigger(*W, "actSettings");
   EXPECT_EQ(
       W->StatusLine().LastMessage(),
       QStringLiteral("Einstellungen gespeichert: ") + Settings().Summary());
@@ -198,7 +192,7 @@ TEST_F(SkinsSettingsTest, StatusNamesTheNewLogFolderOrTheSummary) {
 }
 
 TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {
-  W->MenuSkinClick(skDarkOrange);
+  SkinAction(*W, skDarkOrange)->trigger();
   const QString Ini = W.S.IniPath();
   EXPECT_EQ(TMemIniFile(Ini).ReadString(QStringLiteral("Darstellung"),
                                         QStringLiteral("Skin"), QString()),
@@ -208,7 +202,7 @@ TEST_F(SkinsSettingsTest, SkinAndSettingsAreSaved) {
     S.TimeoutMs = 4321;
     K = skDarkBlue;
   });
-  W->ShowSettings();
+  Trigger(*W, "actSettings");
   const TMemIniFile After(Ini);
   EXPECT_EQ(After.ReadString(QStringLiteral("Darstellung"),
                              QStringLiteral("Skin"), QString()),

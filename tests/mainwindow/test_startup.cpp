@@ -271,7 +271,6 @@ TEST(Startup, EnterInEveryInputEditAdds) {
 
 TEST(Startup, OtherKeysStayWithTheEdit) {
   TTestWindow W;
-  EXPECT_FALSE(W->EditKeyDown(W.Ui().edAddress, Qt::Key_A));
   QTest::keyClicks(W.Ui().edAddress, "10.0.0.1");
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.1"));
   EXPECT_TRUE(Targets(W).IsEmpty());
@@ -314,7 +313,7 @@ TEST(Startup, LogTabOpensOnlyInDemoMode) {
 TEST(Startup, CloseAndReopenKeepsTheWindowUsable) {
   TTestWindow W;
   W.Ui().edAddress->setText("127.0.0.1");
-  W->btnAddClick();
+  W.Ui().btnAdd->click();
   TMonSettings S = W.Session().Settings();
   S.AutoStart = false;  // saved with the target at the close
   W.Session().ApplySettings(S);
@@ -354,7 +353,7 @@ TEST(Startup, SkinComesFromTheSwitchesOrTheIniFile) {
 TEST(Startup, DemoSelectsTheSecondTarget) {
   TTestWindow W({"-demo"});
   ASSERT_GE(Targets(W).Count(), 2);
-  EXPECT_EQ(W->SelectedTarget(), &Targets(W).At(1));
+  EXPECT_EQ(W->TargetsPanel().Selected(), &Targets(W).At(1));
   EXPECT_EQ(W.Ui().edAddress->text(), Targets(W).At(1).Address);
 }
 
@@ -377,8 +376,8 @@ TEST(Startup, SettingsSwitchOpensTheDialogHalfASecondLaterInDemoOnly) {
 TEST(Startup, ClosingDuringARunWritesTheStopEventAndSaves) {
   TSessionWindow W;
   W.Ui().edAddress->setText("127.0.0.1");
-  W->btnAddClick();
-  W->btnStartClick();
+  W.Ui().btnAdd->click();
+  W.Ui().btnStart->click();
   ASSERT_TRUE(W.Session().Running());
   const QString LogFile = W.Session().OutageLogPath();
   W.Close();

@@ -116,7 +116,7 @@ TEST_F(Status, TargetCommandsNeedASelection) {
     EXPECT_FALSE(B->isEnabled()) << B->objectName().toStdString();
   EXPECT_EQ(W.Ui().btnPause->text(), QStringLiteral("Pausieren"));
 
-  W->SelectTarget(&Target(0));
+  SelectTarget(*W, &Target(0));
   for (QPushButton* B : {W.Ui().btnApply, W.Ui().btnRemove, W.Ui().btnPause})
     EXPECT_TRUE(B->isEnabled()) << B->objectName().toStdString();
   Session().TogglePause(Target(0).Id);

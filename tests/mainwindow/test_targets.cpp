@@ -39,7 +39,7 @@ class Targets : public ::testing::Test {
     ASSERT_GE(Row, 0);
     Ui().sgTargets->clearSelection();
     Ui().sgTargets->selectRow(Row);
-    ASSERT_EQ(W->SelectedTarget(), &T);
+    ASSERT_EQ(W->TargetsPanel().Selected(), &T);
   }
 
   QString Status() const { return Ui().lblStatus->text(); }
@@ -73,7 +73,7 @@ TEST_F(Targets, AddingReadsTheInputsAndClearsThem) {
   EXPECT_TRUE(Ui().edName->text().isEmpty());
   EXPECT_EQ(Ui().cbMethod->currentIndex(), 1);
   EXPECT_EQ(Ui().edPort->text(), QStringLiteral("443"));
-  EXPECT_EQ(W->SelectedTarget(), &T);
+  EXPECT_EQ(W->TargetsPanel().Selected(), &T);
   EXPECT_TRUE(Messages().isEmpty());
 
   // Several targets: the input as typed names them in the event, and the
@@ -82,7 +82,7 @@ TEST_F(Targets, AddingReadsTheInputsAndClearsThem) {
   ASSERT_EQ(Count(), 5);
   EXPECT_EQ(Rows(), 5);
   EXPECT_EQ(LastEvent().Address, QStringLiteral("127.0.0.2-5"));
-  EXPECT_EQ(W->SelectedTarget(), &Target(4));
+  EXPECT_EQ(W->TargetsPanel().Selected(), &Target(4));
 }
 
 TEST_F(Targets, NothingAddedLeavesTheInputForCorrecting) {
@@ -142,7 +142,7 @@ TEST_F(Targets, RefusedInputLeavesTheListAlone) {
     Ui().edAddress->setText(QString::fromUtf8(C.Address));
     Ui().cbMethod->setCurrentIndex(C.Method);
     Ui().edPort->setText(C.Port);
-    W->btnAddClick();
+    W.Ui().btnAdd->click();
     EXPECT_EQ(Count(), 0);
     EXPECT_TRUE(Session().Events().isEmpty());
     EXPECT_EQ(Messages(), QStringList{C.Message ? QString::fromUtf8(C.Message)
@@ -169,14 +169,14 @@ TEST_F(Targets, SelectingCopiesTheTargetIntoTheInputs) {
 TEST_F(Targets, CommandsWithoutSelectionAskForOne) {
   Add("127.0.0.1");
   Ui().sgTargets->clearSelection();
-  ASSERT_EQ(W->SelectedTarget(), nullptr);
+  ASSERT_EQ(W->TargetsPanel().Selected(), nullptr);
   Messages().clear();
-  W->btnApplyClick();
-  W->btnRemoveClick();
-  W->btnResetStatsClick();
-  W->btnPauseClick();  // nothing without a target
+  W.Ui().btnApply->click();  // disabled: no click reaches it
+  Trigger(*W, "actRemove");
+  Trigger(*W, "actResetStats");
+  Trigger(*W, "actPause");  // nothing without a target
   EXPECT_EQ(Messages(),
-            (QStringList{SelectFirst, SelectFirst,
+            (QStringList{SelectFirst,
                          "Bitte zuerst ein Ziel in der Tabelle auswählen "
                          "(alle Ziele: Menü \"Überwachung\")."}));
   EXPECT_TRUE(W.Prompts->Questions.isEmpty());
@@ -213,7 +213,7 @@ TEST_F(Targets, ChangeRefusals) {
   for (const char* Input :
        {"127.0.0.3, 127.0.0.4", "   ", "127.0.0.2", "x y!"}) {
     Ui().edAddress->setText(Input);
-    W->btnApplyClick();
+    W.Ui().btnApply->click();
   }
   EXPECT_EQ(Messages(),
             (QStringList{"Beim Ändern bitte genau eine Adresse angeben.",
@@ -236,10 +236,10 @@ TEST_F(Targets, RemovingAsksAndOnlyYesRemoves) {
   EXPECT_EQ(Count(), 1);
 
   W.Prompts->ConfirmAnswers = {true};
-  W->btnRemoveClick();
+  Trigger(*W, "actRemove");
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(Rows(), 0);
-  EXPECT_EQ(W->SelectedTarget(), nullptr);
+  EXPECT_EQ(W->TargetsPanel().Selected(), nullptr);
   EXPECT_TRUE(Ui().edAddress->text().isEmpty());
   EXPECT_TRUE(Ui().edName->text().isEmpty());
   EXPECT_EQ(Status(), QStringLiteral("Ziel entfernt."));
@@ -268,9 +268,9 @@ TEST(TargetsRemoval, ATargetGoneWhileTheQuestionWasOpenIsLeftAlone) {
   TfrmMain W(std::move(Session), TSessionWindow::QuietPlan(),
              std::move(Prompts));
   TFormControls(W).edAddress->setText("127.0.0.1");
-  W.btnAddClick();
-  ASSERT_NE(W.SelectedTarget(), nullptr);
-  W.btnRemoveClick();
+  TFormControls(W).btnAdd->click();
+  ASSERT_NE(W.TargetsPanel().Selected(), nullptr);
+  Trigger(W, "actRemove");
   EXPECT_TRUE(W.Session().Targets().IsEmpty());
   EXPECT_EQ(W.Session().Events().last().Details,
             QStringLiteral("alle Ziele entfernt"));
@@ -280,7 +280,7 @@ TEST_F(Targets, RemovingAllKeepsTheInputs) {
   Add("127.0.0.1-3");
   Ui().edAddress->setText("127.0.0.7");
   W.Prompts->ConfirmAnswers = {true};
-  W->MenuRemoveAllClick();
+  Trigger(*W, "actRemoveAll");
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(Ui().edAddress->text(), QStringLiteral("127.0.0.7"));

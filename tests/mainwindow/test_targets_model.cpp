@@ -513,20 +513,20 @@ TEST_F(TargetsTable, HeaderClicksSetMarksAndClearSortRestoresOrder) {
   ASSERT_EQ(Grid()->model()->rowCount(), 2);  // the rows follow the session
   EXPECT_EQ(Header(tcName), QStringLiteral("Bezeichnung"));
 
-  W->TargetsHeaderClick(tcName);
+  ClickHeader(*W, tcName);
   EXPECT_EQ(Header(tcName), QStringLiteral("Bezeichnung ▲"));
   EXPECT_EQ(Shown(0, tcName), QStringLiteral("Eins"));
-  W->TargetsHeaderClick(tcName);
+  ClickHeader(*W, tcName);
   EXPECT_EQ(Header(tcName), QStringLiteral("Bezeichnung ▼"));
   EXPECT_EQ(Shown(0, tcName), QStringLiteral("Zwei"));
-  W->TargetsHeaderClick(tcAddress);
+  ClickHeader(*W, tcAddress);
   EXPECT_EQ(Header(tcName), QStringLiteral("Bezeichnung"));
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse ▲"));
 
-  W->TargetsHeaderClick(15);  // no such column
+  ClickHeader(*W, 15);  // no such column
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse ▲"));
 
-  W->ClearSort();
+  Trigger(*W, "actClearSort");
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse"));
   EXPECT_EQ(Shown(0, tcName), QStringLiteral("Zwei"));  // order of adding
 }
@@ -535,25 +535,25 @@ TEST_F(TargetsTable, SelectionFollowsTheTargetAcrossReSortSilently) {
   TTarget& C = Add(QStringLiteral("10.0.0.3"), QStringLiteral("C"));
   Add(QStringLiteral("10.0.0.1"), QStringLiteral("A"));
   Add(QStringLiteral("10.0.0.2"), QStringLiteral("B"));
-  W->SelectTarget(&C);
+  SelectTarget(*W, &C);
   ASSERT_EQ(SelectedRow(), 0);
-  ASSERT_EQ(W->SelectedTarget(), &C);
+  ASSERT_EQ(W->TargetsPanel().Selected(), &C);
   // What the user typed meanwhile stays in the edit.
   W.Ui().edAddress->setText(QStringLiteral("10.0.0.99"));
 
   // The selection moves with its row; whatever the selection model says
   // meanwhile, the window must not take it for the user's choice (which
   // would copy the target into the edits).
-  W->TargetsHeaderClick(tcName);
+  ClickHeader(*W, tcName);
   ASSERT_EQ(SelectedRow(), 2);
-  EXPECT_EQ(W->SelectedTarget(), &C);
+  EXPECT_EQ(W->TargetsPanel().Selected(), &C);
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
 
   // A changed cell that moves the target is a re-sort too.
   W.Session().StartingTargets().At(1).Name = QStringLiteral("D");
   W.Session().TogglePause(W.Session().Targets().At(1).Id);  // TargetChanged
   ASSERT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(W->SelectedTarget(), &C);
+  EXPECT_EQ(W->TargetsPanel().Selected(), &C);
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
 
   // Removing the selected target leaves the selection on its row, now the
@@ -561,17 +561,17 @@ TEST_F(TargetsTable, SelectionFollowsTheTargetAcrossReSortSilently) {
   W.Session().RemoveTarget(C.Id);
   EXPECT_EQ(Grid()->model()->rowCount(), 2);
   EXPECT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(W->SelectedTarget(), &W.Session().Targets().At(0));
-  EXPECT_EQ(W->SelectedTarget()->Name, QStringLiteral("D"));
+  EXPECT_EQ(W->TargetsPanel().Selected(), &W.Session().Targets().At(0));
+  EXPECT_EQ(W->TargetsPanel().Selected()->Name, QStringLiteral("D"));
   EXPECT_EQ(W.Ui().edAddress->text(), QStringLiteral("10.0.0.99"));
 }
 
 TEST_F(TargetsTable, TheDotSitsSevenPixelsIntoTheCellOverTintAndSelection) {
   Add(QStringLiteral("10.0.0.1")).State = tsUp;
   Add(QStringLiteral("10.0.0.2")).State = tsDown;  // tinted row
-  W->SelectTarget(&W.Session().Targets().At(0));   // highlighted row
+  SelectTarget(*W, &W.Session().Targets().At(0));  // highlighted row
   W->resize(1180, 760);
-  W->ApplySkin(W->Skin().Kind());  // every cell drawn anew
+  SkinAction(*W, W->Skin().Kind())->trigger();  // every cell drawn anew
   const QImage Image = Grid()->viewport()->grab().toImage();
   for (int Row = 0; Row < 2; ++Row) {
     SCOPED_TRACE(Row);

@@ -16,6 +16,11 @@ class TScriptedPrompts : public TUserPrompts {
   QList<bool> ConfirmAnswers;
   QStringList FileAnswers;  // for SaveFileName and OpenFileName
   QStringList SuggestedNames;
+  // For ChooseText: the answers in order (none left: cancelled), and what
+  // each choice offered and showed first.
+  QStringList ChoiceAnswers;
+  QList<QStringList> OfferedChoices;
+  QStringList ChoiceStarts;
   QStringList Opened;  // every ShellOpen target
   int Beeps = 0;
   int ReviewPrompts = 0;
@@ -40,6 +45,14 @@ class TScriptedPrompts : public TUserPrompts {
   }
   QString OpenFileName(QWidget*, const QString&) override {
     return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+  }
+  bool ChooseText(QWidget*, const QString&, const QStringList& Items, bool,
+                  QString& Text) override {
+    OfferedChoices.append(Items);
+    ChoiceStarts.append(Text);
+    if (ChoiceAnswers.isEmpty()) return false;
+    Text = ChoiceAnswers.takeFirst();
+    return true;
   }
   bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
                     const QString& IniFileName, const QString& DefaultLogDir,

@@ -6,8 +6,10 @@
 //   TTestWindow W;                     // normal start, empty INI folder
 //   TTestWindow D({"-demo"});          // any command-line switches
 //   TTestWindow I({}, "[Ziele]\r\nAnzahl=0\r\n");  // INI file first
-//   W->btnAddClick(); W.Prompts->Messages; W.Ui().edAddress->setText(…);
-//   (Ui() finds the window's controls by their names.)
+//   W.Ui().edAddress->setText(…); W.Ui().btnAdd->click();
+//   Trigger(*W, "actPause"); W.Prompts->Messages;
+//   (Ui() finds the window's controls by their names, Trigger its menu
+//   items.)
 //
 // TSessionWindow puts a window on a TTestSession instead: a clock and a
 // probe source the test controls.
@@ -16,10 +18,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
 
 #include <memory>
@@ -49,6 +53,28 @@ inline QAction* StartAction(const TfrmMain& W) {
   for (QAction* A : W.menuBar()->findChildren<QAction*>())
     if (A->shortcut() == QKeySequence(Qt::Key_F5)) return A;
   return nullptr;
+}
+// A menu item or action of the window by its object name ("actPause").
+inline QAction* ActionNamed(const TfrmMain& W, const char* Name) {
+  return W.findChild<QAction*>(QString::fromLatin1(Name));
+}
+inline void Trigger(const TfrmMain& W, const char* Name) {
+  if (QAction* A = ActionNamed(W, Name)) A->trigger();
+}
+// Selects T's row of the targets table as a click does (none: clears the
+// selection).
+inline void SelectTarget(const TfrmMain& W, const TTarget* T) {
+  QTableView* Grid = W.findChild<QTableView*>(QStringLiteral("sgTargets"));
+  const int Row = W.TargetsPanel().RowOf(T);
+  if (Row < 0)
+    Grid->clearSelection();
+  else
+    Grid->selectRow(Row);
+}
+// A click on the header of the targets table.
+inline void ClickHeader(const TfrmMain& W, int Column) {
+  QTableView* Grid = W.findChild<QTableView*>(QStringLiteral("sgTargets"));
+  Q_EMIT Grid->horizontalHeader()->sectionClicked(Column);
 }
 inline QMenu* TargetsContextMenu(const TfrmMain& W) {
   return W.findChild<QMenu*>(QStringLiteral("mnuTarget"));
