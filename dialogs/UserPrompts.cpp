@@ -40,15 +40,16 @@ QString TUserPrompts::OpenFileName(QWidget* Parent, const QString& Filter) {
 }
 
 bool TUserPrompts::EditSettings(TMonSettings& Settings, TAppSkin& Skin,
+                                TAlertSettings& Alerts,
                                 const QString& IniFileName,
                                 const QString& DefaultLogDir,
                                 const TSkin& Look) {
-  return ::EditSettings(Settings, Skin, IniFileName, DefaultLogDir, *this,
-                        Look);
+  return ::EditSettings(Settings, Skin, Alerts, IniFileName, DefaultLogDir,
+                        *this, Look);
 }
 
-void TUserPrompts::ShowAbout(const QString& IniFileName,
-                             const QString& SysInfo, const TSkin& Look) {
+void TUserPrompts::ShowAbout(const QString& IniFileName, const QString& SysInfo,
+                             const TSkin& Look) {
   ShowAboutDialog(IniFileName, SysInfo, *this, Look);
 }
 

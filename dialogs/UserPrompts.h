@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "AlertRules.h"
 #include "AppTheme.h"
 #include "uMonitor.h"
 
@@ -28,7 +29,7 @@ class TUserPrompts {
 
   // The program's own modal dialogs, drawn in the skin Look.
   virtual bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                            const QString& IniFileName,
+                            TAlertSettings& Alerts, const QString& IniFileName,
                             const QString& DefaultLogDir, const TSkin& Look);
   virtual void ShowAbout(const QString& IniFileName, const QString& SysInfo,
                          const TSkin& Look);
