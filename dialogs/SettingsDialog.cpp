@@ -251,6 +251,8 @@ void TSettingsForm::BuildWindowsGroup() {
                                           QStringLiteral("Dauer (min)")});
   FTblWindows->setAccessibleName(QStringLiteral("Wartungsfenster"));
   FTblWindows->verticalHeader()->setVisible(false);
+  FTblWindows->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
+                                                       Qt::AlignVCenter);
   FTblWindows->horizontalHeader()->setStretchLastSection(true);
   FTblWindows->setColumnWidth(0, 200);
   FTblWindows->setColumnWidth(1, 200);
@@ -260,33 +262,33 @@ void TSettingsForm::BuildWindowsGroup() {
   FTblWindows->setTabKeyNavigation(false);
 
   const int Row = 266;
-  AddLabel(G, QStringLiteral("Wochentag"), 16, Row + 3, 80, false);
+  AddLabel(G, QStringLiteral("Wochentag"), 16, Row + 3, 76, false);
   FCbWeekday = new QComboBox(G);
-  FCbWeekday->setGeometry(96, Row, 70, 26);
+  FCbWeekday->setGeometry(92, Row, 68, 26);
   FCbWeekday->setAccessibleName(QStringLiteral("Wochentag"));
   for (int Day = 0; Day < 7; ++Day) FCbWeekday->addItem(WeekdayShortText(Day));
-  AddLabel(G, QStringLiteral("Beginn"), 182, Row + 3, 56, false);
+  AddLabel(G, QStringLiteral("Beginn"), 172, Row + 3, 50, false);
   FEdWindowStart = new QLineEdit(G);
-  FEdWindowStart->setGeometry(238, Row, 70, 26);
+  FEdWindowStart->setGeometry(222, Row, 64, 26);
   FEdWindowStart->setAccessibleName(QStringLiteral("Beginn"));
   FEdWindowStart->setPlaceholderText(QStringLiteral("hh:mm"));
   FEdWindowStart->setMaxLength(5);
   FEdWindowStart->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9:]*")), FEdWindowStart));
-  AddLabel(G, QStringLiteral("Dauer"), 324, Row + 3, 50, false);
+  AddLabel(G, QStringLiteral("Dauer"), 298, Row + 3, 46, false);
   FEdWindowLength = new QLineEdit(G);
-  FEdWindowLength->setGeometry(374, Row, 70, 26);
+  FEdWindowLength->setGeometry(344, Row, 64, 26);
   FEdWindowLength->setAccessibleName(QStringLiteral("Dauer in Minuten"));
   FEdWindowLength->setMaxLength(5);
   FEdWindowLength->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9]*")), FEdWindowLength));
-  AddLabel(G, QStringLiteral("min"), 450, Row + 3, 40, true);
+  AddLabel(G, QStringLiteral("min"), 414, Row + 3, 40, true);
   FBtnAddWindow =
-      AddButton(G, QStringLiteral("Hinzufügen"), GroupWidth - 16 - 190, Row - 1,
-                104, &TSettingsForm::AddWindowClick);
+      AddButton(G, QStringLiteral("Hinzufügen"), GroupWidth - 16 - 96 - 8 - 104,
+                Row - 1, 104, &TSettingsForm::AddWindowClick);
   FBtnRemoveWindow =
-      AddButton(G, QStringLiteral("Entfernen"), GroupWidth - 16 - 80, Row - 1,
-                80, &TSettingsForm::RemoveWindowClick);
+      AddButton(G, QStringLiteral("Entfernen"), GroupWidth - 16 - 96, Row - 1,
+                96, &TSettingsForm::RemoveWindowClick);
   AddLabel(
       G,
       QStringLiteral("Beispiel: So, 02:00, 120 min – ein Fenster darf über "
@@ -419,6 +421,16 @@ void TSettingsForm::OkClick() {
   S.RawLog = FChkRaw->isChecked();
   S.LogDir = LogDirFromEdit();
   A.Windows = Windows;
+  // A window typed but not added would be lost without a word.
+  if (!FEdWindowStart->text().trimmed().isEmpty() ||
+      !FEdWindowLength->text().trimmed().isEmpty()) {
+    ShowMessage(QStringLiteral(
+        "Das Wartungsfenster in den Eingabefeldern ist noch nicht "
+        "hinzugefügt: bitte \"Hinzufügen\" klicken oder die Felder leeren."));
+    ShowPage(1);
+    FEdWindowStart->setFocus();
+    return;
+  }
 
   // Only whether the folder exists afterwards decides; why mkpath failed
   // would tell the user nothing more than the message below. A relative

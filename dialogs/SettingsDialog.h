@@ -45,8 +45,9 @@ class TSettingsForm : public QDialog {
 
   // "OK": validates the numbers in order, those of "Allgemein" first (the
   // first failure keeps the dialog open with the focus on its edit, its page
-  // shown), takes the check boxes and the maintenance windows, creates the
-  // log folder and accepts only when it exists.
+  // shown), takes the check boxes and the maintenance windows (refused while
+  // a window is typed but not added), creates the log folder and accepts
+  // only when it exists.
   void OkClick();
   // "Öffnen": creates the log folder (or the default one) and opens it.
   void OpenLogDirClick();

@@ -554,6 +554,25 @@ TEST(SettingsFormWindows, BadInputIsRefusedWithItsMessage) {
   }
 }
 
+// A window typed but not added keeps the dialog open rather than being
+// dropped.
+TEST_F(SettingsFormTest, AWindowTypedButNotAddedIsNotDropped) {
+  Form.FEdWindowLength->setText(QStringLiteral("60"));
+  Form.OkClick();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_EQ(Messages[0],
+            QStringLiteral("Das Wartungsfenster in den Eingabefeldern ist noch "
+                           "nicht hinzugefügt: bitte \"Hinzufügen\" klicken "
+                           "oder die Felder leeren."));
+  EXPECT_NE(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(Form.FTabPages->currentIndex(), 1);
+  EXPECT_EQ(Form.focusWidget(), Form.FEdWindowStart);
+
+  Form.FEdWindowLength->clear();
+  Form.OkClick();
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+}
+
 // A number of the second page that fails shows that page with the focus on
 // it; the first page's numbers are checked first.
 TEST_F(SettingsFormTest, FailureOnTheSecondPageShowsIt) {
