@@ -59,10 +59,10 @@ QByteArray Dunstctl(const QStringList& Args) {
   return P.readAllStandardOutput();
 }
 
-// What dunst showed, oldest first: the formatted messages ("kritisch: …"
-// or "normal: …" by urgency, see dunstrc). Closes what is displayed, so
-// that it moves into the history.
-QStringList ShownMessages() {
+// One field ("message", "body") of every notification dunst showed,
+// oldest first. Closes what is displayed, so that it moves into the
+// history.
+QStringList ShownField(const QString& Field) {
   Dunstctl({QStringLiteral("close-all")});
   QThread::msleep(100);
   const QJsonArray All =
@@ -72,36 +72,20 @@ QStringList ShownMessages() {
           .toArray()
           .at(0)
           .toArray();
-  QStringList Messages;
+  QStringList Values;
   for (const QJsonValue& Entry : All)
-    Messages.prepend(Entry.toObject()
-                         .value(QStringLiteral("message"))
-                         .toObject()
-                         .value(QStringLiteral("data"))
-                         .toString());
-  return Messages;
-}
-
-// The bodies of what dunst showed, oldest first, as ShownMessages.
-QStringList ShownBodies() {
-  Dunstctl({QStringLiteral("close-all")});
-  QThread::msleep(100);
-  const QJsonArray All =
-      QJsonDocument::fromJson(Dunstctl({QStringLiteral("history")}))
-          .object()
-          .value(QStringLiteral("data"))
-          .toArray()
-          .at(0)
-          .toArray();
-  QStringList Bodies;
-  for (const QJsonValue& Entry : All)
-    Bodies.prepend(Entry.toObject()
-                       .value(QStringLiteral("body"))
+    Values.prepend(Entry.toObject()
+                       .value(Field)
                        .toObject()
                        .value(QStringLiteral("data"))
                        .toString());
-  return Bodies;
+  return Values;
 }
+
+// The formatted messages ("kritisch: …" or "normal: …" by urgency, see
+// dunstrc).
+QStringList ShownMessages() { return ShownField(QStringLiteral("message")); }
+QStringList ShownBodies() { return ShownField(QStringLiteral("body")); }
 
 // Messages that arrive after the ones already there.
 QStringList NewMessages(qsizetype Before, int WaitMs = 3000,

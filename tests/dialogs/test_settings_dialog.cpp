@@ -47,28 +47,34 @@ class SettingsFormTest : public ::testing::Test {
   QStringList& Opened = Prompts.Opened;
 };
 
+struct TGroup {
+  const char* Caption;
+  QRect Place;
+};
+
+// The direct child groups of Parent, in order, with their captions and
+// places.
+void ExpectGroups(const QWidget& Parent, const QList<TGroup>& Expected) {
+  const QList<QGroupBox*> Groups =
+      Parent.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(Groups.size(), Expected.size());
+  for (int I = 0; I < Groups.size(); ++I) {
+    EXPECT_EQ(Groups[I]->title(), QString::fromUtf8(Expected[I].Caption));
+    EXPECT_EQ(Groups[I]->geometry(), Expected[I].Place);
+  }
+}
+
 TEST_F(SettingsFormTest, FormAndGroups) {
   EXPECT_EQ(Form.windowTitle(), QStringLiteral("Einstellungen"));
   EXPECT_EQ(Form.size(), QSize(720, 680));
   EXPECT_EQ(Form.minimumSize(), Form.maximumSize());
 
-  struct TGroup {
-    const char* Caption;
-    QRect Place;
-  };
-  const TGroup Expected[] = {
-      {"Überwachung", {12, 12, 696, 238}},
-      {"Benachrichtigung bei Ausfall", {12, 262, 696, 84}},
-      {"Protokoll", {12, 358, 696, 150}},
-      {"Darstellung", {12, 520, 696, 70}},
-  };
-  const QList<QGroupBox*> Groups =
-      Form.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
-  ASSERT_EQ(Groups.size(), 4);
-  for (int I = 0; I < 4; ++I) {
-    EXPECT_EQ(Groups[I]->title(), QString::fromUtf8(Expected[I].Caption));
-    EXPECT_EQ(Groups[I]->geometry(), Expected[I].Place);
-  }
+  ExpectGroups(Form, {
+                         {"Überwachung", {12, 12, 696, 238}},
+                         {"Benachrichtigung bei Ausfall", {12, 262, 696, 84}},
+                         {"Protokoll", {12, 358, 696, 150}},
+                         {"Darstellung", {12, 520, 696, 70}},
+                     });
 }
 
 // The second page holds its groups over the place of the first page's;
@@ -83,22 +89,12 @@ TEST_F(SettingsFormTest, SecondPageAndItsTabs) {
   EXPECT_LE(Form.FTabPages->geometry().right(), Form.FBtnOk->x());
   EXPECT_GE(Form.FTabPages->y(), Form.FLblIniPath->geometry().bottom());
 
-  const QList<QGroupBox*> Rules =
-      Form.FPageRules->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
-  struct TGroup {
-    const char* Caption;
-    QRect Place;
-  };
-  const TGroup Expected[] = {
-      {"Pfade und Verlauf", {12, 12, 696, 100}},
-      {"Unstabile Ziele", {12, 124, 696, 100}},
-      {"Wartungsfenster für alle Ziele", {12, 236, 696, 352}},
-  };
-  ASSERT_EQ(Rules.size(), 3);
-  for (int I = 0; I < 3; ++I) {
-    EXPECT_EQ(Rules[I]->title(), QString::fromUtf8(Expected[I].Caption));
-    EXPECT_EQ(Rules[I]->geometry(), Expected[I].Place);
-  }
+  ExpectGroups(*Form.FPageRules,
+               {
+                   {"Pfade und Verlauf", {12, 12, 696, 100}},
+                   {"Unstabile Ziele", {12, 124, 696, 100}},
+                   {"Wartungsfenster für alle Ziele", {12, 236, 696, 352}},
+               });
   const QList<QGroupBox*> General =
       Form.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
   EXPECT_FALSE(Form.FPageRules->isVisible());
