@@ -123,10 +123,13 @@ TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
           })};
 }
 
-TNoticeText OwnLostNotice(const QString& Reason) {
+TNoticeText OwnLostNotice(const QString& Reason, const QStringList& Paths) {
+  QStringList Lines{Reason};
+  Lines += Paths.first(std::min<qsizetype>(Paths.size(), BodyLines));
+  Lines.append(QStringLiteral(
+      "Ausfälle der Ziele werden bis zur Rückkehr nicht einzeln gemeldet."));
   return {QStringLiteral("Eigene Verbindung unterbrochen"),
-          Reason + QStringLiteral("\nAusfälle der Ziele werden bis zur "
-                                  "Rückkehr nicht einzeln gemeldet.")};
+          Lines.join(QLatin1Char('\n'))};
 }
 
 TNoticeText OwnBackNotice(double Duration) {

@@ -56,7 +56,9 @@ TNoticeText UnstableNotice(const QList<const TTarget*>& Targets, int Changes,
 // as "3 Ziele wieder erreichbar: A, B, C".
 TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
                          const QList<double>& Durations);
-TNoticeText OwnLostNotice(const QString& Reason);
+// The reason, then where the paths of the reference targets end, one line
+// each (the details of the own connection's "Pfad bei Ausfall").
+TNoticeText OwnLostNotice(const QString& Reason, const QStringList& Paths = {});
 TNoticeText OwnBackNotice(double Duration);
 
 class TDesktopNotifications : public QObject {

@@ -81,6 +81,7 @@ void TTrayAlerts::ShowOutageNotice() {
 }
 
 void TTrayAlerts::TakePath(const TPathTrace& Trace) {
+  TakeOwnPath(Trace);
   const int32_t Id = Trace.Request.Id;
   // Only the targets the body names wait for their paths.
   if (!Trace.Done || Trace.Request.Reason != trOutage || FOutageHandle == 0 ||
@@ -120,14 +121,34 @@ void TTrayAlerts::NotifyReturns(const QList<TOutageReturn>& Returns) {
                          TDesktopNotifications::nuNormal, Targets.first()->Id);
 }
 
+// The session records the own connection's path event of a reference
+// trace just before it reports the trace: that event's details are the
+// line, and its kept trace tells that it is this trace's.
+void TTrayAlerts::TakeOwnPath(const TPathTrace& Trace) {
+  if (!Trace.Done || Trace.Request.Reason != trOutage ||
+      !Trace.Request.Reference || FOwnHandle == 0 ||
+      !FSession.IsOwnConnectionLost())
+    return;
+  const QList<TMonEvent>& Events = FSession.Events();
+  if (Events.isEmpty() || Events.last().Kind != ekPathAtOutage) return;
+  const TPathTrace* Kept = FSession.PathOfEvent(Events.last());
+  if (!Kept || Kept->Request.Id != Trace.Request.Id) return;
+  FOwnPaths.append(Events.last().Details);
+  FNotifications->Replace(FOwnHandle, OwnLostNotice(FOwnReason, FOwnPaths));
+}
+
 void TTrayAlerts::OwnConnectionLost(const QString& Reason) {
   Q_EMIT AlertRequested();
-  if (Notifies())
-    FNotifications->Notify(OwnLostNotice(Reason),
-                           TDesktopNotifications::nuCritical, 0);
+  FOwnReason = Reason;
+  FOwnPaths.clear();
+  FOwnHandle =
+      Notifies() ? FNotifications->Notify(OwnLostNotice(Reason),
+                                          TDesktopNotifications::nuCritical, 0)
+                 : 0;
 }
 
 void TTrayAlerts::OwnConnectionRestored(double Duration) {
+  FOwnHandle = 0;
   if (Notifies())
     FNotifications->Notify(OwnBackNotice(Duration),
                            TDesktopNotifications::nuNormal, 0);

@@ -6,11 +6,13 @@
 //
 // The outage notification is the session's alert text; when the traces of
 // its targets are done, the notification shown is replaced by one that
-// says where each path ends.
+// says where each path ends; so is the one of the lost own connection by
+// the paths of the reference targets.
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -51,6 +53,8 @@ class TTrayAlerts : public QObject {
   // A trace of a target of the last outage notification is done.
   void TakePath(const TPathTrace& Trace);
   void ShowOutageNotice();
+  // A trace of a reference target for the lost own connection is done.
+  void TakeOwnPath(const TPathTrace& Trace);
   void NotifyReturns(const QList<TOutageReturn>& Returns);
   void OwnConnectionLost(const QString& Reason);
   void OwnConnectionRestored(double Duration);
@@ -64,4 +68,9 @@ class TTrayAlerts : public QObject {
   int32_t FOutageHandle = 0;
   QList<int32_t> FOutageIds;
   QHash<int32_t, QString> FOutagePaths;
+  // The notification of the lost own connection, its reason and the paths
+  // of the reference targets found since.
+  int32_t FOwnHandle = 0;
+  QString FOwnReason;
+  QStringList FOwnPaths;
 };

@@ -110,6 +110,27 @@ const QString Targets5 = QStringLiteral(
     "[Ziel.4]\r\nAdresse=192.0.2.4\r\nBezeichnung=Kamera\r\n{3}"
     "[Ziel.5]\r\nAdresse=192.0.2.5\r\nBezeichnung=Telefon\r\n{3}");
 
+// The finished trace of R: 198.18.0.2 answers at hop 1, hops 2 to 4 are
+// silent.
+TPathTrace EndsAfterHop1(const TTraceRequest& R) {
+  TPathTrace Done;
+  Done.Request = R;
+  Done.Done = true;
+  for (int32_t Number = 1; Number <= 4; ++Number) {
+    TPathHop Hop;
+    Hop.Hop = Number;
+    Hop.Asked = 3;
+    if (Number == 1) {
+      TryParseIpLiteral(QStringLiteral("198.18.0.2"), Hop.Address);
+      Hop.Answered = 3;
+      Hop.RttMs = 0.5;
+      Hop.IcmpStatus = IcmpStatus::TtlExpiredTransit;
+    }
+    Done.Hops.append(Hop);
+  }
+  return Done;
+}
+
 class TDesktopWindow : public TSessionWindow {
  public:
   // OtherKeys go into the sections of the four targets after the first.
@@ -205,6 +226,35 @@ TEST(DesktopWithServer, LostOwnConnectionIsOneNotification) {
             QStringList{"normal: Eigene Verbindung wieder da"});
   WaitFor([] { return false; }, 500);
   EXPECT_EQ(ShownMessages().size(), Before + 2);  // nothing of the targets
+}
+
+// The notification of the lost own connection takes the path of the
+// reference target once its trace is done.
+TEST(DesktopWithServer, LostOwnConnectionNamesWhereTheReferencePathEnds) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W({}, QStringLiteral("Referenzziel=1\r\n"));
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+  W.Cycle({0, 1, 2, 3, 4});
+  ASSERT_TRUE(WaitFor([] {
+    return Dunstctl({"count", "displayed"}).trimmed() == "1";
+  }));
+  QList<TTraceRequest> Own;
+  for (const TTraceRequest& R : W.S.Sources.TraceRequests)
+    if (R.Reference) Own.append(R);
+  ASSERT_EQ(Own.size(), 1);
+  W.S.Sources.TraceQueue.push_back(EndsAfterHop1(Own[0]));
+  W.Session().Tick();
+  WaitFor([] { return false; }, 800);
+
+  EXPECT_EQ(ShownMessages().mid(Before),
+            QStringList{"kritisch: Eigene Verbindung unterbrochen"});
+  const QString Body = ShownBodies().last();
+  EXPECT_TRUE(
+      Body.contains("\nüber Router Büro: bis Hop 1 (198.18.0.2) "
+                    "erreichbar, ab Hop 2 keine Antwort\n"))
+      << Body.toStdString();
 }
 
 TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
@@ -349,21 +399,7 @@ TEST(DesktopWithServer, TheFinishedTraceUpdatesTheOutageNotification) {
     return Dunstctl({"count", "displayed"}).trimmed() == "1";
   }));
   ASSERT_EQ(W.S.Sources.TraceRequests.size(), 1);
-  TPathTrace Done;
-  Done.Request = W.S.Sources.TraceRequests[0];
-  Done.Done = true;
-  for (int32_t Number = 1; Number <= 4; ++Number) {
-    TPathHop Hop;
-    Hop.Hop = Number;
-    Hop.Asked = 3;
-    if (Number == 1) {
-      ASSERT_TRUE(TryParseIpLiteral(QStringLiteral("198.18.0.2"), Hop.Address));
-      Hop.Answered = 3;
-      Hop.RttMs = 0.5;
-      Hop.IcmpStatus = IcmpStatus::TtlExpiredTransit;
-    }
-    Done.Hops.append(Hop);
-  }
+  const TPathTrace Done = EndsAfterHop1(W.S.Sources.TraceRequests[0]);
   W.S.Sources.TraceQueue.push_back(Done);
   W.Session().Tick();
   // The replacement travels over the bus; dunst keeps one notification.
