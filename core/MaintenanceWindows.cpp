@@ -108,14 +108,24 @@ bool ParseWeeklyWindows(const QString& Text, QList<TWeeklyWindow>& Windows,
   return true;
 }
 
+QString WeekdayShortText(int32_t Weekday) {
+  if (Weekday < 0 || Weekday >= int32_t(WeekdayTexts.size())) return {};
+  return QLatin1String(WeekdayTexts[size_t(Weekday)]);
+}
+
+QString StartMinuteText(int32_t StartMinute) {
+  return QStringLiteral("%1:%2")
+      .arg(StartMinute / 60, 2, 10, QLatin1Char('0'))
+      .arg(StartMinute % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString WeeklyWindowsText(const QList<TWeeklyWindow>& Windows) {
   QStringList Texts;
   for (const TWeeklyWindow& W : Windows)
-    Texts.append(QStringLiteral("%1 %2:%3 %4")
-                     .arg(QLatin1String(WeekdayTexts[size_t(W.Weekday)]))
-                     .arg(W.StartMinute / 60, 2, 10, QLatin1Char('0'))
-                     .arg(W.StartMinute % 60, 2, 10, QLatin1Char('0'))
-                     .arg(W.Minutes));
+    Texts.append(
+        QStringLiteral("%1 %2 %3")
+            .arg(WeekdayShortText(W.Weekday), StartMinuteText(W.StartMinute))
+            .arg(W.Minutes));
   return Texts.join(QStringLiteral(", "));
 }
 

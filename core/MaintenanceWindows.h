@@ -27,6 +27,10 @@ struct TWeeklyWindow {
 // message naming the entry; Windows is then empty.
 bool ParseWeeklyWindows(const QString& Text, QList<TWeeklyWindow>& Windows,
                         QString& Error);
+// "Mo" … "So" for 0 … 6, as ParseWeeklyWindows reads them.
+QString WeekdayShortText(int32_t Weekday);
+// "02:00" for 120 minutes after midnight.
+QString StartMinuteText(int32_t StartMinute);
 // The list as ParseWeeklyWindows reads it: "So 02:00 120, Mi 22:30 60".
 QString WeeklyWindowsText(const QList<TWeeklyWindow>& Windows);
 // Whether Time (local wall-clock time) lies in one of the windows: from

@@ -28,6 +28,7 @@
 #include "MonitorRecords.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
+#include "PathEvents.h"
 #include "PathLog.h"
 #include "PathWatch.h"
 #include "ProbeSource.h"
@@ -226,6 +227,11 @@ class TMonitorSession : public QObject {
   // What is known of the paths to the targets (baseline, last trace,
   // changes).
   const TPathWatch& Paths() const { return FPaths; }
+  // The trace behind a path event of this run; null for other events and
+  // for those read back from the log file.
+  const TPathTrace* PathOfEvent(const TMonEvent& E) const {
+    return FPathEvents.Find(E);
+  }
   QString PathLogPath() const;
 
   // --- Commands of the alert rules (MonitorSessionRules.cpp) ---------------
@@ -410,6 +416,8 @@ class TMonitorSession : public QObject {
   void RequestDueTraces();
   void TakePathTraces();
   void TakePathTrace(const TPathTrace& Trace);
+  // The event just recorded of Kind keeps Trace as its hops.
+  void KeepPathOfEvent(TEventKind Kind, const TPathTrace& Trace);
   // Maintenance begun or ended by now, recorded; a save when one by
   // command ran out.
   void JudgeMaintenance();
@@ -448,6 +456,7 @@ class TMonitorSession : public QObject {
   // References traced for the own connection: their path goes into its
   // event, not one of their own.
   QSet<int32_t> FOwnTraces;
+  TPathEventHops FPathEvents;
   TAlertRules FRules;
   TAlertSettings FAlertSettings;
   std::unique_ptr<TMinuteHistoryFile> FHistory;

@@ -113,8 +113,19 @@ void TMonitorSession::TakePathTrace(const TPathTrace& Trace) {
     AddGlobalEvent(
         ekPathAtOutage, QString::fromUtf8(OwnConnectionName), T->AddressText(),
         QStringLiteral("über %1: ").arg(T->DisplayName()) + V.Details);
+    KeepPathOfEvent(ekPathAtOutage, Trace);
     return;
   }
-  if (V.Event) AddTargetEvent(*T, V.Kind, V.Details);
+  if (V.Event) {
+    AddTargetEvent(*T, V.Kind, V.Details);
+    KeepPathOfEvent(V.Kind, Trace);
+  }
   if (V.Confirm) RequestTrace(*T, trCheck);
+}
+
+void TMonitorSession::KeepPathOfEvent(TEventKind Kind,
+                                      const TPathTrace& Trace) {
+  const QList<TMonEvent>& Events = FLog.Events();
+  if (!Events.isEmpty() && Events.last().Kind == Kind)
+    FPathEvents.Keep(Events.last(), Trace);
 }

@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
+#include <QTableWidget>
 
 #include "AboutDialog.h"
 #include "UserPrompts.h"
@@ -50,9 +53,9 @@ TSettingsForm::TSettingsForm(TUserPrompts& Prompts, const TSkin& Look,
 
 // --- Builders ---------------------------------------------------------------
 
-QGroupBox* TSettingsForm::AddGroup(const QString& Caption, int Top,
-                                   int Height) {
-  auto* Group = new QGroupBox(Caption, this);
+QGroupBox* TSettingsForm::AddGroup(const QString& Caption, int Top, int Height,
+                                   QWidget* Page) {
+  auto* Group = new QGroupBox(Caption, Page ? Page : this);
   Group->setGeometry(12, Top, GroupWidth, Height);
   return Group;
 }
@@ -102,14 +105,19 @@ QCheckBox* TSettingsForm::AddCheck(QWidget* Parent, const QString& Caption,
 
 void TSettingsForm::Build(const TMonSettings& ASettings, TAppSkin Skin,
                           const QString& IniFileName,
-                          const QString& DefaultLogDir) {
+                          const QString& DefaultLogDir,
+                          const TAlertSettings& Alerts) {
   Settings = ASettings;
+  AlertSettings = Alerts;
+  Windows = Alerts.Windows;
   FDefaultLogDir = DefaultLogDir;
   BuildMonitoringGroup();
   BuildAlertGroup();
   BuildLogGroup();
   BuildLookGroup(Skin);
+  BuildRulesPage();
   BuildFooter(IniFileName);
+  ShowPage(0);
   FEdInterval->setFocus();
 }
 
@@ -196,6 +204,116 @@ void TSettingsForm::BuildLookGroup(TAppSkin Skin) {
   FCbSkin->setCurrentIndex(Skin);
 }
 
+// The second page lies over the first; the groups of the first are the
+// dialog's own children, those of the second the page's.
+void TSettingsForm::BuildRulesPage() {
+  FPageRules = new QWidget(this);
+  FPageRules->setGeometry(0, 0, ClientWidth, ClientHeight - 80);
+  BuildPathGroup();
+  BuildFlapGroup();
+  BuildWindowsGroup();
+}
+
+void TSettingsForm::BuildPathGroup() {
+  QGroupBox* G =
+      AddGroup(QStringLiteral("Pfade und Verlauf"), 12, 100, FPageRules);
+  FEdPathCheck = AddNumberRow(G, QStringLiteral("Pfad prüfen alle"),
+                              QStringLiteral("Minuten (0 = nie, bis 1440)"), 30,
+                              Settings.PathCheckMin);
+  FEdHistoryDays =
+      AddNumberRow(G, QStringLiteral("Verlauf aufbewahren"),
+                   QStringLiteral("Tage (1 – 7)"), 62, Settings.HistoryDays);
+}
+
+void TSettingsForm::BuildFlapGroup() {
+  QGroupBox* G =
+      AddGroup(QStringLiteral("Unstabile Ziele"), 124, 100, FPageRules);
+  FEdFlapChanges = AddNumberRow(G, QStringLiteral("Unstabil nach mehr als"),
+                                QStringLiteral("Wechseln (1 – 100)"), 30,
+                                AlertSettings.FlapChanges);
+  FEdFlapMinutes = AddNumberRow(G, QStringLiteral("innerhalb von"),
+                                QStringLiteral("Minuten (1 – 1440)"), 62,
+                                AlertSettings.FlapMinutes);
+}
+
+void TSettingsForm::BuildWindowsGroup() {
+  QGroupBox* G = AddGroup(QStringLiteral("Wartungsfenster für alle Ziele"), 236,
+                          352, FPageRules);
+  AddLabel(
+      G,
+      QStringLiteral("Jede Woche; geprüft wird weiter, Ausfälle werden "
+                     "mit \"(Wartung)\" protokolliert und nicht gemeldet."),
+      16, 26, GroupWidth - 32, true);
+  FTblWindows = new QTableWidget(0, 3, G);
+  FTblWindows->setGeometry(16, 52, GroupWidth - 32, 200);
+  FTblWindows->setHorizontalHeaderLabels({QStringLiteral("Wochentag"),
+                                          QStringLiteral("Beginn"),
+                                          QStringLiteral("Dauer (min)")});
+  FTblWindows->setAccessibleName(QStringLiteral("Wartungsfenster"));
+  FTblWindows->verticalHeader()->setVisible(false);
+  FTblWindows->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft |
+                                                       Qt::AlignVCenter);
+  FTblWindows->horizontalHeader()->setStretchLastSection(true);
+  FTblWindows->setColumnWidth(0, 200);
+  FTblWindows->setColumnWidth(1, 200);
+  FTblWindows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FTblWindows->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FTblWindows->setSelectionMode(QAbstractItemView::SingleSelection);
+  FTblWindows->setTabKeyNavigation(false);
+
+  const int Row = 266;
+  AddLabel(G, QStringLiteral("Wochentag"), 16, Row + 3, 76, false);
+  FCbWeekday = new QComboBox(G);
+  FCbWeekday->setGeometry(92, Row, 68, 26);
+  FCbWeekday->setAccessibleName(QStringLiteral("Wochentag"));
+  for (int Day = 0; Day < 7; ++Day) FCbWeekday->addItem(WeekdayShortText(Day));
+  AddLabel(G, QStringLiteral("Beginn"), 172, Row + 3, 50, false);
+  FEdWindowStart = new QLineEdit(G);
+  FEdWindowStart->setGeometry(222, Row, 64, 26);
+  FEdWindowStart->setAccessibleName(QStringLiteral("Beginn"));
+  FEdWindowStart->setPlaceholderText(QStringLiteral("hh:mm"));
+  FEdWindowStart->setMaxLength(5);
+  FEdWindowStart->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9:]*")), FEdWindowStart));
+  AddLabel(G, QStringLiteral("Dauer"), 298, Row + 3, 46, false);
+  FEdWindowLength = new QLineEdit(G);
+  FEdWindowLength->setGeometry(344, Row, 64, 26);
+  FEdWindowLength->setAccessibleName(QStringLiteral("Dauer in Minuten"));
+  FEdWindowLength->setMaxLength(5);
+  FEdWindowLength->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]*")), FEdWindowLength));
+  AddLabel(G, QStringLiteral("min"), 414, Row + 3, 40, true);
+  FBtnAddWindow =
+      AddButton(G, QStringLiteral("Hinzufügen"), GroupWidth - 16 - 96 - 8 - 104,
+                Row - 1, 104, &TSettingsForm::AddWindowClick);
+  FBtnRemoveWindow =
+      AddButton(G, QStringLiteral("Entfernen"), GroupWidth - 16 - 96, Row - 1,
+                96, &TSettingsForm::RemoveWindowClick);
+  AddLabel(
+      G,
+      QStringLiteral("Beispiel: So, 02:00, 120 min – ein Fenster darf über "
+                     "Mitternacht reichen."),
+      16, Row + 38, GroupWidth - 32, true);
+  connect(FTblWindows, &QTableWidget::itemSelectionChanged, this, [this] {
+    FBtnRemoveWindow->setEnabled(!FTblWindows->selectedItems().isEmpty());
+  });
+  FillWindowsTable();
+}
+
+void TSettingsForm::FillWindowsTable() {
+  FTblWindows->clearContents();
+  FTblWindows->setRowCount(int(Windows.size()));
+  for (int Row = 0; Row < Windows.size(); ++Row) {
+    const TWeeklyWindow& W = Windows[Row];
+    const QString Cells[] = {WeekdayShortText(W.Weekday),
+                             StartMinuteText(W.StartMinute),
+                             QString::number(W.Minutes)};
+    for (int Column = 0; Column < 3; ++Column)
+      FTblWindows->setItem(Row, Column, new QTableWidgetItem(Cells[Column]));
+  }
+  FBtnRemoveWindow->setEnabled(false);
+}
+
 void TSettingsForm::BuildFooter(const QString& IniFileName) {
   const QString Full = QStringLiteral("Gespeichert in: ") + IniFileName;
   FLblIniPath =
@@ -211,6 +329,24 @@ void TSettingsForm::BuildFooter(const QString& IniFileName) {
   FBtnCancel = AddButton(this, QStringLiteral("Abbrechen"), ClientWidth - 116,
                          ClientHeight - 44, 100, nullptr);
   connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  FTabPages = new QTabBar(this);
+  FTabPages->setShape(QTabBar::RoundedSouth);
+  FTabPages->setDrawBase(false);
+  FTabPages->setExpanding(false);
+  FTabPages->addTab(QStringLiteral("Allgemein"));
+  FTabPages->addTab(QStringLiteral("Pfade und Wartung"));
+  FTabPages->setGeometry(12, ClientHeight - 48, 440, 36);
+  connect(FTabPages, &QTabBar::currentChanged, this, &TSettingsForm::ShowPage);
+}
+
+void TSettingsForm::ShowPage(int Page) {
+  const bool Rules = Page == 1;
+  for (QGroupBox* G : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+    G->setVisible(!Rules);
+  FPageRules->setVisible(Rules);
+  if (FTabPages && FTabPages->currentIndex() != Page)
+    FTabPages->setCurrentIndex(Page);
 }
 
 TAppSkin TSettingsForm::SelectedSkin() const {
@@ -238,6 +374,7 @@ bool TSettingsForm::ValidateNumber(QLineEdit* Edit, const QString& FieldName,
           .arg(FieldName)
           .arg(Min)
           .arg(Max));
+  ShowPage(FPageRules && FPageRules->isAncestorOf(Edit) ? 1 : 0);
   Edit->setFocus();
   Edit->selectAll();
   return false;
@@ -250,6 +387,7 @@ QString TSettingsForm::LogDirFromEdit() const {
 
 void TSettingsForm::OkClick() {
   TMonSettings S = Settings;
+  TAlertSettings A = AlertSettings;
   struct TNumberCheck {
     QLineEdit* Edit;
     const char* Name;
@@ -263,6 +401,10 @@ void TSettingsForm::OkClick() {
       {FEdRecover, "Wieder erreichbar nach", 1, 100, &S.RecoverCount},
       {FEdWarn, "Warnung bei Antwortzeit", 0, 60000, &S.WarnMs},
       {FEdKeep, "Rohdaten aufbewahren", 0, 3650, &S.RawKeepDays},
+      {FEdPathCheck, "Pfad prüfen alle", 0, 1440, &S.PathCheckMin},
+      {FEdHistoryDays, "Verlauf aufbewahren", 1, 7, &S.HistoryDays},
+      {FEdFlapChanges, "Unstabil nach mehr als", 1, 100, &A.FlapChanges},
+      {FEdFlapMinutes, "Unstabil innerhalb von", 1, 1440, &A.FlapMinutes},
   };
   for (const TNumberCheck& C : Checks) {
     int Value = 0;
@@ -278,6 +420,17 @@ void TSettingsForm::OkClick() {
   S.CloseToTray = FChkTray->isChecked();
   S.RawLog = FChkRaw->isChecked();
   S.LogDir = LogDirFromEdit();
+  A.Windows = Windows;
+  // A window typed but not added would be lost without a word.
+  if (!FEdWindowStart->text().trimmed().isEmpty() ||
+      !FEdWindowLength->text().trimmed().isEmpty()) {
+    ShowMessage(QStringLiteral(
+        "Das Wartungsfenster in den Eingabefeldern ist noch nicht "
+        "hinzugefügt: bitte \"Hinzufügen\" klicken oder die Felder leeren."));
+    ShowPage(1);
+    FEdWindowStart->setFocus();
+    return;
+  }
 
   // Only whether the folder exists afterwards decides; why mkpath failed
   // would tell the user nothing more than the message below. A relative
@@ -292,7 +445,50 @@ void TSettingsForm::OkClick() {
     return;
   }
   Settings = S;
+  AlertSettings = A;
   accept();
+}
+
+void TSettingsForm::AddWindowClick() {
+  const QString Start = FEdWindowStart->text().trimmed();
+  const QString Length = FEdWindowLength->text().trimmed();
+  const QString Entry =
+      QStringLiteral("%1 %2 %3")
+          .arg(WeekdayShortText(FCbWeekday->currentIndex()), Start, Length);
+  // The whole list is read again, so that the message numbers the new
+  // window as the list will.
+  QList<TWeeklyWindow> Read;
+  QString Error;
+  const QString Text = Windows.isEmpty() ? Entry
+                                         : WeeklyWindowsText(Windows) +
+                                               QStringLiteral(", ") + Entry;
+  if (!ParseWeeklyWindows(Text, Read, Error)) {
+    ShowMessage(Error);
+    // Which edit is at fault: the start alone with a length that is sure
+    // to be read.
+    QList<TWeeklyWindow> Probe;
+    QString Ignored;
+    const bool StartReads = ParseWeeklyWindows(
+        QStringLiteral("Mo %1 1").arg(Start), Probe, Ignored);
+    QLineEdit* Fault = StartReads ? FEdWindowLength : FEdWindowStart;
+    Fault->setFocus();
+    Fault->selectAll();
+    return;
+  }
+  Windows = Read;
+  FillWindowsTable();
+  FEdWindowStart->clear();
+  FEdWindowLength->clear();
+  FEdWindowStart->setFocus();
+}
+
+void TSettingsForm::RemoveWindowClick() {
+  const int Row = FTblWindows->currentRow();
+  if (Row < 0 || Row >= Windows.size() ||
+      FTblWindows->selectedItems().isEmpty())
+    return;
+  Windows.removeAt(Row);
+  FillWindowsTable();
 }
 
 void TSettingsForm::OpenLogDirClick() {
@@ -304,12 +500,14 @@ void TSettingsForm::OpenLogDirClick() {
 void TSettingsForm::DefaultLogDirClick() { FEdLogDir->setText(FDefaultLogDir); }
 
 bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                  const QString& IniFileName, const QString& DefaultLogDir,
-                  TUserPrompts& Prompts, const TSkin& Look) {
+                  TAlertSettings& Alerts, const QString& IniFileName,
+                  const QString& DefaultLogDir, TUserPrompts& Prompts,
+                  const TSkin& Look) {
   TSettingsForm Form(Prompts, Look, DialogOwner());
-  Form.Build(Settings, Skin, IniFileName, DefaultLogDir);
+  Form.Build(Settings, Skin, IniFileName, DefaultLogDir, Alerts);
   if (Form.exec() != QDialog::Accepted) return false;
   Settings = Form.Settings;
+  Alerts = Form.AlertSettings;
   Skin = Form.SelectedSkin();
   return true;
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The settings dialog: edits a copy of the monitoring settings and the skin,
-// validates every number against its range and creates the log folder.
+// The settings dialog: edits a copy of the monitoring settings, the alert
+// rules for all targets and the skin, validates every number against its
+// range and creates the log folder. Two pages, switched by the tabs at the
+// foot: "Allgemein" (monitoring, alerts, log, look) and "Pfade und Wartung"
+// (path checks, history, unstable targets, weekly maintenance windows).
 
 #include <QDialog>
 #include <QString>
 
+#include "AlertRules.h"
 #include "AppTheme.h"
 #include "uMonitor.h"
 
@@ -16,6 +20,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabBar;
+class QTableWidget;
 
 class TSettingsForm : public QDialog {
   Q_OBJECT
@@ -29,29 +35,43 @@ class TSettingsForm : public QDialog {
   TSettingsForm(TUserPrompts& Prompts, const TSkin& Look,
                 QWidget* Parent = nullptr);
 
-  // Copies ASettings into Settings, keeps DefaultLogDir and creates every
-  // control of the dialog. Called once.
+  // Copies ASettings into Settings, Alerts into AlertSettings, keeps
+  // DefaultLogDir and creates every control of the dialog. Called once.
   void Build(const TMonSettings& ASettings, TAppSkin Skin,
-             const QString& IniFileName, const QString& DefaultLogDir);
+             const QString& IniFileName, const QString& DefaultLogDir,
+             const TAlertSettings& Alerts = {});
   // The skin of the combo box; no selection gives skLight.
   TAppSkin SelectedSkin() const;
 
-  // "OK": validates the six numbers in order (the first failure keeps the
-  // dialog open with the focus on its edit), takes the check boxes, creates
-  // the log folder and accepts only when it exists.
+  // "OK": validates the numbers in order, those of "Allgemein" first (the
+  // first failure keeps the dialog open with the focus on its edit, its page
+  // shown), takes the check boxes and the maintenance windows (refused while
+  // a window is typed but not added), creates the log folder and accepts
+  // only when it exists.
   void OkClick();
   // "Öffnen": creates the log folder (or the default one) and opens it.
   void OpenLogDirClick();
   // "Standard": puts the default log folder into the folder edit.
   void DefaultLogDirClick();
+  // "Hinzufügen": the window of weekday, start and length joins the list;
+  // a start or length the core cannot read is refused with its message,
+  // the focus on the edit at fault.
+  void AddWindowClick();
+  // "Entfernen": the selected window leaves the list.
+  void RemoveWindowClick();
+  // Shows page 0 ("Allgemein") or 1 ("Pfade und Wartung").
+  void ShowPage(int Page);
   // The trimmed text of Edit as a decimal number within Min…Max. Otherwise
   // shows "<FieldName>: bitte einen Wert zwischen <Min> und <Max> eingeben.",
   // gives Edit the focus and returns false.
   bool ValidateNumber(QLineEdit* Edit, const QString& FieldName, int Min,
                       int Max, int& Value);
 
-  // The record being edited; after OK it holds the accepted values.
+  // The records being edited; after OK they hold the accepted values.
   TMonSettings Settings;
+  TAlertSettings AlertSettings;
+  // The weekly windows of the list, in its order.
+  QList<TWeeklyWindow> Windows;
 
   QString FDefaultLogDir;
   QLineEdit* FEdInterval = nullptr;
@@ -68,12 +88,25 @@ class TSettingsForm : public QDialog {
   QCheckBox* FChkTray = nullptr;
   QCheckBox* FChkRaw = nullptr;
   QComboBox* FCbSkin = nullptr;
+  QTabBar* FTabPages = nullptr;
+  QWidget* FPageRules = nullptr;  // the second page; its groups inside
+  QLineEdit* FEdPathCheck = nullptr;
+  QLineEdit* FEdHistoryDays = nullptr;
+  QLineEdit* FEdFlapChanges = nullptr;
+  QLineEdit* FEdFlapMinutes = nullptr;
+  QTableWidget* FTblWindows = nullptr;
+  QComboBox* FCbWeekday = nullptr;
+  QLineEdit* FEdWindowStart = nullptr;
+  QLineEdit* FEdWindowLength = nullptr;
+  QPushButton* FBtnAddWindow = nullptr;
+  QPushButton* FBtnRemoveWindow = nullptr;
   QLabel* FLblIniPath = nullptr;
   QPushButton* FBtnOk = nullptr;
   QPushButton* FBtnCancel = nullptr;
 
   // Control builders; places are in pixels within Parent.
-  QGroupBox* AddGroup(const QString& Caption, int Top, int Height);
+  QGroupBox* AddGroup(const QString& Caption, int Top, int Height,
+                      QWidget* Page = nullptr);
   QLabel* AddLabel(QWidget* Parent, const QString& Text, int X, int Y,
                    int Width, bool IsMuted);
   QPushButton* AddButton(QWidget* Parent, const QString& Caption, int X, int Y,
@@ -93,10 +126,16 @@ class TSettingsForm : public QDialog {
   void BuildLogGroup();
   void BuildLookGroup(TAppSkin Skin);
   void BuildFooter(const QString& IniFileName);
+  void BuildRulesPage();
+  void BuildPathGroup();
+  void BuildFlapGroup();
+  void BuildWindowsGroup();
+  void FillWindowsTable();
 };
 
-// Shows the dialog modally. On OK copies the accepted values into Settings
-// and Skin and returns true; otherwise leaves both untouched.
+// Shows the dialog modally. On OK copies the accepted values into Settings,
+// Alerts and Skin and returns true; otherwise leaves all three untouched.
 bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                  const QString& IniFileName, const QString& DefaultLogDir,
-                  TUserPrompts& Prompts, const TSkin& Look);
+                  TAlertSettings& Alerts, const QString& IniFileName,
+                  const QString& DefaultLogDir, TUserPrompts& Prompts,
+                  const TSkin& Look);

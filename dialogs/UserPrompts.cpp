@@ -55,11 +55,12 @@ bool TUserPrompts::ChooseText(QWidget* Parent, const QString& Label,
 }
 
 bool TUserPrompts::EditSettings(TMonSettings& Settings, TAppSkin& Skin,
+                                TAlertSettings& Alerts,
                                 const QString& IniFileName,
                                 const QString& DefaultLogDir,
                                 const TSkin& Look) {
-  return ::EditSettings(Settings, Skin, IniFileName, DefaultLogDir, *this,
-                        Look);
+  return ::EditSettings(Settings, Skin, Alerts, IniFileName, DefaultLogDir,
+                        *this, Look);
 }
 
 void TUserPrompts::ShowAbout(const QString& IniFileName, const QString& SysInfo,

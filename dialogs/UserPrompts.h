@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "AlertRules.h"
 #include "AppTheme.h"
 #include "uMonitor.h"
 
@@ -34,7 +35,7 @@ class TUserPrompts {
 
   // The program's own modal dialogs, drawn in the skin Look.
   virtual bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                            const QString& IniFileName,
+                            TAlertSettings& Alerts, const QString& IniFileName,
                             const QString& DefaultLogDir, const TSkin& Look);
   virtual void ShowAbout(const QString& IniFileName, const QString& SysInfo,
                          const TSkin& Look);

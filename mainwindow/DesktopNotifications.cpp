@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -22,7 +23,7 @@ const QString DefaultAction = QStringLiteral("default");
 
 // The summary names this many targets, the body this many lines.
 constexpr int SummaryNames = 3;
-constexpr int BodyLines = 8;
+constexpr int BodyLines = TDesktopNotifications::BodyLines;
 // Notifications kept while the server's capabilities are asked.
 constexpr qsizetype MaxPending = 16;
 
@@ -58,20 +59,50 @@ QString SinceText(const TTarget& T) {
 
 }  // namespace
 
-TNoticeText OutageNotice(const QList<const TTarget*>& Targets) {
-  if (Targets.size() == 1) {
-    const TTarget& T = *Targets.first();
-    return {
-        QStringLiteral("Ausfall: %1 – %2").arg(NameWithAddress(T), T.LastInfo),
-        SinceText(T)};
+TNoticeText OutageNotice(const QList<TOutageLine>& Lines) {
+  const auto Reason = [](const TOutageLine& L) {
+    return QStringLiteral("%1 – %2").arg(L.Target->AddressText(),
+                                         L.Target->LastInfo);
+  };
+  if (Lines.size() == 1) {
+    const TOutageLine& L = Lines.first();
+    QString Body =
+        QStringLiteral("%1 · %2").arg(Reason(L), SinceText(*L.Target));
+    if (!L.Path.isEmpty()) Body += QLatin1Char('\n') + L.Path;
+    return {L.Alert, Body};
   }
+  QList<const TTarget*> Targets;
+  for (const TOutageLine& L : Lines) Targets.append(L.Target);
   return {QStringLiteral("%1 Ziele ausgefallen: %2")
-              .arg(Targets.size())
+              .arg(Lines.size())
               .arg(NameList(Targets)),
-          BodyOf(Targets.size(), [&Targets](qsizetype I) {
-            return QStringLiteral("%1 – %2").arg(NameWithAddress(*Targets[I]),
-                                                 Targets[I]->LastInfo);
+          BodyOf(Lines.size(), [&](qsizetype I) {
+            const TOutageLine& L = Lines[I];
+            QString Line = QStringLiteral("%1 · %2").arg(L.Alert, Reason(L));
+            if (!L.Path.isEmpty()) Line += QStringLiteral(" · ") + L.Path;
+            return Line;
           })};
+}
+
+TNoticeText UnstableNotice(const QList<const TTarget*>& Targets, int Changes,
+                           int Minutes) {
+  const QString Rule =
+      QStringLiteral(
+          "mehr als %1 Wechsel in %2 min – Ausfälle werden nicht "
+          "einzeln gemeldet, bis das Ziel %2 min ruhig bleibt.")
+          .arg(Changes)
+          .arg(Minutes);
+  if (Targets.size() == 1)
+    return {QStringLiteral("Ziel unstabil: %1")
+                .arg(NameWithAddress(*Targets.first())),
+            Rule};
+  return {
+      QStringLiteral("%1 Ziele unstabil: %2")
+          .arg(Targets.size())
+          .arg(NameList(Targets)),
+      BodyOf(Targets.size(),
+             [&Targets](qsizetype I) { return NameWithAddress(*Targets[I]); }) +
+          QLatin1Char('\n') + Rule};
 }
 
 TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
@@ -92,10 +123,13 @@ TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
           })};
 }
 
-TNoticeText OwnLostNotice(const QString& Reason) {
+TNoticeText OwnLostNotice(const QString& Reason, const QStringList& Paths) {
+  QStringList Lines{Reason};
+  Lines += Paths.first(std::min<qsizetype>(Paths.size(), BodyLines));
+  Lines.append(QStringLiteral(
+      "Ausfälle der Ziele werden bis zur Rückkehr nicht einzeln gemeldet."));
   return {QStringLiteral("Eigene Verbindung unterbrochen"),
-          Reason + QStringLiteral("\nAusfälle der Ziele werden bis zur "
-                                  "Rückkehr nicht einzeln gemeldet.")};
+          Lines.join(QLatin1Char('\n'))};
 }
 
 TNoticeText OwnBackNotice(double Duration) {
@@ -124,18 +158,36 @@ TDesktopNotifications::TDesktopNotifications(QObject* Parent)
   });
 }
 
-void TDesktopNotifications::Notify(const TNoticeText& Text, TUrgency Urgency,
-                                   int32_t TargetId) {
-  if (!FHasBus) return;
-  const TPending Notice{Text, Urgency, TargetId};
+int32_t TDesktopNotifications::Notify(const TNoticeText& Text, TUrgency Urgency,
+                                      int32_t TargetId) {
+  if (!FHasBus) return 0;
+  const TPending Notice{Text, Urgency, TargetId, FNextHandle++};
   if (FMarkup == mkPlain || FMarkup == mkMarkup) {
-    Send(Notice);
-    return;
+    Send(Notice, 0);
+    return Notice.Handle;
   }
   // Alerts pile up only while a server does not answer: the newest count.
   if (FPending.size() >= MaxPending) FPending.removeFirst();
   FPending.append(Notice);
   if (FMarkup == mkUnknown) AskCapabilities();
+  return Notice.Handle;
+}
+
+void TDesktopNotifications::Replace(int32_t Handle, const TNoticeText& Text) {
+  for (TPending& Waiting : FPending)
+    if (Waiting.Handle == Handle) {
+      Waiting.Text = Text;
+      return;
+    }
+  const auto It = FSent.find(Handle);
+  if (It == FSent.end()) return;
+  It->Notice.Text = Text;
+  // Before the server named its id there is nothing to replace yet.
+  if (It->ServerId == 0) {
+    It->Replaced = true;
+    return;
+  }
+  Send(It->Notice, It->ServerId);
 }
 
 void TDesktopNotifications::AskCapabilities() {
@@ -166,10 +218,19 @@ void TDesktopNotifications::CapabilitiesAnswered(
   FMarkup =
       Capabilities.contains(QStringLiteral("body-markup")) ? mkMarkup : mkPlain;
   const QList<TPending> Waiting = std::exchange(FPending, {});
-  for (const TPending& Notice : Waiting) Send(Notice);
+  for (const TPending& Notice : Waiting) Send(Notice, 0);
 }
 
-void TDesktopNotifications::Send(const TPending& Notice) {
+void TDesktopNotifications::Send(const TPending& Notice, uint ReplacesId) {
+  if (ReplacesId == 0) {
+    // The oldest notifications are no longer replaced: their traces are
+    // long done.
+    if (FSent.size() >= MaxSent) {
+      const QList<int32_t> Handles = FSent.keys();
+      Forget(*std::min_element(Handles.cbegin(), Handles.cend()));
+    }
+    FSent.insert(Notice.Handle, {Notice});
+  }
   QDBusMessage Call = QDBusMessage::createMethodCall(
       QString::fromLatin1(Service), Path, Interface, QStringLiteral("Notify"));
   QVariantMap Hints;
@@ -180,27 +241,53 @@ void TDesktopNotifications::Send(const TPending& Notice) {
   // for tags and entities.
   const QString Body =
       FMarkup == mkMarkup ? Notice.Text.Body.toHtmlEscaped() : Notice.Text.Body;
-  Call << QStringLiteral("KP-Zentrovia") << uint(0)
+  Call << QStringLiteral("KP-Zentrovia") << ReplacesId
        << QStringLiteral("kp-zentrovia") << Notice.Text.Summary << Body
        << QStringList{DefaultAction, QStringLiteral("Anzeigen")} << Hints
        << int32_t(-1);
   // Without a service the reply is an error, which is dropped unread.
   auto* Watcher = new QDBusPendingCallWatcher(
       QDBusConnection::sessionBus().asyncCall(Call), this);
-  const int32_t TargetId = Notice.TargetId;
+  const int32_t Handle = Notice.Handle;
   connect(Watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, TargetId](QDBusPendingCallWatcher* Done) {
+          [this, Handle](QDBusPendingCallWatcher* Done) {
             const QDBusPendingReply<uint> Reply = *Done;
-            if (Reply.isValid()) FShown.insert(Reply.value(), TargetId);
+            if (Reply.isValid()) Answered(Handle, Reply.value());
             Done->deleteLater();
           });
+}
+
+void TDesktopNotifications::Answered(int32_t Handle, uint ServerId) {
+  const auto It = FSent.find(Handle);
+  // Closed before the answer came (or forgotten): nothing to click.
+  if (It == FSent.end()) return;
+  // The answer to a replacement names the same id, or a new one when the
+  // server closed the old one meanwhile.
+  const bool First = It->ServerId == 0;
+  It->ServerId = ServerId;
+  FShown.insert(ServerId, Handle);
+  if (First && It->Replaced) {
+    It->Replaced = false;
+    Send(It->Notice, ServerId);
+  }
+}
+
+void TDesktopNotifications::Forget(int32_t Handle) {
+  const auto It = FSent.find(Handle);
+  if (It == FSent.end()) return;
+  FShown.remove(It->ServerId);
+  FSent.erase(It);
 }
 
 void TDesktopNotifications::OnActionInvoked(uint Id, const QString& Action) {
   // Every program's notifications come by; only ours are in the list.
   const auto It = FShown.constFind(Id);
   if (It == FShown.cend() || Action != DefaultAction) return;
-  Q_EMIT Activated(*It);
+  const auto Sent = FSent.constFind(*It);
+  if (Sent != FSent.cend()) Q_EMIT Activated(Sent->Notice.TargetId);
 }
 
-void TDesktopNotifications::OnClosed(uint Id, uint) { FShown.remove(Id); }
+void TDesktopNotifications::OnClosed(uint Id, uint) {
+  const auto It = FShown.constFind(Id);
+  if (It != FShown.cend()) Forget(*It);
+}

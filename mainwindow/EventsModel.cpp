@@ -111,6 +111,16 @@ const TMonEvent* TEventsModel::EventAt(int Row) const {
   return Index >= 0 && Index < Events.size() ? &Events[Index] : nullptr;
 }
 
+int TEventsModel::RowOf(const TMonEvent& E) const {
+  for (int Row = 0; Row < FRows.size(); ++Row) {
+    const TMonEvent* Shown = EventAt(Row);
+    if (Shown && Shown->Time == E.Time && Shown->Kind == E.Kind &&
+        Shown->Target == E.Target && Shown->Address == E.Address)
+      return Row;
+  }
+  return -1;
+}
+
 int TEventsModel::rowCount(const QModelIndex& Parent) const {
   return Parent.isValid() ? 0 : int(FRows.size());
 }

@@ -43,6 +43,9 @@ class TEventsModel : public QAbstractTableModel {
   // Outages among the rows shown.
   int OutageRows() const { return FOutageRows; }
   const TMonEvent* EventAt(int Row) const;
+  // The row that shows an event equal to E (time, kind, target, address);
+  // -1 when none does.
+  int RowOf(const TMonEvent& E) const;
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;

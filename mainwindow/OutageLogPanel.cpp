@@ -7,8 +7,11 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 
+#include <optional>
+
 #include "EventsModel.h"
 #include "MonitorSession.h"
+#include "PathHopsModel.h"
 #include "TableDelegate.h"
 
 TOutageLogPanel::TOutageLogPanel(const TControls& Controls,
@@ -17,7 +20,8 @@ TOutageLogPanel::TOutageLogPanel(const TControls& Controls,
     : QObject(Parent),
       FControls(Controls),
       FSession(Session),
-      FModel(new TEventsModel(Session, this)) {
+      FModel(new TEventsModel(Session, this)),
+      FHops(new TPathHopsModel(this)) {
   QTableView* Table = FControls.Table;
   Table->setModel(FModel);
   SetupGridView(Table);
@@ -25,13 +29,28 @@ TOutageLogPanel::TOutageLogPanel(const TControls& Controls,
     Table->horizontalHeader()->resizeSection(C,
                                              EventColumnWidth(TEventColumn(C)));
   Table->horizontalHeader()->setSectionsClickable(false);
+  connect(Table->selectionModel(), &QItemSelectionModel::currentRowChanged,
+          this, &TOutageLogPanel::ShowSelectedHops);
+
+  QTableView* Hops = FControls.Hops;
+  Hops->setModel(FHops);
+  SetupGridView(Hops);
+  for (int C = 0; C < PathHopColumnCount; ++C)
+    Hops->horizontalHeader()->resizeSection(
+        C, PathHopColumnWidth(TPathHopColumn(C)));
+  Hops->horizontalHeader()->setSectionsClickable(false);
+  FControls.HopsPane->hide();
+
   connect(FControls.Filter, &QComboBox::currentIndexChanged, this,
           &TOutageLogPanel::FilterChosen);
   connect(FControls.OnlyOutages, &QCheckBox::toggled, this,
           &TOutageLogPanel::FilterChosen);
 }
 
-TOutageLogPanel::~TOutageLogPanel() { FControls.Table->setModel(nullptr); }
+TOutageLogPanel::~TOutageLogPanel() {
+  FControls.Table->setModel(nullptr);
+  FControls.Hops->setModel(nullptr);
+}
 
 QString TOutageLogPanel::ChosenKey() const {
   const int Item = FControls.Filter->currentIndex();
@@ -73,7 +92,12 @@ void TOutageLogPanel::RefillWhenChanged() {
 
 void TOutageLogPanel::Refill() {
   FChanged = false;
+  // A copy: the refill may trim the list the selected event lies in.
+  const TMonEvent* Before = SelectedEvent();
+  const std::optional<TMonEvent> Selected =
+      Before ? std::optional<TMonEvent>(*Before) : std::nullopt;
   FModel->Refill(ChosenKey(), FControls.OnlyOutages->isChecked());
+  Select(Selected ? FModel->RowOf(*Selected) : -1);
   FControls.Info->setText(
       QStringLiteral(
           "%1 Ereignisse angezeigt, davon %2 Ausfälle  ·  Protokolldatei: %3")
@@ -97,4 +121,40 @@ void TOutageLogPanel::ShowTargetLog(const TTarget& T) {
 
 void TOutageLogPanel::FilterChosen() {
   if (!FUpdatingFilter) Refill();
+}
+
+const TMonEvent* TOutageLogPanel::SelectedEvent() const {
+  const QModelIndex Current = FControls.Table->selectionModel()->currentIndex();
+  return Current.isValid() ? FModel->EventAt(Current.row()) : nullptr;
+}
+
+void TOutageLogPanel::Select(int Row) {
+  QItemSelectionModel* Selection = FControls.Table->selectionModel();
+  if (Row < 0)
+    Selection->clear();
+  else
+    Selection->setCurrentIndex(
+        FModel->index(Row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ShowSelectedHops();
+}
+
+void TOutageLogPanel::ShowSelectedHops() {
+  const TMonEvent* E = SelectedEvent();
+  const bool PathEvent =
+      E && (E->Kind == ekPathAtOutage || E->Kind == ekPathChanged);
+  const TPathTrace* Trace = PathEvent ? FSession.PathOfEvent(*E) : nullptr;
+  FHops->Show(Trace);
+  FControls.HopsPane->setVisible(PathEvent);
+  if (!PathEvent) return;
+  const QString Heading =
+      QStringLiteral("%1 · %2 · %3")
+          .arg(EventCellText(ecKind, *E), EventCellText(ecTarget, *E),
+               EventCellText(ecTime, *E));
+  FControls.HopsCaption->setText(
+      Trace ? Heading
+            : Heading + QStringLiteral(
+                            "\nDie Hops dieses Ereignisses sind nicht mehr "
+                            "gespeichert; sie stehen in Pfade.csv."));
+  FControls.Hops->setVisible(Trace != nullptr);
 }

@@ -1,5 +1,7 @@
 #include "TrayAlerts.h"
 
+#include <algorithm>
+
 #include "DesktopNotifications.h"
 #include "MonitorSession.h"
 #include "TrayIcon.h"
@@ -32,6 +34,10 @@ TTrayAlerts::TTrayAlerts(const TMonitorSession& Session, const TSkin& Look,
 
   connect(&Session, &TMonitorSession::OutageAlert, this,
           &TTrayAlerts::NotifyOutages);
+  connect(&Session, &TMonitorSession::UnstableAlert, this,
+          &TTrayAlerts::NotifyUnstable);
+  connect(&Session, &TMonitorSession::PathTraceProgress, this,
+          &TTrayAlerts::TakePath);
   connect(&Session, &TMonitorSession::ReturnAlert, this,
           &TTrayAlerts::NotifyReturns);
   connect(&Session, &TMonitorSession::OwnConnectionLost, this,
@@ -50,11 +56,55 @@ bool TTrayAlerts::Notifies() const { return FSession.Settings().DesktopNotify; }
 
 void TTrayAlerts::NotifyOutages(const QList<int32_t>& Ids) {
   if (!Notifies() || !FNotifications->HasBus()) return;
+  FOutageIds = Ids;
+  FOutagePaths.clear();
+  FOutageHandle = 0;
+  ShowOutageNotice();
+}
+
+void TTrayAlerts::ShowOutageNotice() {
+  QList<TOutageLine> Lines;
+  // Thousands may fail at once: only the lines the body shows get texts.
+  for (const TTarget* T : TargetsOf(FSession.Targets(), FOutageIds))
+    Lines.append(Lines.size() < TDesktopNotifications::BodyLines
+                     ? TOutageLine{T, FSession.OutageAlertText(T->Id),
+                                   FOutagePaths.value(T->Id)}
+                     : TOutageLine{T, {}, {}});
+  if (Lines.isEmpty()) return;
+  const TNoticeText Text = OutageNotice(Lines);
+  if (FOutageHandle != 0) {
+    FNotifications->Replace(FOutageHandle, Text);
+    return;
+  }
+  FOutageHandle = FNotifications->Notify(
+      Text, TDesktopNotifications::nuCritical, Lines.first().Target->Id);
+}
+
+void TTrayAlerts::TakePath(const TPathTrace& Trace) {
+  TakeOwnPath(Trace);
+  const int32_t Id = Trace.Request.Id;
+  // Only the targets the body names wait for their paths.
+  if (!Trace.Done || Trace.Request.Reason != trOutage || FOutageHandle == 0 ||
+      !FOutageIds
+           .first(std::min<qsizetype>(FOutageIds.size(),
+                                      TDesktopNotifications::BodyLines))
+           .contains(Id))
+    return;
+  const TPathMemory* Memory = FSession.Paths().Memory(Id);
+  const QList<TPathHop>* Baseline =
+      Memory && Memory->HasBaseline ? &Memory->Baseline : nullptr;
+  FOutagePaths.insert(Id, OutageSentence(Trace, Baseline));
+  ShowOutageNotice();
+}
+
+void TTrayAlerts::NotifyUnstable(const QList<int32_t>& Ids) {
+  if (!Notifies() || !FNotifications->HasBus()) return;
   const QList<const TTarget*> Targets = TargetsOf(FSession.Targets(), Ids);
   if (Targets.isEmpty()) return;
-  FNotifications->Notify(OutageNotice(Targets),
-                         TDesktopNotifications::nuCritical,
-                         Targets.first()->Id);
+  const TAlertSettings& Rule = FSession.AlertSettings();
+  FNotifications->Notify(
+      UnstableNotice(Targets, Rule.FlapChanges, Rule.FlapMinutes),
+      TDesktopNotifications::nuCritical, Targets.first()->Id);
 }
 
 void TTrayAlerts::NotifyReturns(const QList<TOutageReturn>& Returns) {
@@ -71,14 +121,34 @@ void TTrayAlerts::NotifyReturns(const QList<TOutageReturn>& Returns) {
                          TDesktopNotifications::nuNormal, Targets.first()->Id);
 }
 
+// The session records the own connection's path event of a reference
+// trace just before it reports the trace: that event's details are the
+// line, and its kept trace tells that it is this trace's.
+void TTrayAlerts::TakeOwnPath(const TPathTrace& Trace) {
+  if (!Trace.Done || Trace.Request.Reason != trOutage ||
+      !Trace.Request.Reference || FOwnHandle == 0 ||
+      !FSession.IsOwnConnectionLost())
+    return;
+  const QList<TMonEvent>& Events = FSession.Events();
+  if (Events.isEmpty() || Events.last().Kind != ekPathAtOutage) return;
+  const TPathTrace* Kept = FSession.PathOfEvent(Events.last());
+  if (!Kept || Kept->Request.Id != Trace.Request.Id) return;
+  FOwnPaths.append(Events.last().Details);
+  FNotifications->Replace(FOwnHandle, OwnLostNotice(FOwnReason, FOwnPaths));
+}
+
 void TTrayAlerts::OwnConnectionLost(const QString& Reason) {
   Q_EMIT AlertRequested();
-  if (Notifies())
-    FNotifications->Notify(OwnLostNotice(Reason),
-                           TDesktopNotifications::nuCritical, 0);
+  FOwnReason = Reason;
+  FOwnPaths.clear();
+  FOwnHandle =
+      Notifies() ? FNotifications->Notify(OwnLostNotice(Reason),
+                                          TDesktopNotifications::nuCritical, 0)
+                 : 0;
 }
 
 void TTrayAlerts::OwnConnectionRestored(double Duration) {
+  FOwnHandle = 0;
   if (Notifies())
     FNotifications->Notify(OwnBackNotice(Duration),
                            TDesktopNotifications::nuNormal, 0);

@@ -3,13 +3,22 @@
 // and the desktop's notifications, both following the session's alert
 // signals. What they ask of the window (show it, toggle the run, quit, the
 // sound and raise of the own connection's loss) goes out as signals.
+//
+// The outage notification is the session's alert text; when the traces of
+// its targets are done, the notification shown is replaced by one that
+// says where each path ends; so is the one of the lost own connection by
+// the paths of the reference targets.
 
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 
 #include "AppTheme.h"
 #include "OwnConnection.h"
+#include "PathTrace.h"
 
 class TDesktopNotifications;
 class TMonitorSession;
@@ -40,6 +49,12 @@ class TTrayAlerts : public QObject {
 
  private:
   void NotifyOutages(const QList<int32_t>& Ids);
+  void NotifyUnstable(const QList<int32_t>& Ids);
+  // A trace of a target of the last outage notification is done.
+  void TakePath(const TPathTrace& Trace);
+  void ShowOutageNotice();
+  // A trace of a reference target for the lost own connection is done.
+  void TakeOwnPath(const TPathTrace& Trace);
   void NotifyReturns(const QList<TOutageReturn>& Returns);
   void OwnConnectionLost(const QString& Reason);
   void OwnConnectionRestored(double Duration);
@@ -48,4 +63,14 @@ class TTrayAlerts : public QObject {
   const TMonitorSession& FSession;
   TTrayIcon* FTray;
   TDesktopNotifications* FNotifications;
+  // The last outage notification: its handle, its targets (those its
+  // text names) and the paths found since, by target id.
+  int32_t FOutageHandle = 0;
+  QList<int32_t> FOutageIds;
+  QHash<int32_t, QString> FOutagePaths;
+  // The notification of the lost own connection, its reason and the paths
+  // of the reference targets found since.
+  int32_t FOwnHandle = 0;
+  QString FOwnReason;
+  QStringList FOwnPaths;
 };

@@ -276,7 +276,8 @@ void TfrmMain::FormCreate() {
   tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
   FTargets = new TTargetsPanel(*ui->sgTargets, *FSession, FSkin, this);
   FLog = new TOutageLogPanel(
-      {ui->cbFilter, ui->chkOnlyOutages, ui->sgEvents, ui->lblLogInfo},
+      {ui->cbFilter, ui->chkOnlyOutages, ui->sgEvents, ui->lblLogInfo,
+       ui->pnPathHops, ui->lblPathHops, ui->sgPathHops},
       *FSession, this);
   FStatus = new TStatusLine(*ui->lblStatus, *this, *FSession, {}, this);
   SetupStatusBar(*ui);

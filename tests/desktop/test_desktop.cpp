@@ -23,6 +23,8 @@
 
 #include <functional>
 
+#include "IcmpEcho.h"
+#include "IpAddress.h"
 #include "QtPrinters.h"
 #include "TestWindow.h"
 #include "TrayIcon.h"
@@ -57,10 +59,10 @@ QByteArray Dunstctl(const QStringList& Args) {
   return P.readAllStandardOutput();
 }
 
-// What dunst showed, oldest first: the formatted messages ("kritisch: …"
-// or "normal: …" by urgency, see dunstrc). Closes what is displayed, so
-// that it moves into the history.
-QStringList ShownMessages() {
+// One field ("message", "body") of every notification dunst showed,
+// oldest first. Closes what is displayed, so that it moves into the
+// history.
+QStringList ShownField(const QString& Field) {
   Dunstctl({QStringLiteral("close-all")});
   QThread::msleep(100);
   const QJsonArray All =
@@ -70,15 +72,20 @@ QStringList ShownMessages() {
           .toArray()
           .at(0)
           .toArray();
-  QStringList Messages;
+  QStringList Values;
   for (const QJsonValue& Entry : All)
-    Messages.prepend(Entry.toObject()
-                         .value(QStringLiteral("message"))
-                         .toObject()
-                         .value(QStringLiteral("data"))
-                         .toString());
-  return Messages;
+    Values.prepend(Entry.toObject()
+                       .value(Field)
+                       .toObject()
+                       .value(QStringLiteral("data"))
+                       .toString());
+  return Values;
 }
+
+// The formatted messages ("kritisch: …" or "normal: …" by urgency, see
+// dunstrc).
+QStringList ShownMessages() { return ShownField(QStringLiteral("message")); }
+QStringList ShownBodies() { return ShownField(QStringLiteral("body")); }
 
 // Messages that arrive after the ones already there.
 QStringList NewMessages(qsizetype Before, int WaitMs = 3000,
@@ -98,16 +105,41 @@ const QString Targets5 = QStringLiteral(
     "[Benachrichtigung]\r\nSignalton=0\r\n%1"
     "[Ziele]\r\nAnzahl=5\r\n"
     "[Ziel.1]\r\nAdresse=192.0.2.1\r\nBezeichnung=Router Büro\r\n%2"
-    "[Ziel.2]\r\nAdresse=192.0.2.2\r\nBezeichnung=Drucker\r\n"
-    "[Ziel.3]\r\nAdresse=192.0.2.3\r\nBezeichnung=NAS\r\n"
-    "[Ziel.4]\r\nAdresse=192.0.2.4\r\nBezeichnung=Kamera\r\n"
-    "[Ziel.5]\r\nAdresse=192.0.2.5\r\nBezeichnung=Telefon\r\n");
+    "[Ziel.2]\r\nAdresse=192.0.2.2\r\nBezeichnung=Drucker\r\n{3}"
+    "[Ziel.3]\r\nAdresse=192.0.2.3\r\nBezeichnung=NAS\r\n{3}"
+    "[Ziel.4]\r\nAdresse=192.0.2.4\r\nBezeichnung=Kamera\r\n{3}"
+    "[Ziel.5]\r\nAdresse=192.0.2.5\r\nBezeichnung=Telefon\r\n{3}");
+
+// The finished trace of R: 198.18.0.2 answers at hop 1, hops 2 to 4 are
+// silent.
+TPathTrace EndsAfterHop1(const TTraceRequest& R) {
+  TPathTrace Done;
+  Done.Request = R;
+  Done.Done = true;
+  for (int32_t Number = 1; Number <= 4; ++Number) {
+    TPathHop Hop;
+    Hop.Hop = Number;
+    Hop.Asked = 3;
+    if (Number == 1) {
+      TryParseIpLiteral(QStringLiteral("198.18.0.2"), Hop.Address);
+      Hop.Answered = 3;
+      Hop.RttMs = 0.5;
+      Hop.IcmpStatus = IcmpStatus::TtlExpiredTransit;
+    }
+    Done.Hops.append(Hop);
+  }
+  return Done;
+}
 
 class TDesktopWindow : public TSessionWindow {
  public:
+  // OtherKeys go into the sections of the four targets after the first.
   explicit TDesktopWindow(const QString& Settings = {},
-                          const QString& RouterKeys = {})
-      : TSessionWindow(Targets5.arg(Settings, RouterKeys)) {}
+                          const QString& RouterKeys = {},
+                          const QString& OtherKeys = {})
+      : TSessionWindow(QString(Targets5)
+                           .replace(QStringLiteral("{3}"), OtherKeys)
+                           .arg(Settings, RouterKeys)) {}
 
   const TTarget& At(int Index) const { return Session().Targets().At(Index); }
   // One check a second later for every target; the listed ones fail.
@@ -132,9 +164,9 @@ TEST(DesktopWithServer, OutagesAndReturnsReachTheDesktop) {
   const qsizetype Before = ShownMessages().size();
 
   W.Cycle({0});
-  EXPECT_EQ(NewMessages(Before),
-            QStringList{"kritisch: Ausfall: Router Büro (192.0.2.1) – "
-                        "Zeitüberschreitung"});
+  EXPECT_EQ(NewMessages(Before), QStringList{"kritisch: Ausfall: Router Büro"});
+  EXPECT_TRUE(ShownBodies().last().startsWith(
+      QStringLiteral("192.0.2.1 – Zeitüberschreitung · seit ")));
 
   W.Cycle({0, 1, 2, 3, 4});
   EXPECT_EQ(
@@ -194,6 +226,35 @@ TEST(DesktopWithServer, LostOwnConnectionIsOneNotification) {
             QStringList{"normal: Eigene Verbindung wieder da"});
   WaitFor([] { return false; }, 500);
   EXPECT_EQ(ShownMessages().size(), Before + 2);  // nothing of the targets
+}
+
+// The notification of the lost own connection takes the path of the
+// reference target once its trace is done.
+TEST(DesktopWithServer, LostOwnConnectionNamesWhereTheReferencePathEnds) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W({}, QStringLiteral("Referenzziel=1\r\n"));
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+  W.Cycle({0, 1, 2, 3, 4});
+  ASSERT_TRUE(WaitFor([] {
+    return Dunstctl({"count", "displayed"}).trimmed() == "1";
+  }));
+  QList<TTraceRequest> Own;
+  for (const TTraceRequest& R : W.S.Sources.TraceRequests)
+    if (R.Reference) Own.append(R);
+  ASSERT_EQ(Own.size(), 1);
+  W.S.Sources.TraceQueue.push_back(EndsAfterHop1(Own[0]));
+  W.Session().Tick();
+  WaitFor([] { return false; }, 800);
+
+  EXPECT_EQ(ShownMessages().mid(Before),
+            QStringList{"kritisch: Eigene Verbindung unterbrochen"});
+  const QString Body = ShownBodies().last();
+  EXPECT_TRUE(
+      Body.contains("\nüber Router Büro: bis Hop 1 (198.18.0.2) "
+                    "erreichbar, ab Hop 2 keine Antwort\n"))
+      << Body.toStdString();
 }
 
 TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
@@ -321,6 +382,119 @@ TEST(DesktopWithServer, WindowManagerCloseGoesToTheTrayCtrlQEnds) {
   EXPECT_FALSE(W.Session().Running());
 }
 
+// The outage notification names where the path ends once the trace is
+// done: the notification shown is replaced, not joined by a second one.
+TEST(DesktopWithServer, TheFinishedTraceUpdatesTheOutageNotification) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W;
+  TMonSettings NoChecks = W.Session().Settings();
+  NoChecks.PathCheckMin = 0;
+  W.Session().ApplySettings(NoChecks);
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+
+  W.Cycle({0});
+  ASSERT_TRUE(WaitFor([] {
+    return Dunstctl({"count", "displayed"}).trimmed() == "1";
+  }));
+  ASSERT_EQ(W.S.Sources.TraceRequests.size(), 1);
+  const TPathTrace Done = EndsAfterHop1(W.S.Sources.TraceRequests[0]);
+  W.S.Sources.TraceQueue.push_back(Done);
+  W.Session().Tick();
+  // The replacement travels over the bus; dunst keeps one notification.
+  WaitFor([] { return false; }, 800);
+  EXPECT_EQ(Dunstctl({"count", "displayed"}).trimmed(), "1");
+
+  const QStringList Messages = ShownMessages();
+  ASSERT_EQ(Messages.size(), Before + 1);
+  EXPECT_EQ(Messages.last(), "kritisch: Ausfall: Router Büro");
+  const QString Body = ShownBodies().last();
+  EXPECT_TRUE(Body.startsWith("192.0.2.1 – Zeitüberschreitung · seit "))
+      << Body.toStdString();
+  EXPECT_TRUE(
+      Body.endsWith("\nbis Hop 1 (198.18.0.2) erreichbar, ab Hop 2 "
+                    "keine Antwort"))
+      << Body.toStdString();
+
+  // Once closed, a later trace of the same outage brings nothing back.
+  WaitFor([] { return false; }, 300);  // the server's word that it closed
+  W.S.Sources.TraceQueue.push_back(Done);
+  W.Session().Tick();
+  WaitFor([] { return false; }, 500);
+  EXPECT_EQ(ShownMessages().size(), Before + 1);
+}
+
+// A branch router and the targets behind it: one alert that counts them.
+TEST(DesktopWithServer, ABranchRouterIsOneAlertNamingItsDependants) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W({}, {}, QStringLiteral("AbhaengigVon=192.0.2.1\r\n"));
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  const qsizetype Before = ShownMessages().size();
+  W.Cycle({0, 1, 2, 3, 4});
+  EXPECT_EQ(NewMessages(Before),
+            QStringList{"kritisch: Ausfall: Router Büro – 4 abhängige Ziele "
+                        "nicht erreichbar"});
+  WaitFor([] { return false; }, 500);
+  EXPECT_EQ(ShownMessages().size(), Before + 1);
+}
+
+// During maintenance outages are logged with "(Wartung)" and alert nobody;
+// their returns are told as every return is.
+TEST(DesktopWithServer, MaintenanceKeepsTheAlertsAway) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W;
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  W.Session().StartMaintenance(TMonitorSession::TMaintenanceScope::OfAll(),
+                               mlOneHour);
+  const qsizetype Before = ShownMessages().size();
+  W.Cycle({0, 2});
+  W.Cycle({});
+  WaitFor([] { return false; }, 800);
+  EXPECT_EQ(ShownMessages().mid(Before),
+            QStringList{"normal: 2 Ziele wieder erreichbar: Router Büro, NAS"});
+  int Noted = 0;
+  for (const TMonEvent& E : W.Session().Events())
+    Noted += E.Kind == ekDown && E.Details.contains("(Wartung)");
+  EXPECT_EQ(Noted, 2);
+}
+
+// A flapping target gives one "Ziel unstabil", and no more notifications
+// of its outages and returns while it flaps.
+TEST(DesktopWithServer, AFlappingTargetAlertsOnce) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W;
+  TAlertSettings Rule = W.Session().AlertSettings();
+  Rule.FlapChanges = 2;
+  Rule.FlapMinutes = 10;
+  W.Session().ApplyAlertSettings(Rule);
+  QSignalSpy Unstable(&W.Session(), &TMonitorSession::UnstableAlert);
+  W.Session().StartMonitoring();
+  W.Cycle({});
+  for (int I = 0; I < 6 && Unstable.isEmpty(); ++I) {
+    W.Cycle({0});
+    W.Cycle({});
+  }
+  ASSERT_EQ(Unstable.count(), 1);
+  WaitFor([] { return false; }, 500);
+  const QStringList Shown = ShownMessages();
+  EXPECT_EQ(Shown.count("kritisch: Ziel unstabil: Router Büro (192.0.2.1)"), 1)
+      << Shown.join(" | ").toStdString();
+  EXPECT_TRUE(ShownBodies().contains(
+      "mehr als 2 Wechsel in 10 min – Ausfälle werden nicht einzeln "
+      "gemeldet, bis das Ziel 10 min ruhig bleibt."))
+      << ShownBodies().join(" | ").toStdString();
+
+  for (int I = 0; I < 3; ++I) {
+    W.Cycle({0});
+    W.Cycle({});
+  }
+  WaitFor([] { return false; }, 800);
+  EXPECT_EQ(ShownMessages().mid(Shown.size()), QStringList());
+}
+
 // dunst as set up here reads no markup ("body-markup" is not among its
 // capabilities): the body goes out as it is, quotes, ampersand and angle
 // brackets unescaped. Read on the bus, as the server receives it.
@@ -345,8 +519,8 @@ TEST(DesktopWithServer, BodyIsPlainTextForAServerWithoutMarkup) {
   ASSERT_EQ(NewMessages(Before).size(), 1);
 
   QByteArray Seen;
-  const QByteArray Expected =
-      "string \"" + Name.toUtf8() + " (192.0.2.1) \xe2\x80\x93 ";
+  const QByteArray Expected = "string \"Ausfall: " + Name.toUtf8() +
+                              " \xc2\xb7 192.0.2.1 \xe2\x80\x93 ";
   WaitFor([&] {
     Seen += Monitor.readAllStandardOutput();
     return Seen.contains(Expected);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -45,28 +47,71 @@ class SettingsFormTest : public ::testing::Test {
   QStringList& Opened = Prompts.Opened;
 };
 
+struct TGroup {
+  const char* Caption;
+  QRect Place;
+};
+
+// The direct child groups of Parent, in order, with their captions and
+// places.
+void ExpectGroups(const QWidget& Parent, const QList<TGroup>& Expected) {
+  const QList<QGroupBox*> Groups =
+      Parent.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(Groups.size(), Expected.size());
+  for (int I = 0; I < Groups.size(); ++I) {
+    EXPECT_EQ(Groups[I]->title(), QString::fromUtf8(Expected[I].Caption));
+    EXPECT_EQ(Groups[I]->geometry(), Expected[I].Place);
+  }
+}
+
 TEST_F(SettingsFormTest, FormAndGroups) {
   EXPECT_EQ(Form.windowTitle(), QStringLiteral("Einstellungen"));
   EXPECT_EQ(Form.size(), QSize(720, 680));
   EXPECT_EQ(Form.minimumSize(), Form.maximumSize());
 
-  struct TGroup {
-    const char* Caption;
-    QRect Place;
-  };
-  const TGroup Expected[] = {
-      {"Überwachung", {12, 12, 696, 238}},
-      {"Benachrichtigung bei Ausfall", {12, 262, 696, 84}},
-      {"Protokoll", {12, 358, 696, 150}},
-      {"Darstellung", {12, 520, 696, 70}},
-  };
-  const QList<QGroupBox*> Groups =
+  ExpectGroups(Form, {
+                         {"Überwachung", {12, 12, 696, 238}},
+                         {"Benachrichtigung bei Ausfall", {12, 262, 696, 84}},
+                         {"Protokoll", {12, 358, 696, 150}},
+                         {"Darstellung", {12, 520, 696, 70}},
+                     });
+}
+
+// The second page holds its groups over the place of the first page's;
+// the tabs at the foot switch between them.
+TEST_F(SettingsFormTest, SecondPageAndItsTabs) {
+  ASSERT_NE(Form.FTabPages, nullptr);
+  ASSERT_EQ(Form.FTabPages->count(), 2);
+  EXPECT_EQ(Form.FTabPages->tabText(0), QStringLiteral("Allgemein"));
+  EXPECT_EQ(Form.FTabPages->tabText(1), QStringLiteral("Pfade und Wartung"));
+  EXPECT_EQ(Form.FTabPages->currentIndex(), 0);
+  // Left of the buttons, below the line of the INI file.
+  EXPECT_LE(Form.FTabPages->geometry().right(), Form.FBtnOk->x());
+  EXPECT_GE(Form.FTabPages->y(), Form.FLblIniPath->geometry().bottom());
+
+  ExpectGroups(*Form.FPageRules,
+               {
+                   {"Pfade und Verlauf", {12, 12, 696, 100}},
+                   {"Unstabile Ziele", {12, 124, 696, 100}},
+                   {"Wartungsfenster für alle Ziele", {12, 236, 696, 352}},
+               });
+  const QList<QGroupBox*> General =
       Form.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
-  ASSERT_EQ(Groups.size(), 4);
-  for (int I = 0; I < 4; ++I) {
-    EXPECT_EQ(Groups[I]->title(), QString::fromUtf8(Expected[I].Caption));
-    EXPECT_EQ(Groups[I]->geometry(), Expected[I].Place);
-  }
+  EXPECT_FALSE(Form.FPageRules->isVisible());
+  for (QGroupBox* G : General) EXPECT_TRUE(G->isVisible());
+
+  Form.FTabPages->setCurrentIndex(1);
+  EXPECT_TRUE(Form.FPageRules->isVisible());
+  for (QGroupBox* G : General) EXPECT_FALSE(G->isVisible());
+  EXPECT_EQ(Form.FEdPathCheck->geometry(), QRect(300, 30, 80, 26));
+  EXPECT_EQ(Form.FEdFlapMinutes->geometry(), QRect(300, 62, 80, 26));
+  // Both pages share the buttons and the line of the INI file.
+  EXPECT_TRUE(Form.FBtnOk->isVisible());
+  EXPECT_TRUE(Form.FLblIniPath->isVisible());
+
+  Form.ShowPage(0);
+  EXPECT_EQ(Form.FTabPages->currentIndex(), 0);
+  EXPECT_FALSE(Form.FPageRules->isVisible());
 }
 
 TEST_F(SettingsFormTest, ValuesAndPlaces) {
@@ -76,6 +121,11 @@ TEST_F(SettingsFormTest, ValuesAndPlaces) {
   EXPECT_EQ(Form.FEdRecover->text(), QStringLiteral("2"));
   EXPECT_EQ(Form.FEdWarn->text(), QStringLiteral("0"));
   EXPECT_EQ(Form.FEdKeep->text(), QStringLiteral("30"));
+  EXPECT_EQ(Form.FEdPathCheck->text(), QStringLiteral("10"));
+  EXPECT_EQ(Form.FEdHistoryDays->text(), QStringLiteral("1"));
+  EXPECT_EQ(Form.FEdFlapChanges->text(), QStringLiteral("5"));
+  EXPECT_EQ(Form.FEdFlapMinutes->text(), QStringLiteral("10"));
+  EXPECT_EQ(Form.FTblWindows->rowCount(), 0);
   EXPECT_EQ(Form.FEdLogDir->text(), FSettings.LogDir);
   EXPECT_EQ(Form.FChkAutoStart->isChecked(), FSettings.AutoStart);
   EXPECT_EQ(Form.FChkBeep->isChecked(), FSettings.Beep);
@@ -196,6 +246,21 @@ const TValidationCase ValidationCases[] = {
     {"keep 3651", &TSettingsForm::FEdKeep, "3651",
      "Rohdaten aufbewahren: bitte einen Wert zwischen 0 und 3650 eingeben."},
     {"keep 0", &TSettingsForm::FEdKeep, "0", nullptr},
+    {"path check 0", &TSettingsForm::FEdPathCheck, "0", nullptr},
+    {"path check 1441", &TSettingsForm::FEdPathCheck, "1441",
+     "Pfad prüfen alle: bitte einen Wert zwischen 0 und 1440 eingeben."},
+    {"history 0", &TSettingsForm::FEdHistoryDays, "0",
+     "Verlauf aufbewahren: bitte einen Wert zwischen 1 und 7 eingeben."},
+    {"history 7", &TSettingsForm::FEdHistoryDays, "7", nullptr},
+    {"history 8", &TSettingsForm::FEdHistoryDays, "8",
+     "Verlauf aufbewahren: bitte einen Wert zwischen 1 und 7 eingeben."},
+    {"changes 0", &TSettingsForm::FEdFlapChanges, "0",
+     "Unstabil nach mehr als: bitte einen Wert zwischen 1 und 100 "
+     "eingeben."},
+    {"changes 100", &TSettingsForm::FEdFlapChanges, "100", nullptr},
+    {"minutes 1441", &TSettingsForm::FEdFlapMinutes, "1441",
+     "Unstabil innerhalb von: bitte einen Wert zwischen 1 und 1440 "
+     "eingeben."},
 };
 
 TEST(SettingsFormValidation, EachNumberAgainstItsRange) {
@@ -254,6 +319,14 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   Form.FEdRecover->setText(QStringLiteral("6"));
   Form.FEdWarn->setText(QStringLiteral("250"));
   Form.FEdKeep->setText(QStringLiteral("0"));
+  Form.FEdPathCheck->setText(QStringLiteral("0"));
+  Form.FEdHistoryDays->setText(QStringLiteral("7"));
+  Form.FEdFlapChanges->setText(QStringLiteral("3"));
+  Form.FEdFlapMinutes->setText(QStringLiteral("30"));
+  Form.FCbWeekday->setCurrentIndex(6);
+  Form.FEdWindowStart->setText(QStringLiteral("2:00"));
+  Form.FEdWindowLength->setText(QStringLiteral("120"));
+  Form.AddWindowClick();
   Form.FChkAutoStart->setChecked(!FSettings.AutoStart);
   Form.FChkBeep->setChecked(!FSettings.Beep);
   Form.FChkFront->setChecked(!FSettings.BringToFront);
@@ -274,6 +347,12 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   EXPECT_EQ(S.RecoverCount, 6);
   EXPECT_EQ(S.WarnMs, 250);
   EXPECT_EQ(S.RawKeepDays, 0);
+  EXPECT_EQ(S.PathCheckMin, 0);
+  EXPECT_EQ(S.HistoryDays, 7);
+  EXPECT_EQ(Form.AlertSettings.FlapChanges, 3);
+  EXPECT_EQ(Form.AlertSettings.FlapMinutes, 30);
+  EXPECT_EQ(WeeklyWindowsText(Form.AlertSettings.Windows),
+            QStringLiteral("So 02:00 120"));
   EXPECT_EQ(S.AutoStart, !FSettings.AutoStart);
   EXPECT_EQ(S.Beep, !FSettings.Beep);
   EXPECT_EQ(S.BringToFront, !FSettings.BringToFront);
@@ -361,6 +440,155 @@ TEST_F(SettingsFormTest, SelectedSkinFollowsTheComboBox) {
   }
 }
 
+// The cells of the window list, row by row: "So 02:00 120".
+QStringList WindowRows(const TSettingsForm& Form) {
+  QStringList Rows;
+  for (int R = 0; R < Form.FTblWindows->rowCount(); ++R) {
+    QStringList Cells;
+    for (int C = 0; C < Form.FTblWindows->columnCount(); ++C)
+      Cells.append(Form.FTblWindows->item(R, C)->text());
+    Rows.append(Cells.join(' '));
+  }
+  return Rows;
+}
+
+TEST(SettingsFormWindows, TheListShowsTheWindowsGivenAndTakesNewOnes) {
+  TScriptedPrompts Prompts;
+  const TSkin Look{};
+  TSettingsForm Form(Prompts, Look);
+  TMonSettings S;
+  S.SetDefaults(QStringLiteral("/tmp/nie"));
+  TAlertSettings A;
+  QString Error;
+  ASSERT_TRUE(ParseWeeklyWindows(QStringLiteral("So 02:00 120, Mi 22:30 60"),
+                                 A.Windows, Error));
+  Form.Build(S, skLight, QStringLiteral("ini"), S.LogDir, A);
+  Form.show();
+  Form.ShowPage(1);
+  EXPECT_EQ(Form.FTblWindows->horizontalHeaderItem(0)->text(), "Wochentag");
+  EXPECT_EQ(Form.FTblWindows->horizontalHeaderItem(2)->text(), "Dauer (min)");
+  EXPECT_EQ(WindowRows(Form), (QStringList{"So 02:00 120", "Mi 22:30 60"}));
+  ASSERT_EQ(Form.FCbWeekday->count(), 7);
+  EXPECT_EQ(Form.FCbWeekday->itemText(0), "Mo");
+  EXPECT_EQ(Form.FCbWeekday->itemText(6), "So");
+
+  Form.FCbWeekday->setCurrentIndex(4);
+  Form.FEdWindowStart->setText(QStringLiteral("23:30"));
+  Form.FEdWindowLength->setText(QStringLiteral("90"));
+  Form.FBtnAddWindow->click();
+  EXPECT_TRUE(Prompts.Messages.isEmpty());
+  EXPECT_EQ(WindowRows(Form).value(2), "Fr 23:30 90");
+  EXPECT_TRUE(Form.FEdWindowStart->text().isEmpty());
+
+  // Remove needs a selection.
+  EXPECT_FALSE(Form.FBtnRemoveWindow->isEnabled());
+  Form.FTblWindows->selectRow(0);
+  ASSERT_TRUE(Form.FBtnRemoveWindow->isEnabled());
+  Form.FBtnRemoveWindow->click();
+  EXPECT_EQ(WindowRows(Form), (QStringList{"Mi 22:30 60", "Fr 23:30 90"}));
+  EXPECT_FALSE(Form.FBtnRemoveWindow->isEnabled());
+
+  Form.OkClick();
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(WeeklyWindowsText(Form.AlertSettings.Windows),
+            QStringLiteral("Mi 22:30 60, Fr 23:30 90"));
+}
+
+// Bad input is refused with the message of the core's reading, the window
+// numbered as the list would number it, the focus on the edit at fault.
+TEST(SettingsFormWindows, BadInputIsRefusedWithItsMessage) {
+  struct TCase {
+    const char* Start;
+    const char* Length;
+    const char* Message;
+    bool StartAtFault;
+  } const Cases[] = {
+      {"24:00", "60",
+       "Wartungsfenster 2: ungültige Uhrzeit \"24:00\" (hh:mm, 00:00 bis "
+       "23:59).",
+       true},
+      {"1:5", "60",
+       "Wartungsfenster 2: ungültige Uhrzeit \"1:5\" (hh:mm, 00:00 bis "
+       "23:59).",
+       true},
+      {"02:00", "0",
+       "Wartungsfenster 2: ungültige Dauer \"0\" (ganze Minuten von 1 bis "
+       "10080).",
+       false},
+      {"02:00", "10081",
+       "Wartungsfenster 2: ungültige Dauer \"10081\" (ganze Minuten von 1 "
+       "bis 10080).",
+       false},
+      {"02:00", "",
+       "Wartungsfenster 2: \"Di 02:00\" ist kein Fenster – erwartet "
+       "Wochentag, Beginn und Dauer in Minuten, z. B. \"So 02:00 120\".",
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Start + std::string(" ") + C.Length);
+    TScriptedPrompts Prompts;
+    const TSkin Look{};
+    TSettingsForm Form(Prompts, Look);
+    TMonSettings S;
+    S.SetDefaults(QStringLiteral("/tmp/nie"));
+    TAlertSettings A;
+    A.Windows = {{6, 120, 120}};
+    Form.Build(S, skLight, QStringLiteral("ini"), S.LogDir, A);
+    Form.show();
+    Form.activateWindow();
+    Form.ShowPage(1);
+    Form.FCbWeekday->setCurrentIndex(1);
+    Form.FEdWindowStart->setText(QString::fromUtf8(C.Start));
+    Form.FEdWindowLength->setText(QString::fromUtf8(C.Length));
+    Form.AddWindowClick();
+    ASSERT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(Prompts.Messages[0], QString::fromUtf8(C.Message));
+    EXPECT_EQ(Form.focusWidget(),
+              C.StartAtFault ? Form.FEdWindowStart : Form.FEdWindowLength);
+    EXPECT_EQ(WindowRows(Form), QStringList{"So 02:00 120"});
+    EXPECT_EQ(Form.FEdWindowStart->text(), QString::fromUtf8(C.Start));
+  }
+}
+
+// A window typed but not added keeps the dialog open rather than being
+// dropped.
+TEST_F(SettingsFormTest, AWindowTypedButNotAddedIsNotDropped) {
+  Form.FEdWindowLength->setText(QStringLiteral("60"));
+  Form.OkClick();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_EQ(Messages[0],
+            QStringLiteral("Das Wartungsfenster in den Eingabefeldern ist noch "
+                           "nicht hinzugefügt: bitte \"Hinzufügen\" klicken "
+                           "oder die Felder leeren."));
+  EXPECT_NE(Form.result(), QDialog::Accepted);
+  EXPECT_EQ(Form.FTabPages->currentIndex(), 1);
+  EXPECT_EQ(Form.focusWidget(), Form.FEdWindowStart);
+
+  Form.FEdWindowLength->clear();
+  Form.OkClick();
+  EXPECT_EQ(Form.result(), QDialog::Accepted);
+}
+
+// A number of the second page that fails shows that page with the focus on
+// it; the first page's numbers are checked first.
+TEST_F(SettingsFormTest, FailureOnTheSecondPageShowsIt) {
+  Form.FEdHistoryDays->setText(QStringLiteral("9"));
+  Form.FEdTimeout->setText(QStringLiteral("5"));
+  Form.OkClick();
+  EXPECT_TRUE(Messages.value(0).startsWith(QStringLiteral("Timeout:")));
+  EXPECT_EQ(Form.FTabPages->currentIndex(), 0);
+
+  Messages.clear();
+  Form.FEdTimeout->setText(QStringLiteral("500"));
+  Form.OkClick();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("Verlauf aufbewahren:")));
+  EXPECT_EQ(Form.FTabPages->currentIndex(), 1);
+  EXPECT_TRUE(Form.FPageRules->isVisible());
+  EXPECT_EQ(Form.focusWidget(), Form.FEdHistoryDays);
+  EXPECT_NE(Form.result(), QDialog::Accepted);
+}
+
 TEST_F(SettingsFormTest, CancelRejects) {
   Form.FEdInterval->setText(QStringLiteral("77"));
   Form.FBtnCancel->click();
@@ -390,16 +618,22 @@ TEST(EditSettings, OkCopiesSettingsAndSkin) {
   TAppSkin Skin = skDark;
   WhenDialogShows([](TSettingsForm& Form) {
     EXPECT_EQ(Form.SelectedSkin(), skDark);
+    EXPECT_EQ(Form.FEdFlapMinutes->text(), QStringLiteral("15"));
     Form.FEdTimeout->setText(QStringLiteral("2000"));
+    Form.FEdFlapChanges->setText(QStringLiteral("8"));
     Form.FCbSkin->setCurrentIndex(skDarkBlue);
     Form.OkClick();
   });
   TScriptedPrompts Prompts;
-  EXPECT_TRUE(
-      EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir, Prompts, TSkin()));
+  TAlertSettings Alerts;
+  Alerts.FlapMinutes = 15;
+  EXPECT_TRUE(EditSettings(S, Skin, Alerts, QStringLiteral("ini"), S.LogDir,
+                           Prompts, TSkin()));
   EXPECT_TRUE(Prompts.Messages.isEmpty());
   EXPECT_EQ(S.TimeoutMs, 2000);
   EXPECT_EQ(Skin, skDarkBlue);
+  EXPECT_EQ(Alerts.FlapChanges, 8);
+  EXPECT_EQ(Alerts.FlapMinutes, 15);
 }
 
 TEST(EditSettings, CancelLeavesBothUntouched) {
@@ -409,6 +643,7 @@ TEST(EditSettings, CancelLeavesBothUntouched) {
   TAppSkin Skin = skDarkOrange;
   WhenDialogShows([](TSettingsForm& Form) {
     Form.FEdTimeout->setText(QStringLiteral("2000"));
+    Form.FEdFlapChanges->setText(QStringLiteral("9"));
     Form.FCbSkin->setCurrentIndex(skLight);
     Form.FEdInterval->setText(QStringLiteral("0"));
     Form.OkClick();  // refused: the dialog stays open
@@ -416,8 +651,10 @@ TEST(EditSettings, CancelLeavesBothUntouched) {
     Form.FBtnCancel->click();
   });
   TScriptedPrompts Prompts;
-  EXPECT_FALSE(
-      EditSettings(S, Skin, QStringLiteral("ini"), S.LogDir, Prompts, TSkin()));
+  TAlertSettings Alerts;
+  EXPECT_FALSE(EditSettings(S, Skin, Alerts, QStringLiteral("ini"), S.LogDir,
+                            Prompts, TSkin()));
+  EXPECT_TRUE(Alerts == TAlertSettings());
   // The refusal of the interval went to the prompts.
   ASSERT_EQ(Prompts.Messages.size(), 1);
   EXPECT_TRUE(Prompts.Messages[0].startsWith(QStringLiteral("Prüfintervall:")));

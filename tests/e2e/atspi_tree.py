@@ -83,7 +83,7 @@ def main():
     check("the check's combo box is labelled by 'Prüfung:'", len(combos) == 1)
     tables = sorted(node.name for node, role, _ in nodes if role == "table")
     check("the tables are named (%s)" % tables,
-          tables == ["Ausfallprotokoll", "Ziele"])
+          tables == ["Ausfallprotokoll", "Hops des Pfads", "Ziele"])
 
     charts = [node for node, role, _ in nodes if role == "chart"]
     check("one chart, named 'Verlauf der Antwortzeit'",

@@ -102,6 +102,47 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
   EXPECT_EQ(W.S.Sources.Started, 0);
 }
 
+// Path checks, history days and the alert rules for all go through the
+// session's commands into the INI file and come back with the next start.
+TEST_F(SkinsSettingsTest, PathHistoryAndAlertRulesReachTheIniFile) {
+  AnswerSettings([](TMonSettings& S, TAppSkin&) {
+    S.PathCheckMin = 25;
+    S.HistoryDays = 3;
+  });
+  TAlertSettings Given;
+  W.Prompts->AlertSettingsAnswer = [&Given](TAlertSettings& A) {
+    Given = A;
+    A.FlapChanges = 7;
+    A.FlapMinutes = 20;
+    QString Error;
+    ASSERT_TRUE(ParseWeeklyWindows(QStringLiteral("So 02:00 120, Mi 22:30 60"),
+                                   A.Windows, Error));
+  };
+  W->ShowSettings();
+  // The dialog was given the rules in force: the defaults.
+  EXPECT_TRUE(Given == TAlertSettings());
+  EXPECT_EQ(Settings().PathCheckMin, 25);
+  EXPECT_EQ(Settings().HistoryDays, 3);
+  EXPECT_EQ(W.Session().AlertSettings().FlapChanges, 7);
+  EXPECT_EQ(W.Session().AlertSettings().Windows.size(), 2);
+
+  const TMemIniFile Ini(W.S.IniPath());
+  const QString Sec = QStringLiteral("Ueberwachung");
+  EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("PfadPruefenMin"), 0), 25);
+  EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("VerlaufTage"), 0), 3);
+  EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("UnstabilWechsel"), 0), 7);
+  EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("UnstabilMinuten"), 0), 20);
+  EXPECT_EQ(Ini.ReadString(Sec, QStringLiteral("Wartung"), {}),
+            QStringLiteral("So 02:00 120, Mi 22:30 60"));
+
+  W.Reopen();
+  EXPECT_EQ(Settings().PathCheckMin, 25);
+  EXPECT_EQ(Settings().HistoryDays, 3);
+  EXPECT_EQ(W.Session().AlertSettings().FlapMinutes, 20);
+  EXPECT_EQ(WeeklyWindowsText(W.Session().AlertSettings().Windows),
+            QStringLiteral("So 02:00 120, Mi 22:30 60"));
+}
+
 TEST_F(SkinsSettingsTest, CancelledDialogChangesNothing) {
   const TMonSettings Before = Settings();
   SkinAction(*W, skDarkBlue)->trigger();

@@ -30,6 +30,8 @@ class TScriptedPrompts : public TUserPrompts {
   // When set, EditSettings calls it and returns its result.
   std::function<bool(TMonSettings&, TAppSkin&, const QString&, const QString&)>
       SettingsAnswer;
+  // When set as well, EditSettings hands it the alert rules for all.
+  std::function<void(TAlertSettings&)> AlertSettingsAnswer;
 
   void Message(QWidget*, const QString& Text) override {
     Messages.append(Text);
@@ -55,10 +57,13 @@ class TScriptedPrompts : public TUserPrompts {
     return true;
   }
   bool EditSettings(TMonSettings& Settings, TAppSkin& Skin,
-                    const QString& IniFileName, const QString& DefaultLogDir,
-                    const TSkin&) override {
-    return SettingsAnswer &&
-           SettingsAnswer(Settings, Skin, IniFileName, DefaultLogDir);
+                    TAlertSettings& Alerts, const QString& IniFileName,
+                    const QString& DefaultLogDir, const TSkin&) override {
+    if (!SettingsAnswer ||
+        !SettingsAnswer(Settings, Skin, IniFileName, DefaultLogDir))
+      return false;
+    if (AlertSettingsAnswer) AlertSettingsAnswer(Alerts);
+    return true;
   }
   void ShowAbout(const QString& IniFileName, const QString& SysInfo,
                  const TSkin&) override {
