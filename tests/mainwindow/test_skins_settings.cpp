@@ -118,7 +118,7 @@ TEST_F(SkinsSettingsTest, PathHistoryAndAlertRulesReachTheIniFile) {
     ASSERT_TRUE(ParseWeeklyWindows(QStringLiteral("So 02:00 120, Mi 22:30 60"),
                                    A.Windows, Error));
   };
-  W->ShowSettings();
+  Trigger(*W, "actSettings");
   // The dialog was given the rules in force: the defaults.
   EXPECT_TRUE(Given == TAlertSettings());
   EXPECT_EQ(Settings().PathCheckMin, 25);
