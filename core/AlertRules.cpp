@@ -510,11 +510,14 @@ void TAlertRules::JudgeBatch(const TTargetList& Targets,
                              const TMonSettings& Monitor,
                              const TAlertSettings& Settings,
                              TOutcome& Outcome) {
-  // A held outage that ends is shown as any return, unless the target
-  // flaps: then its outages and returns are the one alert it gave.
+  // A held outage that ends is shown as any return (the alert of the
+  // target in front named it), unless the target flaps, when its outages
+  // and returns are the one alert it gave, or is still in maintenance,
+  // which alerts nobody of an outage it kept quiet.
   if (!FHeld.isEmpty())
     Returns.removeIf([this](const TOutageReturn& R) {
-      return FHeld.remove(R.Id) && FUnstable.contains(R.Id);
+      return FHeld.remove(R.Id) &&
+             (FUnstable.contains(R.Id) || InMaintenance(R.Id));
     });
 
   if (!NewOutages.isEmpty()) {

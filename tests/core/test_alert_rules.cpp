@@ -332,6 +332,10 @@ TEST_F(AlertRules, MaintenanceByLengthKeepsAlertsAwayAndOutlastsARestart) {
   Cycles(3, {&Zentrale});
   EXPECT_TRUE(S.Alerts.isEmpty());
   EXPECT_TRUE(DownOf(Zentrale).Details.endsWith(" (Wartung)"));
+  // Back while the maintenance runs: its return alerts nobody either.
+  Cycles(6, {});
+  ASSERT_EQ(Zentrale.State, tsUp);
+  EXPECT_TRUE(S.Returns.isEmpty());
 
   // A restart an hour later: the maintenance still runs.
   S.Clock.AdvanceSeconds(3600);

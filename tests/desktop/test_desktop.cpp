@@ -440,8 +440,8 @@ TEST(DesktopWithServer, ABranchRouterIsOneAlertNamingItsDependants) {
   EXPECT_EQ(ShownMessages().size(), Before + 1);
 }
 
-// During maintenance outages are logged with "(Wartung)" and alert nobody;
-// their returns are told as every return is.
+// During maintenance outages are logged with "(Wartung)" and alert nobody,
+// nor do their returns.
 TEST(DesktopWithServer, MaintenanceKeepsTheAlertsAway) {
   SKIP_UNLESS_DESKTOP("full");
   TDesktopWindow W;
@@ -453,8 +453,7 @@ TEST(DesktopWithServer, MaintenanceKeepsTheAlertsAway) {
   W.Cycle({0, 2});
   W.Cycle({});
   WaitFor([] { return false; }, 800);
-  EXPECT_EQ(ShownMessages().mid(Before),
-            QStringList{"normal: 2 Ziele wieder erreichbar: Router Büro, NAS"});
+  EXPECT_EQ(ShownMessages().mid(Before), QStringList{});
   int Noted = 0;
   for (const TMonEvent& E : W.Session().Events())
     Noted += E.Kind == ekDown && E.Details.contains("(Wartung)");
