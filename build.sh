@@ -26,6 +26,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   at-spi2-core
   dbus
+  dnsmasq-base
   dunst
   faketime
   imagemagick

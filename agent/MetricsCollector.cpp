@@ -29,6 +29,11 @@ constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
+constexpr std::string_view LookUp = "zentrovia_dns_lookup_seconds";
+constexpr std::string_view LookUpFailures = "zentrovia_dns_failures_total";
+constexpr std::string_view AddressChanges =
+    "zentrovia_dns_address_changes_total";
+constexpr std::string_view Resolved = "zentrovia_resolved_address_info";
 
 // The state label values: the program's states by their names, stable for
 // queries whatever the user interface calls them.
@@ -199,6 +204,7 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   Out.reserve(FLastSize + FLastSize / 8 + 4096);
   TExpositionWriter W(Out, Format);
   RenderTargets(W);
+  RenderNames(W);
   RenderHistograms(W);
   RenderAgent(W);
   W.Finish();
@@ -289,6 +295,57 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
          V = T.Availability();
          return V >= 0;
        });
+}
+
+// Only targets given by a host name have these series.
+void TMetricsCollector::RenderNames(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const TNameWatch& Names = FSession.Names();
+  const auto Each = [&](std::string_view Name, const char* Type,
+                        const char* Help, auto Value) {
+    W.Family(Name, Type, Help);
+    for (size_t I = 0; I < Items.size(); ++I) {
+      if (!IsNamedTarget(*Items[I])) continue;
+      const TNameStatus* S = Names.Status(Items[I]->Id);
+      double V = 0;
+      if (Value(S, V)) W.Sample(Name, FSeries[I].Labels, V);
+    }
+  };
+  Each(LookUp, "gauge",
+       "Dauer der letzten Namensauflösung; fehlt vor der ersten.",
+       [](const TNameStatus* S, double& V) {
+         if (!S || S->LookUps == 0) return false;
+         V = S->LookUpMs / 1000.0;
+         return true;
+       });
+  Each(LookUpFailures, "counter",
+       "Gescheiterte Namensauflösungen seit Beginn der Überwachung.",
+       [](const TNameStatus* S, double& V) {
+         V = S ? double(S->Failures) : 0;
+         return true;
+       });
+  Each(AddressChanges, "counter",
+       "Namensauflösungen mit anderen Adressen als zuvor seit Beginn der "
+       "Überwachung.",
+       [](const TNameStatus* S, double& V) {
+         V = S ? double(S->Changes) : 0;
+         return true;
+       });
+  W.Family(Resolved, "info",
+           "1 für jede Adresse, die die letzte gültige Namensauflösung "
+           "ergab.");
+  std::string Labels;
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const TNameStatus* S = Names.Status(Items[I]->Id);
+    if (!S || !IsNamedTarget(*Items[I])) continue;
+    for (const TIpAddress& A : S->Addresses) {
+      Labels = FSeries[I].Labels;
+      Labels += ",resolved=\"";
+      AppendLabelValue(Labels, A.Text().toStdString());
+      Labels += '"';
+      W.Count(Resolved, Labels, 1);
+    }
+  }
 }
 
 void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {

@@ -57,6 +57,7 @@ class TMetricsCollector : public QObject {
   void RefreshSeries();
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
+  void RenderNames(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);

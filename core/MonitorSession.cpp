@@ -92,7 +92,7 @@ bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
          A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
          A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
          A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
-         A.LogDir == B.LogDir;
+         A.LogDir == B.LogDir && A.KeepAddressMin == B.KeepAddressMin;
 }
 
 }  // namespace
@@ -414,6 +414,23 @@ void TMonitorSession::ResetAllStats() {
   Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
 }
 
+void TMonitorSession::SetEveryAddress(TTarget& T, bool EveryAddress,
+                                      bool OneAddressEnough) {
+  if (T.EveryAddress == EveryAddress && T.OneAddressEnough == OneAddressEnough)
+    return;
+  T.EveryAddress = EveryAddress;
+  T.OneAddressEnough = OneAddressEnough;
+  AddTargetEvent(T, ekChanged,
+                 !EveryAddress ? QStringLiteral("geprüft an einer Adresse")
+                 : OneAddressEnough
+                     ? QStringLiteral("geprüft an allen Adressen, "
+                                      "erreichbar, wenn eine Adresse antwortet")
+                     : QStringLiteral("geprüft an allen Adressen"));
+  Save();
+  PushJobs();
+  Q_EMIT TargetChanged(T.Id);
+}
+
 void TMonitorSession::SetReference(TTarget& T, bool Reference) {
   if (T.Reference == Reference) return;
   T.Reference = Reference;
@@ -455,6 +472,8 @@ void TMonitorSession::StartMonitoring() {
   FIcmpUnavailableTold = false;
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
+  FNames.Reset();
+  FSource->SetNameOptions(NameOptions());
   FRunning = true;
   AddGlobalEvent(ekStart, AllTargetsText, QString(),
                  QStringLiteral("%1 aktive Ziele  ·  %2")
@@ -525,12 +544,34 @@ void TMonitorSession::Tick() { TakeAndApply(); }
 
 void TMonitorSession::TakeAndApply() {
   if (!FSource) return;
+  FollowNames();
   ApplyResults(FSource->TakeResults());
   if (!FSource) return;  // a follower may have stopped the run
   for (const QString& Notice : FSource->TakeNotices()) {
     Status(Notice);
     Q_EMIT UserMessage(Notice);
   }
+}
+
+TNameOptions TMonitorSession::NameOptions() const {
+  TNameOptions Options = FSetup.NameTiming;
+  Options.KeepMs = uint64_t(FSettings.KeepAddressMin) * 60000;
+  return Options;
+}
+
+// Before the results, so that a result probed at a new address follows its
+// event "Adresse geändert".
+void TMonitorSession::FollowNames() {
+  const TNameOptions Options = NameOptions();
+  FNames.SetRound(
+      double(Options.ResolvedFreshMs + Options.FailedFreshMs + 5000) /
+      MSecsPerDay);
+  QList<TMonEvent> Events;
+  const TNameWatch::TOutcome Outcome =
+      FNames.Follow(FSource->TakeNameReports(), FTargets, Now(), Events);
+  RecordEvents(Events);
+  if (Outcome.Disturbed && AlertsOnOutage())
+    Q_EMIT NameResolutionDisturbed(Outcome.Reason);
 }
 
 void TMonitorSession::FollowClock() {
@@ -608,9 +649,11 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
       NewOutages.append({T, Raised ? First : -1});
     else if (WasDown && !T->Down)
       Returns.append({T->Id, Raised ? Events[First].Duration : 0.0});
+    FNames.TakeChecks(*T, R, FSettings);
     if (FSettings.RawLog) FRaw.Buffer(*T, R);
     if (Followed) Applied.append(R);
   }
+  FNames.MarkLastInfo(FTargets);
   if (FRunning)
     FOwn.JudgeBatch(FTargets, NewOutages, Returns, Events, Time, FSettings,
                     Own);
@@ -674,8 +717,10 @@ void TMonitorSession::ApplySettings(const TMonSettings& S) {
   // user no longer wants; their failure must not go on being reported.
   if (!S.RawLog) FRaw.Clear();
   FSettings = S;
-  if (FSource)
+  if (FSource) {
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+    FSource->SetNameOptions(NameOptions());
+  }
   Save();
   Q_EMIT SettingsChanged();
   Q_EMIT TargetsUpdated();
@@ -746,8 +791,10 @@ bool TMonitorSession::ReloadSettings(const TMemIniFile& Ini) {
   S.LoadFromIni(Ini, FSetup.DefaultLogDir);
   if (SameSettings(S, FSettings)) return false;
   FSettings = S;
-  if (FSource)
+  if (FSource) {
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+    FSource->SetNameOptions(NameOptions());
+  }
   Q_EMIT SettingsChanged();
   return true;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "ClockWatch.h"
+#include "NameWatch.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
 #include "ProbeSource.h"
@@ -51,6 +52,9 @@ class TMonitorSession : public QObject {
     // Not owned; tells whether the machine has a route at all. Null: only
     // the reference targets judge the own connection.
     TRouteProbe* Routes = nullptr;
+    // The re-resolve rule of host names (tests shorten it); how long a
+    // name's last addresses hold comes from the settings.
+    TNameOptions NameTiming;
   };
 
   // What an add or an import did.
@@ -146,6 +150,9 @@ class TMonitorSession : public QObject {
   bool IsOwnConnectionLost() const { return FOwn.Lost(); }
   TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
   QString OwnConnectionReason() const { return FOwn.Reason(); }
+  // The look-ups of the named targets: addresses, look-up times, failing
+  // name servers and, for targets checked at every address, their rows.
+  const TNameWatch& Names() const { return FNames; }
 
   // The layout of the front end's window, read with the INI file; the
   // provider gives the current one at every save.
@@ -177,6 +184,10 @@ class TMonitorSession : public QObject {
   // Marks T as a reference target of the own connection, or no longer;
   // an event, a save. Nothing when it is so already.
   void SetReference(TTarget& T, bool Reference);
+  // Checks T (a host name) at each of its addresses, or at the first
+  // again; OneAddressEnough makes it reachable when one address answers.
+  // An event, a save, new orders. Nothing when it is so already.
+  void SetEveryAddress(TTarget& T, bool EveryAddress, bool OneAddressEnough);
 
   // --- The monitoring run ---------------------------------------------------
   // Refused with a message without targets; does nothing during a run or
@@ -267,11 +278,16 @@ class TMonitorSession : public QObject {
   void OwnConnectionLost(const QString& Reason);
   // It is back after Duration (days), as in "Eigene Verbindung wieder da".
   void OwnConnectionRestored(double Duration);
+  // The look-ups of all named targets fail at once (their last addresses
+  // are still probed): one alert; Reason is the resolver's, in German.
+  void NameResolutionDisturbed(const QString& Reason);
 
  private:
   TDateTime Now() const;
   void PushJobs();
   void TakeAndApply();
+  void FollowNames();
+  TNameOptions NameOptions() const;
   void Status(const QString& Text);
   void TellIcmpUnavailable();
   void TellDroppedLines(const QString& Notice);
@@ -313,4 +329,5 @@ class TMonitorSession : public QObject {
   QStringList FLoadProblems;
   bool FSaveFailed = false;  // the state on disk is older than in memory
   TOwnConnection FOwn;
+  TNameWatch FNames;
 };

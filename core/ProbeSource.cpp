@@ -15,6 +15,12 @@ class TEngineSource final : public TProbeSource {
   QList<TProbeResult> TakeResults() override { return FEngine.TakeResults(); }
   void Shutdown() override { FEngine.Shutdown(); }
   QStringList TakeNotices() override { return FEngine.TakeNotices(); }
+  QList<TNameReport> TakeNameReports() override {
+    return FEngine.TakeNameReports();
+  }
+  void SetNameOptions(const TNameOptions& Options) override {
+    FEngine.SetNameOptions(Options);
+  }
 
  private:
   TMonitorEngine FEngine;

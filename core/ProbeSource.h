@@ -29,6 +29,11 @@ class TProbeSource {
   // What the user should hear about the probing itself (e.g. too few file
   // descriptors for the TCP probes); each notice is handed out once.
   virtual QStringList TakeNotices() { return {}; }
+  // The host-name look-ups that ended since the last call (none from a
+  // source that looks nothing up).
+  virtual QList<TNameReport> TakeNameReports() { return {}; }
+  // How long look-ups hold; takes effect with the next answer.
+  virtual void SetNameOptions(const TNameOptions&) {}
 };
 
 // Starts probing the orders at once; the session calls it when a run starts.

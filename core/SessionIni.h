@@ -62,7 +62,9 @@ struct TTargetEntry {
   // False for an address that typing would refuse: such a target is kept,
   // but inactive.
   bool ValidAddress = true;
-  bool Reference = false;  // the own connection is judged by it
+  bool Reference = false;         // the own connection is judged by it
+  bool EveryAddress = false;      // "AlleAdressen"
+  bool OneAddressEnough = false;  // "EineAdresseGenuegt"
 };
 
 // The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only

@@ -23,7 +23,7 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 14> EventKindTexts{
+const std::array<const char*, 18> EventKindTexts{
     "Überwachung gestartet",
     "Überwachung beendet",
     "Ausfall",
@@ -37,7 +37,11 @@ const std::array<const char*, 14> EventKindTexts{
     "Ziel geändert",
     "Eigene Verbindung unterbrochen",
     "Eigene Verbindung wieder da",
-    "ICMP nicht verfügbar"};
+    "ICMP nicht verfügbar",
+    "Adresse geändert",
+    "Namensauflösung gescheitert",
+    "Namensauflösung wieder möglich",
+    "Namensauflösung gestört"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 
@@ -331,6 +335,7 @@ void TMonSettings::Clamp() {
   RecoverCount = std::clamp(RecoverCount, 1, 100);
   WarnMs = std::clamp(WarnMs, 0, 60000);
   RawKeepDays = std::clamp(RawKeepDays, 0, 3650);
+  KeepAddressMin = std::clamp(KeepAddressMin, 0, 10080);
 }
 
 void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
@@ -346,6 +351,8 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
                                  RecoverCount);
   WarnMs = Ini.ReadInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
   AutoStart = Ini.ReadBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
+  KeepAddressMin = Ini.ReadInteger(
+      SecMonitor, QStringLiteral("AdresseHaltenMin"), KeepAddressMin);
   Beep = Ini.ReadBool(SecNotify, QStringLiteral("Signalton"), Beep);
   BringToFront =
       Ini.ReadBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
@@ -369,6 +376,8 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteInteger(SecMonitor, QStringLiteral("ErreichbarNach"), RecoverCount);
   Ini.WriteInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("AdresseHaltenMin"),
+                   KeepAddressMin);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
   Ini.WriteBool(SecNotify, QStringLiteral("Desktopbenachrichtigung"),

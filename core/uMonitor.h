@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "IpAddress.h"
+#include "NameReport.h"
 
 class TMemIniFile;
 
@@ -94,12 +95,19 @@ enum TEventKind : uint8_t {
   ekOwnBack,
   // ICMP checks cannot run on this machine (no ping sockets, no raw
   // socket): a setup fault told once per run, not an outage of the targets.
-  ekIcmpUnavailable
+  ekIcmpUnavailable,
+  // A host name: its look-up gave other addresses; its name server failed
+  // while the last addresses are still probed, and works again; the
+  // look-ups of every named target failed at once (one event for all).
+  ekAddressChanged,
+  ekResolveFailed,
+  ekResolveBack,
+  ekResolveDisturbed
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 14> EventKindTexts;
+extern const std::array<const char*, 18> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // ---------------------------------------------------------------------------
@@ -111,6 +119,10 @@ struct TProbeJob {
   QString Address;
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
+  // A name with several addresses is checked at each of them; the result
+  // is the worst of them, or with OneAddressEnough the best.
+  bool EveryAddress = false;
+  bool OneAddressEnough = false;
 };
 
 // Invariant: Ok == (RTT >= 0 && Info.isEmpty()).
@@ -130,6 +142,9 @@ struct TProbeResult {
   // The monotonic clock (MonotonicNowNs) at Time; 0 = not known. Lets the
   // session place a result stamped before a step of the wall clock.
   int64_t Monotonic = 0;
+  // Each address of an order checked at every address (EveryAddress), in
+  // the order of the name's answer; empty otherwise.
+  QList<TAddressCheck> Checks;
 };
 
 // The Info of a result whose host name was still being looked up for the
@@ -223,6 +238,9 @@ struct TMonSettings {
   // to the tray when closed (monitoring goes on) instead of ending.
   bool DesktopNotify = true;
   bool CloseToTray = false;
+  // A host name whose look-up fails is still probed at its last addresses
+  // for this long after its last successful look-up (0 … 10080, 0 = not).
+  int32_t KeepAddressMin = 60;
 
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
@@ -308,6 +326,10 @@ class TTarget {
   // server): when every reference target is in outage, the session blames
   // the connection, not the targets.
   bool Reference = false;
+  // For a host name with several addresses: checked at each (the state is
+  // the worst of them, or with OneAddressEnough the best).
+  bool EveryAddress = false;
+  bool OneAddressEnough = false;
 
   QString DisplayName() const;
   // The address, and for TCP ":" and the port; an IPv6 literal then in
@@ -387,6 +409,7 @@ class TTarget {
 // ---------------------------------------------------------------------------
 class TProbeLoop;
 class TNameResolver;
+struct TProbeOutcome;
 
 class TMonitorEngine {
  public:
@@ -395,6 +418,10 @@ class TMonitorEngine {
     bool Ok = false;
     uint64_t Tick = 0;   // TickCount64 when the look-up ended
     TIpAddress Address;  // either family
+    // Every address of the last answer that holds, in its order.
+    QList<TIpAddress> Addresses;
+    uint64_t GoodTick = 0;    // TickCount64 of the last successful look-up
+    bool LastFailed = false;  // the last look-up failed, Addresses kept
   };
 
   // Starts the thread at once; the first cycle begins without a wait.
@@ -418,6 +445,10 @@ class TMonitorEngine {
   // German notices for the user that arose since the last call, each given
   // once per engine (so far only: too few descriptors for the TCP orders).
   QStringList TakeNotices();
+  // The look-ups that ended since the last call, in order.
+  QList<TNameReport> TakeNameReports();
+  // Takes effect with the next answer of a name server.
+  void SetNameOptions(const TNameOptions& Options);
   // Stops at once: probes in flight are dropped with their results, queued
   // look-ups are forgotten and a look-up in progress is not waited for.
   // Results queued before stay for TakeResults.
@@ -443,6 +474,12 @@ class TMonitorEngine {
   void StartProbe(int32_t Index, const TIpAddress& Address);
   void Complete(int32_t Index, bool Ok, double Rtt, const QString& Info);
   void HandleAnswers();
+  void ProbeName(int32_t Index, const TResolveEntry& Entry);
+  void StartEveryAddress(int32_t Index, const QList<TIpAddress>& Addresses);
+  void CompleteCheck(int32_t Check, const TProbeOutcome& Outcome);
+  void CompleteEveryAddress(int32_t Index);
+  void Finished(const TProbeOutcome& Outcome);
+  bool Fresh(const TResolveEntry& Entry) const;
   void ExpireHeld(int64_t Now);
   void FinishPass();
   void CheckDescriptors();
@@ -458,6 +495,8 @@ class TMonitorEngine {
   QStringList FNotices;
   int32_t FIntervalMs = 1000;
   int32_t FTimeoutMs = 1000;
+  QList<TNameReport> FNameReports;
+  TNameOptions FNameOptions;
   std::atomic<bool> FTerminated{false};
 
   // The engine thread's own state.
@@ -482,6 +521,20 @@ class TMonitorEngine {
   std::deque<THeld> FHeld;  // waiting for their names, in deadline order
   QHash<QString, std::vector<int32_t>> FHeldByName;
   QList<TProbeResult> FFinished;  // results not yet queued
+  // The address checks of orders checked at every address: their probe
+  // tags follow the orders' (FCycle.size() + index); each order's checks
+  // are contiguous, Left of them still running.
+  struct TCheckSlot {
+    int32_t Order;
+    TAddressCheck Check;
+  };
+  struct TCheckGroup {
+    int32_t First;
+    int32_t Count;
+    int32_t Left;
+  };
+  std::vector<TCheckSlot> FChecks;
+  QHash<int32_t, TCheckGroup> FCheckGroups;  // by order
   // Local time and steady clock at the start of the cycle: a probe's start
   // time is taken from these, as reading the local time zone per probe
   // would cost more than the probe.
