@@ -16,9 +16,9 @@ set -euo pipefail
 RUN_PACKAGES=(
   cmake
   g++
+  libsystemd-dev
   ninja-build
   qt6-base-dev
-  qt6-httpserver-dev
   qt6-translations-l10n
 )
 # What the tests and benchmarks need besides. Tests start the services they
@@ -37,8 +37,9 @@ TEST_PACKAGES=(
   nftables
   prometheus
   python3-pyatspi
-  qt6-websockets-dev
   trayer
+  vde-switch
+  vde-wirefilter
   x11-utils
   xauth
   xdotool
@@ -205,18 +206,21 @@ fuzz() {
 # name only faults inside system libraries, each with its reason. The
 # engine's throughput test is left out of both runs: 2000 probes sent within
 # each 500 ms cycle is a bound for the real program, not for one built two
-# (ASan) or ten (TSan) times slower.
+# (ASan) or ten (TSan) times slower. The agent's memory bound under attack
+# is left out of the ASan run: its quarantine keeps freed pages resident, so
+# the bound measures the sanitizer, not the agent.
 sanitize() {
   local asan=${ASAN_BUILD_DIR:-build-asan} tsan=${TSAN_BUILD_DIR:-build-tsan}
   local supp=$PWD/tools/sanitizers
   local throughput=MonitorEngine.SilentTargetsDoNotSlowDownTheOthers
+  local memory_bound=AgentHttp.PrometheusScrapesThroughEveryAttackAndMemoryStaysBounded
   checking_build "$asan" address,undefined
   cmake --build "$asan" --parallel ${BUILD_JOBS:-}
   ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1" \
   LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$asan" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
-    --exclude-regex "^$throughput\$"
+    --exclude-regex "^($throughput|$memory_bound)\$"
 
   # The tests with threads: probes, engine and the session with its probe
   # sources (the window's tests would only measure Qt's uninstrumented

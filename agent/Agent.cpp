@@ -67,6 +67,8 @@ bool TAgent::Start(QString& Failure) {
   });
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
+  // After the tick (connected first): scrapes share a page within a cycle.
+  connect(&FTimer, &QTimer::timeout, FServer, &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
   FTimer.start();

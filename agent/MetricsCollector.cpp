@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "IcmpAccess.h"
+#include "LinkQuality.h"
 #include "MonitorSession.h"
 
 namespace {
@@ -28,6 +29,10 @@ constexpr std::string_view Outages = "zentrovia_outages_total";
 constexpr std::string_view OutageTime = "zentrovia_outage_seconds_total";
 constexpr std::string_view Availability = "zentrovia_availability_ratio";
 constexpr std::string_view Response = "zentrovia_response_duration_seconds";
+constexpr std::string_view Jitter = "zentrovia_rtt_jitter_seconds";
+constexpr std::string_view StdDev = "zentrovia_rtt_stddev_seconds";
+constexpr std::string_view Mos = "zentrovia_mos";
+constexpr std::string_view LossBurst = "zentrovia_loss_burst_longest";
 constexpr std::string_view Cycle = "zentrovia_update_cycle_duration_seconds";
 constexpr std::string_view LookUp = "zentrovia_dns_lookup_seconds";
 constexpr std::string_view LookUpFailures = "zentrovia_dns_failures_total";
@@ -205,6 +210,7 @@ std::string TMetricsCollector::Render(TExpositionFormat Format) {
   TExpositionWriter W(Out, Format);
   RenderTargets(W);
   RenderNames(W);
+  RenderQuality(W);
   RenderHistograms(W);
   RenderAgent(W);
   W.Finish();
@@ -346,6 +352,33 @@ void TMetricsCollector::RenderNames(TExpositionWriter& W) {
       W.Count(Resolved, Labels, 1);
     }
   }
+}
+
+void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const auto Each = [&](std::string_view Name, const char* Help, auto Value) {
+    W.Family(Name, "gauge", Help);
+    for (size_t I = 0; I < Items.size(); ++I)
+      if (const double V = Value(*Items[I]); V >= 0)
+        W.Sample(Name, FSeries[I].Labels, V);
+  };
+  Each(Jitter,
+       "Jitter der Antwortzeiten nach RFC 3550 (geglättetes Mittel der "
+       "Differenzen aufeinanderfolgender Antworten, Gewicht 1/16); fehlt vor "
+       "der zweiten Antwort.",
+       [](const TTarget& T) { return T.Quality.Jitter() / 1000.0; });
+  Each(StdDev,
+       "Standardabweichung der Antwortzeiten seit Beginn der Statistik; "
+       "fehlt vor der zweiten Antwort.",
+       [](const TTarget& T) { return T.Quality.StdDev() / 1000.0; });
+  Each(Mos,
+       "Güte der Verbindung als MOS 1,0 … 4,5 (vereinfachtes E-Modell nach "
+       "ITU-T G.107 aus Mittelwert, Jitter und Verlust der letzten 100 "
+       "Prüfungen); fehlt ohne Antwort.",
+       [](const TTarget& T) { return T.Quality.Mos(T.AvgRtt()); });
+  Each(LossBurst,
+       "Längste Folge unbeantworteter Prüfungen seit Beginn der Statistik.",
+       [](const TTarget& T) { return double(T.Quality.LongestLossRun()); });
 }
 
 void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {

@@ -58,6 +58,8 @@ class TMetricsCollector : public QObject {
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
   void RenderNames(TExpositionWriter& W);
+  // Jitter, spread, MOS and the longest loss run of every target.
+  void RenderQuality(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);
   void RenderAgent(TExpositionWriter& W);
   void RenderIcmpAccess(TExpositionWriter& W);

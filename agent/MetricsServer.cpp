@@ -1,131 +1,79 @@
 #include "MetricsServer.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QPointer>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-using TStatus = QHttpServerResponder::StatusCode;
+// A page is handed to the socket in pieces of this size, so that a client
+// that reads slowly holds one piece of copied memory, never the page.
+constexpr qint64 ChunkBytes = 64 * 1024;
+// Distinct Accept headers whose pages are kept within one cycle.
+constexpr qsizetype MaxCachedPages = 4;
 
-// Watches one connection: how much a request sends and how long it takes,
-// and how long the connection sits idle. Lives as a child of its socket.
-class TConnectionGuard : public QObject {
- public:
-  TConnectionGuard(QTcpSocket* Socket, const TMetricsServer::TLimits& Limits)
-      : QObject(Socket), FSocket(Socket), FLimits(Limits) {
-    setObjectName(Name);
-    FRequestTimer.setSingleShot(true);
-    FIdleTimer.setSingleShot(true);
-    connect(&FRequestTimer, &QTimer::timeout, this, &TConnectionGuard::Close);
-    connect(&FIdleTimer, &QTimer::timeout, this, &TConnectionGuard::Close);
-    // Connected before the HTTP server's own handler, so this runs first
-    // and sees each chunk before the parser takes it.
-    connect(Socket, &QTcpSocket::readyRead, this, &TConnectionGuard::Received);
-    // Queued, so it runs after the HTTP server took what it wanted: what is
-    // left is the base against which the next chunk is measured.
-    connect(
-        Socket, &QTcpSocket::readyRead, this,
-        [this] { FLeft = FSocket->bytesAvailable(); }, Qt::QueuedConnection);
-    connect(Socket, &QTcpSocket::bytesWritten, this,
-            [this] { FIdleTimer.start(FLimits.IdleTimeoutMs); });
-    FIdleTimer.start(FLimits.IdleTimeoutMs);
+QByteArray Utf8(const QString& Text) { return Text.toUtf8(); }
+
+// What the body of a refusal says; Limit is the size a request may have.
+QByteArray RefusalText(THttpStatus Status, qint64 Limit) {
+  const QString KiB = QString::number(Limit / 1024);
+  switch (Status) {
+    case THttpStatus::hsOk:
+      return {};
+    case THttpStatus::hsBadRequest:
+      return Utf8(QStringLiteral("Die Anfrage ist fehlerhaft.\n"));
+    case THttpStatus::hsNotFound:
+      return Utf8(QStringLiteral(
+          "Nicht gefunden. Die Messwerte stehen unter /metrics.\n"));
+    case THttpStatus::hsMethodNotAllowed:
+      return Utf8(QStringLiteral("Nur GET und HEAD.\n"));
+    case THttpStatus::hsLengthRequired:
+      return Utf8(QStringLiteral(
+          "Ein Inhalt ohne Längenangabe (Content-Length) wird nicht "
+          "angenommen.\n"));
+    case THttpStatus::hsPayloadTooLarge:
+      return Utf8(QStringLiteral("Der Inhalt der Anfrage ist zu groß "
+                                 "(höchstens %1 KiB).\n")
+                      .arg(KiB));
+    case THttpStatus::hsUriTooLong:
+      return Utf8(QStringLiteral("Die Adresse der Anfrage ist zu lang "
+                                 "(höchstens %1 KiB).\n")
+                      .arg(KiB));
+    case THttpStatus::hsHeaderFieldsTooLarge:
+      return Utf8(QStringLiteral("Die Kopfzeilen der Anfrage sind zu groß "
+                                 "(höchstens %1 KiB).\n")
+                      .arg(KiB));
+    case THttpStatus::hsVersionNotSupported:
+      return Utf8(QStringLiteral("Nur HTTP/1.0 und HTTP/1.1.\n"));
   }
+  return {};
+}
 
-  // The socket's guard. Found by name: the class has no meta-object of
-  // its own, so a search by type would take any child.
-  static TConnectionGuard* Of(QTcpSocket* Socket) {
-    return static_cast<TConnectionGuard*>(
-        Socket->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly));
-  }
+TMetricsAnswer Refusal(THttpStatus Status, qint64 Limit) {
+  TMetricsAnswer A;
+  A.Status = Status;
+  A.Headers = "Content-Type: text/plain; charset=utf-8\r\n";
+  if (Status == THttpStatus::hsMethodNotAllowed)
+    A.Headers += "Allow: GET, HEAD\r\n";
+  A.Body = RefusalText(Status, Limit);
+  return A;
+}
 
-  // A whole request has been read: the next one starts its own count.
-  void Answered() {
-    FInRequest = false;
-    FRequestTimer.stop();
-    FIdleTimer.start(FLimits.IdleTimeoutMs);
-  }
-
- private:
-  void Received() {
-    if (FClosing) return;
-    if (!FInRequest) {
-      FInRequest = true;
-      FReceived = 0;
-      FRequestTimer.start(FLimits.RequestTimeoutMs);
-    }
-    const qint64 Buffered = FSocket->bytesAvailable();
-    FReceived += std::max<qint64>(0, Buffered - FLeft);
-    FLeft = Buffered;
-    FIdleTimer.start(FLimits.IdleTimeoutMs);
-    // The parser keeps an unfinished request in the socket's buffer, whose
-    // size is the limit: a full buffer is a request too long.
-    if (FReceived > FLimits.MaxRequestBytes ||
-        Buffered >= FLimits.MaxRequestBytes)
-      Close();
-  }
-
-  // Deferred: the HTTP server's handler of the same chunk still runs.
-  void Close() {
-    FRequestTimer.stop();
-    FIdleTimer.stop();
-    QMetaObject::invokeMethod(FSocket, &QTcpSocket::abort,
-                              Qt::QueuedConnection);
-    // Nothing more of this connection reaches the parser.
-    FSocket->setReadBufferSize(1);
-    FClosing = true;
-  }
-
-  static inline const QString Name = QStringLiteral("zentrovia-guard");
-
-  QTcpSocket* FSocket;
-  const TMetricsServer::TLimits& FLimits;
-  QTimer FRequestTimer;
-  QTimer FIdleTimer;
-  qint64 FReceived = 0;
-  qint64 FLeft = 0;  // bytes the parser left in the buffer
-  bool FInRequest = false;
-  bool FClosing = false;
-};
-
-// Hands the HTTP server only connections it may take, each with a guard.
-class TGuardedTcpServer : public QTcpServer {
- public:
-  TGuardedTcpServer(const TMetricsServer::TLimits& Limits, QObject* Parent)
-      : QTcpServer(Parent), FLimits(Limits) {}
-
- protected:
-  void incomingConnection(qintptr Descriptor) override {
-    if (FOpen >= FLimits.MaxConnections) {
-      ::close(int(Descriptor));
-      return;
-    }
-    auto* Socket = new QTcpSocket(this);
-    if (!Socket->setSocketDescriptor(Descriptor)) {
-      delete Socket;
-      ::close(int(Descriptor));
-      return;
-    }
-    Socket->setReadBufferSize(FLimits.MaxRequestBytes);
-    new TConnectionGuard(Socket, FLimits);
-    ++FOpen;
-    connect(Socket, &QObject::destroyed, this, [this] { --FOpen; });
-    addPendingConnection(Socket);
-  }
-
- private:
-  const TMetricsServer::TLimits& FLimits;
-  int FOpen = 0;
-};
+QByteArray HttpDate() {
+  return QLocale::c()
+      .toString(QDateTime::currentDateTimeUtc(),
+                QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+      .toLatin1();
+}
 
 QString ListenFailure(const QTcpServer& Tcp, const QString& Where) {
   switch (Tcp.serverError()) {
@@ -159,6 +107,10 @@ QString HostPort(const QHostAddress& Address, quint16 Port) {
 }
 
 bool ResolveHost(const QString& Host, QHostAddress& Address, QString& Failure) {
+  if (Host.isEmpty()) {
+    Address = QHostAddress::Any;
+    return true;
+  }
   if (Address.setAddress(Host)) return true;
   const QHostInfo Info = QHostInfo::fromName(Host);
   if (Info.error() != QHostInfo::NoError || Info.addresses().isEmpty()) {
@@ -171,70 +123,323 @@ bool ResolveHost(const QString& Host, QHostAddress& Address, QString& Failure) {
 
 }  // namespace
 
+// One client connection: reads one request head at a time, sends its
+// answer, and only then looks at what the client pipelined behind it.
+class TMetricsConnection : public QObject {
+ public:
+  TMetricsConnection(QTcpSocket* Socket, TMetricsServer& Server)
+      : QObject(&Server), FSocket(Socket), FServer(Server) {
+    Socket->setParent(this);
+    // What the client sends beyond this waits in the kernel's buffer.
+    Socket->setReadBufferSize(Limits().MaxRequestBytes);
+    FPeer = Socket->peerAddress();
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, &TMetricsConnection::Drop);
+    connect(Socket, &QTcpSocket::readyRead, this,
+            &TMetricsConnection::Received);
+    connect(Socket, &QTcpSocket::bytesWritten, this, &TMetricsConnection::Pump);
+    connect(Socket, &QTcpSocket::disconnected, this, &TMetricsConnection::Gone);
+    WaitForRequest(Limits().HeadTimeoutMs);
+  }
+
+  // Once the server counts it: a scraper sends its request with the
+  // connection, and taken now, it is answered before later connections
+  // could take this one's place.
+  void Begin() { FSocket->waitForReadyRead(0); }
+  // Reads what has arrived of a request; true when that completed it (or
+  // the connection ended), so it no longer waits for one.
+  bool TookRequest() {
+    if (FPhase != cpHead && FPhase != cpBody) return false;
+    Begin();
+    return FGone || (FPhase != cpHead && FPhase != cpBody);
+  }
+  const QHostAddress& Peer() const { return FPeer; }
+
+  // Who goes first when room is needed: a connection that is done, then
+  // one still waiting for a complete request, then one being answered.
+  int EvictionRank() const {
+    switch (FPhase) {
+      case cpLinger:
+        return 0;
+      case cpHead:
+      case cpBody:
+        return 1;
+      case cpAnswer:
+        return 2;
+    }
+    return 2;
+  }
+  // Since when it has been waiting: for a request, or for its client to
+  // take more of the answer. A client that reads is never the longest.
+  qint64 StalledSinceMs() const { return FSinceMs; }
+
+  void Drop() {
+    if (FGone) return;
+    Gone();
+    FSocket->abort();
+  }
+
+ private:
+  enum TPhase { cpHead, cpBody, cpAnswer, cpLinger };
+
+  const TMetricsServer::TLimits& Limits() const { return FServer.FLimits; }
+
+  // The next request may take TimeoutMs to start; once it has started, its
+  // head must be complete within HeadTimeoutMs.
+  void WaitForRequest(int TimeoutMs) {
+    FPhase = cpHead;
+    FSinceMs = FServer.NowMs();
+    FHeadStarted = false;
+    FTimer.start(TimeoutMs);
+  }
+
+  void Received() {
+    if (FPhase == cpLinger) {
+      FSocket->skip(FSocket->bytesAvailable());
+      return;
+    }
+    while (FPhase == cpHead || FPhase == cpBody) {
+      if (FPhase == cpHead && !TakeHead()) return;
+      if (FPhase == cpBody && !SkipBody()) return;
+    }
+  }
+
+  // Reads until a whole head is there and parses it; false while it is not
+  // complete or when it was refused.
+  bool TakeHead() {
+    const qint64 Room = Limits().MaxRequestBytes - FIn.size();
+    if (Room > 0) FIn += FSocket->read(Room);
+    FIn.remove(0, LeadingEmptyLines(FIn));
+    if (FIn.isEmpty()) return false;
+    if (!FHeadStarted) {
+      FHeadStarted = true;
+      if (FTimer.remainingTime() > Limits().HeadTimeoutMs)
+        FTimer.start(Limits().HeadTimeoutMs);
+    }
+    const qsizetype End = RequestHeadEnd(FIn);
+    if (End < 0) {
+      if (FIn.size() >= Limits().MaxRequestBytes)
+        Refuse(FIn.contains('\n') ? THttpStatus::hsHeaderFieldsTooLarge
+                                  : THttpStatus::hsUriTooLong);
+      return false;
+    }
+    const THttpStatus Status =
+        ParseRequestHead(QByteArrayView(FIn).first(End), FRequest);
+    FIn.remove(0, End);
+    if (Status != THttpStatus::hsOk) {
+      Refuse(Status);
+      return false;
+    }
+    if (FRequest.BodyBytes > Limits().MaxRequestBytes) {
+      Refuse(THttpStatus::hsPayloadTooLarge);
+      return false;
+    }
+    FPhase = cpBody;
+    FBodyLeft = FRequest.BodyBytes;
+    return true;
+  }
+
+  // Drops the body (nothing here takes one), then answers.
+  bool SkipBody() {
+    const qint64 Buffered = std::min<qint64>(FBodyLeft, FIn.size());
+    FIn.remove(0, Buffered);
+    FBodyLeft -= Buffered;
+    if (FBodyLeft > 0)
+      FBodyLeft -= std::max<qint64>(0, FSocket->skip(FBodyLeft));
+    if (FBodyLeft > 0) return false;
+    Send(FServer.Answer(FRequest), FRequest.KeepAlive);
+    return true;
+  }
+
+  void Refuse(THttpStatus Status) {
+    Send(Refusal(Status, Limits().MaxRequestBytes), false);
+  }
+
+  void Send(const TMetricsAnswer& Answer, bool KeepAlive) {
+    QByteArray Head =
+        "HTTP/1.1 " + QByteArray::number(int(Answer.Status)) + ' ' +
+        ReasonPhrase(Answer.Status) + "\r\nDate: " + HttpDate() + "\r\n" +
+        Answer.Headers +
+        "Content-Length: " + QByteArray::number(Answer.Body.size()) + "\r\n";
+    if (!KeepAlive) Head += "Connection: close\r\n";
+    FSocket->write(Head + "\r\n");
+    FOut = Answer.HeadOnly ? QByteArray() : Answer.Body;
+    FOutAt = 0;
+    FCloseAfter = !KeepAlive;
+    FPhase = cpAnswer;
+    Pump();
+  }
+
+  // Hands the socket the next pieces of the answer while its buffer runs
+  // low; once all is out, the next request's turn.
+  void Pump() {
+    if (FPhase != cpAnswer) return;
+    FSinceMs = FServer.NowMs();
+    FTimer.start(Limits().IdleTimeoutMs);
+    while (FOutAt < FOut.size() && FSocket->bytesToWrite() < ChunkBytes) {
+      const qint64 Piece = std::min<qint64>(ChunkBytes, FOut.size() - FOutAt);
+      FSocket->write(FOut.constData() + FOutAt, Piece);
+      FOutAt += Piece;
+    }
+    if (FOutAt < FOut.size() || FSocket->bytesToWrite() > 0) return;
+    FOut = QByteArray();
+    if (FCloseAfter) {
+      Linger();
+      return;
+    }
+    WaitForRequest(Limits().IdleTimeoutMs);
+    Received();
+  }
+
+  // The answer is out: the end is said, and what the client still sends is
+  // read and dropped, since closing on unread data would reset the
+  // connection and could destroy the answer before the client read it.
+  void Linger() {
+    FPhase = cpLinger;
+    FSinceMs = FServer.NowMs();
+    ::shutdown(int(FSocket->socketDescriptor()), SHUT_WR);
+    FIn.clear();
+    FSocket->skip(FSocket->bytesAvailable());
+    FTimer.start(Limits().LingerMs);
+  }
+
+  void Gone() {
+    if (FGone) return;
+    FGone = true;
+    FTimer.stop();
+    FServer.Closed(this);
+    deleteLater();
+  }
+
+  QTcpSocket* FSocket;
+  TMetricsServer& FServer;
+  QHostAddress FPeer;
+  QTimer FTimer;
+  TPhase FPhase = cpHead;
+  qint64 FSinceMs = 0;
+  bool FHeadStarted = false;
+  QByteArray FIn;  // the request head being read, at most the limit
+  THttpRequest FRequest;
+  qint64 FBodyLeft = 0;
+  QByteArray FOut;  // the body being sent, shared with the page it is of
+  qint64 FOutAt = 0;
+  bool FCloseAfter = false;
+  bool FGone = false;
+};
+
 TMetricsServer::TMetricsServer(TRender Render, QObject* Parent)
     : TMetricsServer(std::move(Render), TLimits(), Parent) {}
 
 TMetricsServer::TMetricsServer(TRender Render, const TLimits& Limits,
                                QObject* Parent)
-    : QAbstractHttpServer(Parent),
-      FRender(std::move(Render)),
-      FLimits(Limits) {}
+    : QObject(Parent), FRender(std::move(Render)), FLimits(Limits) {
+  FClock.start();
+}
+
+TMetricsServer::~TMetricsServer() = default;
 
 bool TMetricsServer::Listen(const QString& Host, quint16 Port,
                             QString& Failure) {
   QHostAddress Address;
   if (!ResolveHost(Host, Address, Failure)) return false;
-  auto* Tcp = new TGuardedTcpServer(FLimits, this);
+  auto* Tcp = new QTcpServer(this);
   if (!Tcp->listen(Address, Port)) {
     Failure = ListenFailure(*Tcp, HostPort(Address, Port));
     delete Tcp;
     return false;
   }
-  bind(Tcp);
+  connect(Tcp, &QTcpServer::newConnection, this, &TMetricsServer::Admit);
   FTcp = Tcp;
   return true;
 }
 
 QString TMetricsServer::ListenText() const {
-  return FTcp ? HostPort(FTcp->serverAddress(), FTcp->serverPort()) : QString();
+  if (!FTcp) return {};
+  // Every address of both families: shown as IPv6 says it.
+  const QHostAddress Address =
+      FTcp->serverAddress().protocol() == QAbstractSocket::AnyIPProtocol
+          ? QHostAddress(QHostAddress::AnyIPv6)
+          : FTcp->serverAddress();
+  return HostPort(Address, FTcp->serverPort());
 }
 
 quint16 TMetricsServer::Port() const { return FTcp ? FTcp->serverPort() : 0; }
 
-bool TMetricsServer::handleRequest(const QHttpServerRequest& Request,
-                                   QTcpSocket* Socket) {
-  if (TConnectionGuard* Guard = TConnectionGuard::Of(Socket)) Guard->Answered();
-  QHttpServerResponder Responder = makeResponder(Request, Socket);
-  const auto Method = Request.method();
-  const bool Head = Method == QHttpServerRequest::Method::Head;
-  if (Method != QHttpServerRequest::Method::Get && !Head) {
-    Responder.write(
-        "Nur GET und HEAD.\n",
-        {{"Content-Type", "text/plain; charset=utf-8"}, {"Allow", "GET, HEAD"}},
-        TStatus::MethodNotAllowed);
-    return true;
+void TMetricsServer::NewCycle() { FPages.clear(); }
+
+void TMetricsServer::Admit() {
+  while (QTcpSocket* Socket = FTcp->nextPendingConnection()) {
+    MakeRoomFor(Socket->peerAddress());
+    auto* Connection = new TMetricsConnection(Socket, *this);
+    FConnections.append(Connection);
+    Connection->Begin();
   }
-  if (Request.url().path() != QLatin1String("/metrics")) {
-    Responder.write(
-        QStringLiteral("Nicht gefunden. Die Messwerte stehen unter /metrics.\n")
-            .toUtf8(),
-        "text/plain; charset=utf-8", TStatus::NotFound);
-    return true;
-  }
-  const TMetricsPage Page = FRender(Request.value("Accept"));
-  if (Head) {
-    Responder.writeStatusLine(TStatus::Ok);
-    Responder.writeHeader("Content-Type", Page.ContentType);
-    Responder.writeHeader("Content-Length",
-                          QByteArray::number(Page.Body.size()));
-    Responder.writeBody(QByteArray());
-    return true;
-  }
-  Responder.write(Page.Body, Page.ContentType);
-  return true;
 }
 
-void TMetricsServer::missingHandler(const QHttpServerRequest& Request,
-                                    QTcpSocket* Socket) {
-  makeResponder(Request, Socket).write(TStatus::NotFound);
+TMetricsConnection* TMetricsServer::Victim(const QHostAddress& Peer) const {
+  if (FConnections.size() < FLimits.MaxConnections) return nullptr;
+  const auto Same = [](const QHostAddress& A, const QHostAddress& B) {
+    return A.isEqual(B, QHostAddress::TolerantConversion);
+  };
+  // How many an address holds, the new one counted with its own.
+  const auto Holds = [&](const QHostAddress& Address) {
+    qsizetype Count = Same(Address, Peer) ? 1 : 0;
+    for (const TMetricsConnection* C : FConnections)
+      if (Same(C->Peer(), Address)) ++Count;
+    return Count;
+  };
+  // Those of addresses beyond their share give way first.
+  QList<TMetricsConnection*> Candidates;
+  for (TMetricsConnection* C : FConnections)
+    if (Holds(C->Peer()) > FLimits.MaxPerAddress) Candidates.append(C);
+  if (Candidates.isEmpty()) Candidates = FConnections;
+  TMetricsConnection* Victim = nullptr;
+  for (TMetricsConnection* C : Candidates) {
+    const int Rank = C->EvictionRank();
+    if (!Victim || Rank < Victim->EvictionRank() ||
+        (Rank == Victim->EvictionRank() &&
+         C->StalledSinceMs() < Victim->StalledSinceMs()))
+      Victim = C;
+  }
+  return Victim;
+}
+
+void TMetricsServer::MakeRoomFor(const QHostAddress& Peer) {
+  // Each turn either closes a connection or sees one past its request.
+  for (int Turn = 0; Turn <= FLimits.MaxConnections; ++Turn) {
+    TMetricsConnection* C = Victim(Peer);
+    if (!C) return;
+    // Connections come in bursts: a request that has arrived since this
+    // one was taken is read first, so that a scraper is not closed only
+    // because later connections were taken before its request was read.
+    if (C->TookRequest()) continue;
+    C->Drop();
+    return;
+  }
+}
+
+void TMetricsServer::Closed(TMetricsConnection* Connection) {
+  FConnections.removeOne(Connection);
+}
+
+const TMetricsPage& TMetricsServer::Page(const QByteArray& Accept) {
+  for (const TCachedPage& Cached : FPages)
+    if (Cached.Accept == Accept) return Cached.Page;
+  if (FPages.size() >= MaxCachedPages) FPages.clear();
+  FPages.append({Accept, FRender(Accept)});
+  return FPages.last().Page;
+}
+
+TMetricsAnswer TMetricsServer::Answer(const THttpRequest& Request) {
+  const bool Head = Request.Method == "HEAD";
+  if (Request.Method != "GET" && !Head)
+    return Refusal(THttpStatus::hsMethodNotAllowed, FLimits.MaxRequestBytes);
+  if (Request.Path != "/metrics")
+    return Refusal(THttpStatus::hsNotFound, FLimits.MaxRequestBytes);
+  const TMetricsPage& Page = this->Page(Request.Accept);
+  TMetricsAnswer A;
+  A.Headers = "Content-Type: " + Page.ContentType + "\r\n";
+  A.Body = Page.Body;
+  A.HeadOnly = Head;
+  return A;
 }

@@ -1,34 +1,67 @@
 #pragma once
-// The agent's HTTP side: GET (and HEAD) of /metrics and nothing else, on
-// Qt HttpServer in the session's own event loop. A request can neither
-// change anything nor tie the agent up: Qt HttpServer sets no limits of
-// its own, so every connection is watched here: a request may be at most
-// MaxRequestBytes long and must be complete within RequestTimeoutMs, an
-// idle or stalled connection is closed after IdleTimeoutMs, and at most
-// MaxConnections are open at once (more are closed at once).
+// The agent's HTTP side: GET (and HEAD) of /metrics and nothing else, a
+// small HTTP/1.1 server in the session's own event loop. No client can
+// take the agent's memory or lock Prometheus out:
+// - a connection has at most one answer queued; the requests it pipelined
+//   behind wait in its (bounded) receive buffer until that answer is out,
+//   and the page is written in pieces from one rendering that every scrape
+//   of the same update cycle shares;
+// - a request head is at most MaxRequestBytes and must arrive within
+//   HeadTimeoutMs; a longer one is answered 414 or 431, a body over the
+//   limit 413, each followed by the end of the connection;
+// - at most MaxConnections are open. A new connection beyond them takes the
+//   place of the one that has waited longest without a complete request,
+//   or, when all have one, of the one whose client has taken nothing of its
+//   answer for longest: a scrape always gets through. The place is taken
+//   from an address that holds more than MaxPerAddress when there is one,
+//   so one client address keeps only a few places once others need them
+//   (a hard cap would let clients of the scraper's own address that
+//   reconnect at once close it before its request is read);
+// - "Connection: close" and HTTP/1.0 end the connection after the answer,
+//   an idle one ends after IdleTimeoutMs.
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 
+#include "HttpRequest.h"
+
+class QHostAddress;
 class QTcpServer;
+class TMetricsConnection;
 
 struct TMetricsPage {
   QByteArray Body;
   QByteArray ContentType;
 };
 
-class TMetricsServer : public QAbstractHttpServer {
+// What the server sends for one request: status, extra header lines (each
+// ending in CR LF) and the body; a HEAD answer sends the body's length only.
+struct TMetricsAnswer {
+  THttpStatus Status = THttpStatus::hsOk;
+  QByteArray Headers;
+  QByteArray Body;
+  bool HeadOnly = false;
+};
+
+class TMetricsServer : public QObject {
   Q_OBJECT
 
  public:
   struct TLimits {
     int MaxConnections = 16;
+    int MaxPerAddress = 4;
     qint64 MaxRequestBytes = 16 * 1024;
-    int RequestTimeoutMs = 10000;
+    int HeadTimeoutMs = 5000;
     int IdleTimeoutMs = 30000;
+    // After the last answer of a connection: how long the rest of what the
+    // client sends is read and dropped, so that the answer is not lost to
+    // a reset.
+    int LingerMs = 2000;
   };
   // Builds the page for a request's Accept header; runs on the server's
   // thread (the session's).
@@ -37,22 +70,41 @@ class TMetricsServer : public QAbstractHttpServer {
   explicit TMetricsServer(TRender Render, QObject* Parent = nullptr);
   TMetricsServer(TRender Render, const TLimits& Limits,
                  QObject* Parent = nullptr);
+  ~TMetricsServer() override;
 
-  // Listens on Host (an address or a name that resolves to one) and Port
-  // (0: a free port the system chooses). False with a German reason.
+  // Listens on Host (an address or a name that resolves to one; empty:
+  // every address, IPv6 and IPv4) and Port (0: a free port the system
+  // chooses). False with a German reason.
   bool Listen(const QString& Host, quint16 Port, QString& Failure);
-  // "127.0.0.1:9469", "[::1]:9469" once listening.
+  // "127.0.0.1:9469", "[::1]:9469", "[::]:9469" once listening.
   QString ListenText() const;
   quint16 Port() const;
 
- protected:
-  bool handleRequest(const QHttpServerRequest& Request,
-                     QTcpSocket* Socket) override;
-  void missingHandler(const QHttpServerRequest& Request,
-                      QTcpSocket* Socket) override;
+  // The figures changed: the next scrape renders the page afresh; until
+  // then every scrape shares the page rendered last.
+  void NewCycle();
 
  private:
+  friend class TMetricsConnection;
+
+  qint64 NowMs() const { return FClock.elapsed(); }
+  TMetricsAnswer Answer(const THttpRequest& Request);
+  void Closed(TMetricsConnection* Connection);
+  void Admit();
+  // The connection to close so that one from Peer fits; nullptr if it
+  // fits.
+  TMetricsConnection* Victim(const QHostAddress& Peer) const;
+  void MakeRoomFor(const QHostAddress& Peer);
+  const TMetricsPage& Page(const QByteArray& Accept);
+
   TRender FRender;
   TLimits FLimits;
   QTcpServer* FTcp = nullptr;
+  QElapsedTimer FClock;
+  QList<TMetricsConnection*> FConnections;
+  struct TCachedPage {
+    QByteArray Accept;
+    TMetricsPage Page;
+  };
+  QList<TCachedPage> FPages;
 };

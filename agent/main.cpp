@@ -7,6 +7,7 @@
 #include "Agent.h"
 #include "AgentOptions.h"
 #include "AgentSignals.h"
+#include "SystemdNotify.h"
 
 namespace {
 
@@ -53,15 +54,21 @@ int main(int argc, char** argv) {
     Say(stderr, Prefix + Failure);
     return 1;
   }
-  Say(stderr, Prefix + QStringLiteral("Messwerte unter http://%1/metrics, "
-                                      "Einstellungsdatei %2")
-                           .arg(Agent.ListenText(), Agent.IniPath()));
+  const QString Where = QStringLiteral("Messwerte unter http://%1/metrics")
+                            .arg(Agent.ListenText());
+  Say(stderr,
+      Prefix + Where +
+          QStringLiteral(", Einstellungsdatei %1").arg(Agent.IniPath()));
+  // Only now: it listens and monitors.
+  TSystemdNotifier Systemd;
+  Systemd.Ready(Where);
 
   QObject::connect(&Signals, &TAgentSignals::ReloadRequested, &Agent,
                    &TAgent::Reload);
   QObject::connect(
       &Signals, &TAgentSignals::TerminateRequested, &Agent,
-      [&Agent](int Signal) {
+      [&Agent, &Systemd](int Signal) {
+        Systemd.Stopping();
         Agent.Stop();
         Say(stderr,
             Prefix + QStringLiteral("beendet (Signal %1).").arg(Signal));

@@ -42,6 +42,7 @@ TMonitorSession::TSetup DesktopSessionSetup(const QString& IniPath) {
   Setup.Files = &DiskFiles();
   Setup.StartProbing = StartEngine;
   Setup.Routes = &SystemRoutes();
+  Setup.HistoryDir = AppStateDir() + QStringLiteral("/Verlauf");
   return Setup;
 }
 

@@ -9,6 +9,7 @@
 
 #include "CsvCells.h"
 #include "FileChecks.h"
+#include "LinkQuality.h"
 
 const char* const TargetListHeader = "Adresse;Bezeichnung;Prüfung";
 
@@ -177,6 +178,40 @@ QStringList TableCsvLines(const QList<QStringList>& Rows) {
     Lines.append(Fields.join(QLatin1Char(';')));
   }
   return Lines;
+}
+
+QStringList QualityColumnCaptions() {
+  return {QStringLiteral("Jitter"),
+          QStringLiteral("Standardabweichung"),
+          QStringLiteral("p50"),
+          QStringLiteral("p95"),
+          QStringLiteral("p99"),
+          QStringLiteral("Verlust (100)"),
+          QStringLiteral("Längste Verlustserie"),
+          QStringLiteral("Verlustserien"),
+          QStringLiteral("MOS")};
+}
+
+QStringList QualityColumnCells(const TTarget& T) {
+  const TLinkQuality& Q = T.Quality;
+  const TRttPercentiles P = RttPercentiles(T);
+  return {FormatQualityMs(Q.Jitter()),
+          FormatQualityMs(Q.StdDev()),
+          FormatQualityMs(P.P50),
+          FormatQualityMs(P.P95),
+          FormatQualityMs(P.P99),
+          FormatLossPercent(Q.RecentLossPercent()),
+          QString::number(Q.LongestLossRun()),
+          QString::number(Q.LossRuns()),
+          FormatMos(Q.Mos(T.AvgRtt()))};
+}
+
+void AppendQualityColumns(QList<QStringList>& Rows,
+                          const QList<const TTarget*>& RowTargets) {
+  if (Rows.isEmpty()) return;
+  Rows[0] += QualityColumnCaptions();
+  for (qsizetype I = 0; I < RowTargets.size() && I + 1 < Rows.size(); ++I)
+    if (RowTargets[I]) Rows[I + 1] += QualityColumnCells(*RowTargets[I]);
 }
 
 QByteArray CsvFileBytes(const QStringList& Lines) {

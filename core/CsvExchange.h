@@ -55,6 +55,15 @@ extern const char* const TargetListHeader;
 QString TargetListLine(const TTarget& T);
 // A table as CSV lines: every cell quoted, joined by ";".
 QStringList TableCsvLines(const QList<QStringList>& Rows);
+// The statistics file's columns after the table's own: the link-quality
+// figures of each target, as the table columns show them ("0,21 ms"),
+// whether those columns are shown or not. Rows[0] is the header row,
+// Rows[1 + I] the row of RowTargets[I]; rows without a target stay as they
+// are. The import reads the first three fields only, so it ignores them.
+QStringList QualityColumnCaptions();
+QStringList QualityColumnCells(const TTarget& T);
+void AppendQualityColumns(QList<QStringList>& Rows,
+                          const QList<const TTarget*>& RowTargets);
 // Bytes of an export file: UTF-8 byte-order mark, every line ended by CR LF.
 QByteArray CsvFileBytes(const QStringList& Lines);
 // Writes an export file whole or not at all (an existing file is replaced

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 #include "AddressInput.h"
 #include "Clock.h"
@@ -21,6 +23,7 @@
 #include "FileSink.h"
 #include "IniFile.h"
 #include "IpAddress.h"
+#include "MinuteHistoryFile.h"
 
 namespace {
 
@@ -86,13 +89,23 @@ QString IdentityKey(const QString& Address, TCheckKind Kind, uint16_t Port) {
          QLatin1Char('|') + QString::number(Kind == ckTcp ? Port : 0);
 }
 
+// The name of a target's minutes in the history files: its identity, and
+// for a second target of the same identity (a hand-edited INI file) its
+// number among them, so that each keeps its own minutes.
+QString HistoryKey(const TTarget& T, QHash<QString, int>& Seen) {
+  QString Key = IdentityKey(T.Address, T.Kind, T.Port);
+  if (const int N = ++Seen[Key]; N > 1) Key += QStringLiteral("#%1").arg(N);
+  return Key;
+}
+
 bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
   return A.IntervalSec == B.IntervalSec && A.TimeoutMs == B.TimeoutMs &&
          A.FailCount == B.FailCount && A.RecoverCount == B.RecoverCount &&
          A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
          A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
          A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
-         A.LogDir == B.LogDir && A.KeepAddressMin == B.KeepAddressMin;
+         A.LogDir == B.LogDir && A.HistoryDays == B.HistoryDays &&
+         A.KeepAddressMin == B.KeepAddressMin;
 }
 
 }  // namespace
@@ -140,6 +153,7 @@ void TMonitorSession::Load() {
     LoadTargetsFromIni(Ini, FTargets, Now());
     FViewState.LoadFromIni(Ini);
   }
+  LoadMinuteHistory();
   if (const QString Problem = FLog.Load(FSettings.LogDir); !Problem.isEmpty())
     FLoadProblems.append(Problem);
   Q_EMIT TargetListChanged();
@@ -164,6 +178,7 @@ void TMonitorSession::Finish() {
     FSource->Shutdown();
     FSource.reset();
   }
+  FlushMinutes(true);
   FlushLogs();
   // Nothing can show a status any more: what is lost now is said on
   // stderr, for the log of whoever started the program.
@@ -497,6 +512,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     TakeAndApply();  // what was queued after the last tick
     FSource.reset();
   }
+  FlushMinutes(true);
   FRunning = false;
   FOwn.Reset();  // the stop event ends a phase too
 
@@ -540,7 +556,71 @@ void TMonitorSession::AdoptRun(std::unique_ptr<TProbeSource> Source,
   Q_EMIT TargetsUpdated();
 }
 
-void TMonitorSession::Tick() { TakeAndApply(); }
+void TMonitorSession::Tick() {
+  TakeAndApply();
+  FlushMinutes(false);
+}
+
+// --- The minute aggregates ---------------------------------------------------
+
+void TMonitorSession::LoadMinuteHistory() {
+  if (FSetup.HistoryDir.isEmpty()) return;
+  FHistory = std::make_unique<TMinuteHistoryFile>(FSetup.HistoryDir);
+  QHash<QString, int32_t> ByKey;
+  QHash<QString, int> Seen;
+  const auto& Items = FTargets.Items();
+  for (size_t I = 0; I < Items.size(); ++I) {
+    Items[I]->Quality.SetHistoryDays(FSettings.HistoryDays);
+    ByKey.insert(HistoryKey(*Items[I], Seen), int32_t(I));
+  }
+  const int64_t From =
+      MinuteOf(Now()) -
+      int64_t(FSettings.HistoryDays) * TMinuteRing::DayMinutes + 1;
+  FLoadProblems += FHistory->Load(
+      From, [&](const QString& Key) { return ByKey.value(Key, -1); },
+      [&](int32_t Target, int64_t Minute, uint64_t Packed) {
+        Items[size_t(Target)]->Quality.RestoreMinute(Minute, Packed);
+      });
+}
+
+void TMonitorSession::FlushMinutes(bool All) {
+  // A result arrives at most a time-out after its check began; the margin
+  // covers the update cycle that takes it.
+  const int64_t Due =
+      All ? std::numeric_limits<int64_t>::max()
+          : MinuteOf(Now() - double(FSettings.TimeoutMs + 2000) / MSecsPerDay);
+  if (!All && Due == FMinutesDue) return;
+  if (!All) FMinutesDue = Due;
+  std::map<int64_t, std::vector<TMinuteHistoryFile::TEntry>> ByMinute;
+  std::vector<std::pair<int64_t, uint64_t>> Closed;
+  QHash<QString, int> Seen;
+  for (const auto& T : FTargets.Items()) {
+    T->Quality.SetHistoryDays(FSettings.HistoryDays);
+    T->Quality.CloseMinuteBefore(Due);
+    Closed.clear();
+    T->Quality.TakeClosedMinutes(Closed);
+    if (!FHistory) continue;  // the demo keeps its minutes in memory only
+    const QString Key = HistoryKey(*T, Seen);
+    for (const auto& [Minute, Packed] : Closed)
+      ByMinute[Minute].push_back({Key, Packed});
+  }
+  if (!FHistory) return;
+  for (const auto& [Minute, Entries] : ByMinute) {
+    const QString Failure = FHistory->Append(Minute, Entries);
+    if (Failure.isEmpty()) {
+      FHistoryFailureTold = false;
+    } else if (!FHistoryFailureTold) {
+      FHistoryFailureTold = true;  // once until a write succeeds again
+      Status(QStringLiteral("Verlauf konnte nicht geschrieben werden: %1 (%2)")
+                 .arg(QDir::toNativeSeparators(FHistory->Folder()), Failure));
+    }
+  }
+  const QDate Today = TMinuteHistoryFile::DayOfMinute(MinuteOf(Now()));
+  if (Today != FHistoryCleaned) {
+    FHistoryCleaned = Today;
+    FHistory->DeleteBefore(Today.addDays(-FSettings.HistoryDays));
+  }
+}
 
 void TMonitorSession::TakeAndApply() {
   if (!FSource) return;

@@ -11,6 +11,7 @@
 // rest to their targets, records the events that arise, writes the logs,
 // and tells the front ends what changed.
 
+#include <QDate>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,6 +32,7 @@
 
 class TClock;
 class TFileSink;
+class TMinuteHistoryFile;
 class TMemIniFile;
 class TRouteProbe;
 
@@ -55,6 +57,10 @@ class TMonitorSession : public QObject {
     // The re-resolve rule of host names (tests shorten it); how long a
     // name's last addresses hold comes from the settings.
     TNameOptions NameTiming;
+    // The folder of the minute aggregates (MinuteHistoryFile.h), read at
+    // Load and appended to as minutes complete; empty: none is kept (the
+    // demo).
+    QString HistoryDir;
   };
 
   // What an add or an import did.
@@ -195,7 +201,9 @@ class TMonitorSession : public QObject {
   void StartMonitoring();
   void StopMonitoring(const QString& Reason);
   void ToggleMonitoring();
-  // The update cycle: takes and applies the probe source's results.
+  // The update cycle: takes and applies the probe source's results, and
+  // once a minute hands the completed minutes of the targets to the
+  // history folder.
   void Tick();
   // Applies one batch of results: stale ones (target removed, paused or
   // changed since the order) are dropped; events, raw data, one alert at
@@ -310,6 +318,11 @@ class TMonitorSession : public QObject {
   // Name and address spelling of a reloaded target; true when they differ.
   bool Rename(TTarget& T, const TTargetEntry& E);
   bool AlertsOnOutage() const;
+  // The minute aggregates of the history folder to their targets.
+  void LoadMinuteHistory();
+  // Ends the minutes no result can come for any more (All: every minute in
+  // progress, at a stop) and appends them to the history folder.
+  void FlushMinutes(bool All);
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -330,4 +343,8 @@ class TMonitorSession : public QObject {
   bool FSaveFailed = false;  // the state on disk is older than in memory
   TOwnConnection FOwn;
   TNameWatch FNames;
+  std::unique_ptr<TMinuteHistoryFile> FHistory;
+  int64_t FMinutesDue = -1;  // the last minute handed on
+  QDate FHistoryCleaned;     // the day old history files were last deleted
+  bool FHistoryFailureTold = false;
 };

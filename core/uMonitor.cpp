@@ -336,6 +336,7 @@ void TMonSettings::Clamp() {
   WarnMs = std::clamp(WarnMs, 0, 60000);
   RawKeepDays = std::clamp(RawKeepDays, 0, 3650);
   KeepAddressMin = std::clamp(KeepAddressMin, 0, 10080);
+  HistoryDays = std::clamp(HistoryDays, 1, 7);
 }
 
 void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
@@ -353,6 +354,8 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
   AutoStart = Ini.ReadBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   KeepAddressMin = Ini.ReadInteger(
       SecMonitor, QStringLiteral("AdresseHaltenMin"), KeepAddressMin);
+  HistoryDays =
+      Ini.ReadInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Beep = Ini.ReadBool(SecNotify, QStringLiteral("Signalton"), Beep);
   BringToFront =
       Ini.ReadBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
@@ -378,6 +381,7 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   Ini.WriteInteger(SecMonitor, QStringLiteral("AdresseHaltenMin"),
                    KeepAddressMin);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);
   Ini.WriteBool(SecNotify, QStringLiteral("Desktopbenachrichtigung"),

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "IpAddress.h"
+#include "LinkQuality.h"
 #include "NameReport.h"
 
 class TMemIniFile;
@@ -241,6 +242,7 @@ struct TMonSettings {
   // A host name whose look-up fails is still probed at its last addresses
   // for this long after its last successful look-up (0 … 10080, 0 = not).
   int32_t KeepAddressMin = 60;
+  int32_t HistoryDays = 1;  // 1 … 7: the minute aggregates kept
 
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
@@ -330,6 +332,8 @@ class TTarget {
   // the worst of them, or with OneAddressEnough the best).
   bool EveryAddress = false;
   bool OneAddressEnough = false;
+  // Jitter, spread, loss runs, MOS and the minute aggregates (LinkQuality.h).
+  TLinkQuality Quality;
 
   QString DisplayName() const;
   // The address, and for TCP ":" and the port; an IPv6 literal then in
@@ -359,6 +363,7 @@ class TTarget {
   double Availability() const;
   int32_t HistoryCount() const;
   THistSample HistoryItem(int32_t I) const;
+  float HistoryRtt(int32_t I) const;  // HistoryItem(I).RTT, quicker
 
  private:
   void AddEvent(QList<TMonEvent>& Events, TEventKind Kind, TDateTime Time,

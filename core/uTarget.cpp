@@ -132,6 +132,7 @@ void TTarget::ResetStats() {
   LastSample = 0;
   LastOk = 0;
   LastInfo.clear();
+  Quality.Reset();
   FHistStart = 0;
   FHistCount = 0;
   for (auto& Block : FHistory) Block.reset();
@@ -238,6 +239,7 @@ void TTarget::RebaseHistory(TDateTime Time) {
 void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
                            QList<TMonEvent>& Events) {
   LastRtt = R.RTT;
+  Quality.AddAnswer(R.Time, R.RTT);
   RttSum += R.RTT;
   ++RttCount;
   if (RttMin < 0 || RttMin > R.RTT) RttMin = R.RTT;
@@ -282,6 +284,7 @@ void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
 void TTarget::ApplyFailure(const TProbeResult& R, const TMonSettings& S,
                            QList<TMonEvent>& Events) {
   LastRtt = -1;
+  Quality.AddLoss(R.Time);
   ++Lost;
   LastInfo = R.Info;
   ConsecOk = 0;
@@ -354,6 +357,14 @@ THistSample TTarget::HistoryItem(int32_t I) const {
           UnpackRtt(uint32_t(Sample & RttMask))};
 }
 
+float TTarget::HistoryRtt(int32_t I) const {
+  const int32_t Position = (I + FHistStart) % HistoryCapacity;
+  if (Position < 0) return 0;
+  const uint64_t* Block = FHistory[Position / HistoryBlock].get();
+  if (!Block) return 0;
+  return UnpackRtt(uint32_t(Block[Position % HistoryBlock] & RttMask));
+}
+
 void TTarget::AddEvent(QList<TMonEvent>& Events, TEventKind Kind,
                        TDateTime Time, double Duration,
                        const QString& Details) const {
@@ -370,5 +381,6 @@ void TTarget::Retarget(const QString& AAddress, TCheckKind AKind,
   ++Gen;
   ResetRuntime();
   ResetStats();
+  Quality.ForgetMinutes();  // another link's minutes
   SetState(AState, Time);
 }

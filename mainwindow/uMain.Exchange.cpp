@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QDate>
 
+#include "CsvExchange.h"
 #include "EventsModel.h"
 #include "TargetsModel.h"
 #include "uMain.h"
@@ -42,7 +43,8 @@ QList<QStringList> TableTexts(const QAbstractItemModel& Shown,
 
 void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
                            const QAbstractItemModel& Captions,
-                           const QString& SuggestedName) {
+                           const QString& SuggestedName,
+                           const QList<const TTarget*>& RowTargets) {
   if (Shown.rowCount() == 0) {
     ShowMessage(QStringLiteral("Keine Daten zum Exportieren vorhanden."));
     return;
@@ -50,15 +52,21 @@ void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
   const QString FileName =
       FPrompts->SaveFileName(this, SuggestedName, SaveFilter);
   if (FileName.isEmpty()) return;
-  const QString Failure =
-      FSession->ExportTable(FileName, TableTexts(Shown, Captions));
+  QList<QStringList> Rows = TableTexts(Shown, Captions);
+  if (!RowTargets.isEmpty()) AppendQualityColumns(Rows, RowTargets);
+  const QString Failure = FSession->ExportTable(FileName, Rows);
   if (!Failure.isEmpty()) ShowMessage(Failure);
 }
 
 void TfrmMain::btnExportTargetsClick() {
+  QList<const TTarget*> RowTargets;
+  for (int Row = 0; Row < FTargetsProxy->rowCount(); ++Row)
+    RowTargets.append(FTargetsModel->TargetAt(
+        FTargetsProxy->mapToSource(FTargetsProxy->index(Row, 0)).row()));
   ExportTable(*FTargetsProxy, *FTargetsModel,
               QStringLiteral("zentrovia-statistik_") + TodayStamp() +
-                  QStringLiteral(".csv"));
+                  QStringLiteral(".csv"),
+              RowTargets);
 }
 
 void TfrmMain::btnExportLogClick() {

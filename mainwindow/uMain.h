@@ -189,10 +189,13 @@ class TfrmMain : public QMainWindow {
   void ShowSettingsSummary();
 
   // === CSV import and export (uMain.Exchange.cpp) =========================
-  // The rows as shown (sorted, filtered) under the plain column captions.
+  // The rows as shown (sorted, filtered) under the plain column captions;
+  // with RowTargets (the target of each shown row) the link-quality
+  // columns after them.
   void ExportTable(const QAbstractItemModel& Shown,
                    const QAbstractItemModel& Captions,
-                   const QString& SuggestedName);
+                   const QString& SuggestedName,
+                   const QList<const TTarget*>& RowTargets = {});
   void btnExportTargetsClick();
   void btnExportLogClick();
   void ExportTargetList();

@@ -6,30 +6,13 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BenchResults.h"
 #include "uMonitor.h"
 
 namespace {
 
 constexpr double Second = 1.0 / SecsPerDay;
 const TDateTime Start = 46000.375;
-
-TProbeResult Success(TDateTime Time, double Rtt) {
-  TProbeResult R;
-  R.Id = 1;
-  R.Time = Time;
-  R.Ok = true;
-  R.RTT = Rtt;
-  R.IP = 0x7F000001;
-  return R;
-}
-
-TProbeResult Failure(TDateTime Time) {
-  TProbeResult R;
-  R.Id = 1;
-  R.Time = Time;
-  R.Info = QString::fromUtf8("Zeitüberschreitung");
-  return R;
-}
 
 void ReportAllocations(benchmark::State& State, TAllocationCount Before) {
   const TAllocationCount After = AllocationCount();

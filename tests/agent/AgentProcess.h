@@ -84,6 +84,9 @@ class TAgentProcess {
     Env.insert(Extra);
     Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder);
     Env.insert(QStringLiteral("XDG_STATE_HOME"), Folder + "/state");
+    // Never the service manager of whoever runs the tests.
+    for (const char* Name : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"})
+      Env.remove(QString::fromLatin1(Name));
     FProcess.setProcessEnvironment(Env);
     // Into files: they fill without an event loop in the test.
     FProcess.setStandardOutputFile(FOutput.filePath("stdout"));
@@ -96,14 +99,20 @@ class TAgentProcess {
     }
   }
 
+  void SetEnv(const QString& Name, const QString& Value) {
+    QProcessEnvironment Env = FProcess.processEnvironment();
+    Env.insert(Name, Value);
+    FProcess.setProcessEnvironment(Env);
+  }
+
   // Starts the agent; with Listening, waits for its start line and reads
   // the port from it.
   bool Start(const QStringList& Args, bool Listening = true) {
     FProcess.start(QStringLiteral(ZENTROVIA_AGENT_BIN), Args);
     if (!FProcess.waitForStarted(5000)) return false;
     if (!Listening) return true;
-    static const QRegularExpression Line(QStringLiteral(
-        "Messwerte unter http://127\\.0\\.0\\.1:(\\d+)/metrics"));
+    static const QRegularExpression Line(
+        QStringLiteral("Messwerte unter http://\\S+:(\\d+)/metrics"));
     return WaitFor(
                [&] {
                  const auto M = Line.match(Stderr());

@@ -1,6 +1,7 @@
 // "cmake --install" puts the agent, its systemd unit, the Prometheus
 // examples, the manual pages, the bash completion and the example INI file
-// in place; systemd accepts the unit and the agent the example INI file.
+// in place; systemd accepts the unit as installed and the agent the example
+// INI file.
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,74 +15,84 @@
 
 namespace {
 
-QString RunMerged(const QString& Program, const QStringList& Args, int& Exit) {
+// DestDir: DESTDIR for the run, none when empty.
+QString RunMerged(const QString& Program, const QStringList& Args, int& Exit,
+                  const QString& DestDir = {}) {
   QProcess P;
   P.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.remove(QStringLiteral("DESTDIR"));
+  if (!DestDir.isEmpty()) Env.insert(QStringLiteral("DESTDIR"), DestDir);
+  P.setProcessEnvironment(Env);
   P.start(Program, Args);
   P.waitForFinished(120000);
   Exit = P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
   return QString::fromUtf8(P.readAll());
 }
 
-// Installs the build into a fresh prefix; false with cmake's output.
-bool Install(const QTemporaryDir& Prefix, QString& Out) {
+// Installs the build into Prefix (below DestDir when it is given); false
+// with cmake's output.
+bool Install(const QString& Prefix, QString& Out, const QString& DestDir = {}) {
   int Exit = -1;
   Out = RunMerged(QStringLiteral(ZENTROVIA_CMAKE),
-                  {"--install", ZENTROVIA_BUILD_DIR, "--prefix", Prefix.path()},
-                  Exit);
+                  {"--install", ZENTROVIA_BUILD_DIR, "--prefix", Prefix}, Exit,
+                  DestDir);
   return Exit == 0;
 }
 
+// Installed with a prefix (and once more below DESTDIR, as a package
+// build does): the unit names the program where that prefix puts it.
 TEST(AgentInstall, TheUnitAndTheExamplesAreInstalledAndTheUnitIsValid) {
-  QTemporaryDir Prefix;
-  QString Out;
-  ASSERT_TRUE(Install(Prefix, Out)) << Out.toStdString();
-  int Exit = -1;
+  for (const bool Staged : {false, true}) {
+    SCOPED_TRACE(Staged ? "below DESTDIR" : "prefix only");
+    QTemporaryDir Dir;
+    const QString Prefix = Dir.filePath("opt/zentrovia");
+    const QString Root = Staged ? Dir.filePath("stage") : QString();
+    QString Out;
+    ASSERT_TRUE(Install(Prefix, Out, Root)) << Out.toStdString();
+    int Exit = -1;
 
-  const QString Unit =
-      Prefix.filePath("lib/systemd/system/kp-zentrovia-agent.service");
-  for (const QString& File :
-       {Prefix.filePath("bin/kp-zentrovia-agent"), Unit,
-        Prefix.filePath("share/doc/kp-zentrovia-agent/prometheus/"
-                        "prometheus.yml"),
-        Prefix.filePath("share/doc/kp-zentrovia-agent/prometheus/"
-                        "zentrovia-alerts.yml"),
-        Prefix.filePath("share/doc/kp-zentrovia-agent/prometheus/"
-                        "zentrovia-alerts.test.yml"),
-        Prefix.filePath("share/doc/kp-zentrovia-agent/examples/Zentrovia.ini"),
-        Prefix.filePath("share/man/man1/kp-zentrovia.1"),
-        Prefix.filePath("share/man/man8/kp-zentrovia-agent.8"),
-        Prefix.filePath("share/bash-completion/completions/kp-zentrovia"),
-        Prefix.filePath(
-            "share/bash-completion/completions/kp-zentrovia-agent")})
-    EXPECT_TRUE(QFileInfo(File).isFile()) << File.toStdString();
+    const QString Installed = Root + Prefix;
+    const QString Unit =
+        Installed + "/lib/systemd/system/kp-zentrovia-agent.service";
+    for (const QString& File :
+         {Installed + "/bin/kp-zentrovia-agent", Unit,
+          Installed + "/share/doc/kp-zentrovia-agent/prometheus/prometheus.yml",
+          Installed +
+              "/share/doc/kp-zentrovia-agent/prometheus/zentrovia-alerts.yml",
+          Installed + "/share/doc/kp-zentrovia-agent/prometheus/"
+                      "zentrovia-alerts.test.yml",
+          Installed + "/share/doc/kp-zentrovia-agent/examples/Zentrovia.ini",
+          Installed + "/share/man/man1/kp-zentrovia.1",
+          Installed + "/share/man/man8/kp-zentrovia-agent.8",
+          Installed + "/share/bash-completion/completions/kp-zentrovia",
+          Installed + "/share/bash-completion/completions/kp-zentrovia-agent"})
+      EXPECT_TRUE(QFileInfo(File).isFile()) << File.toStdString();
 
-  const QString Text = QString::fromUtf8(ReadBytes(Unit));
-  for (const char* Line :
-       {"Type=simple", "Restart=on-failure", "AmbientCapabilities=CAP_NET_RAW",
-        "StateDirectory=kp-zentrovia", "LogsDirectory=kp-zentrovia",
-        "Environment=XDG_CONFIG_HOME=%S/kp-zentrovia "
-        "XDG_STATE_HOME=%L/kp-zentrovia",
-        "ExecReload=/bin/kill -HUP $MAINPID"})
-    EXPECT_TRUE(Text.contains(QString::fromUtf8(Line) + '\n')) << Line;
-  EXPECT_TRUE(Text.contains(
-      QRegularExpression("\nExecStart=/\\S*/bin/kp-zentrovia-agent --listen "
-                         "127\\.0\\.0\\.1:9469\n")))
-      << Text.toStdString();
+    const QString Text = QString::fromUtf8(ReadBytes(Unit));
+    for (const QString& Line :
+         {QStringLiteral("Type=notify"), QStringLiteral("WatchdogSec=30s"),
+          QStringLiteral("MemoryMax=1G"), QStringLiteral("Restart=on-failure"),
+          QStringLiteral("AmbientCapabilities=CAP_NET_RAW"),
+          QStringLiteral("StateDirectory=kp-zentrovia"),
+          QStringLiteral("LogsDirectory=kp-zentrovia"),
+          QStringLiteral("Environment=XDG_CONFIG_HOME=%S/kp-zentrovia "
+                         "XDG_STATE_HOME=%L/kp-zentrovia"),
+          QStringLiteral("ExecReload=/bin/kill -HUP $MAINPID"),
+          "ExecStart=" + Prefix +
+              "/bin/kp-zentrovia-agent --listen 127.0.0.1:9469",
+          "Documentation=file:" + Prefix + "/share/doc/kp-zentrovia-agent"})
+      EXPECT_TRUE(Text.contains('\n' + Line + '\n'))
+          << Line.toStdString() << "\n"
+          << Text.toStdString();
 
-  const QString Analyze = QStandardPaths::findExecutable("systemd-analyze");
-  if (Analyze.isEmpty())
-    GTEST_SKIP()
-        << "systemd-analyze is not installed: the unit is not verified";
-  // Verified with the program where this install put it.
-  QString Local = Text;
-  Local.replace(QRegularExpression("\nExecStart=\\S+"),
-                "\nExecStart=" + Prefix.filePath("bin/kp-zentrovia-agent"));
-  const QString Copy = Prefix.filePath("kp-zentrovia-agent.service");
-  ASSERT_TRUE(WriteText(Copy, Local.toUtf8()));
-  const QString Said = RunMerged(Analyze, {"verify", Copy}, Exit);
-  EXPECT_EQ(Exit, 0) << Said.toStdString();
-  EXPECT_TRUE(Said.trimmed().isEmpty()) << Said.toStdString();
+    const QString Analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (Analyze.isEmpty() || Staged) continue;
+    // As installed: systemd finds the program the unit names.
+    const QString Said = RunMerged(Analyze, {"verify", Unit}, Exit);
+    EXPECT_EQ(Exit, 0) << Said.toStdString();
+    EXPECT_TRUE(Said.trimmed().isEmpty()) << Said.toStdString();
+  }
 }
 
 // The installed example starts the agent on all its targets, with every
@@ -92,7 +103,7 @@ TEST(AgentInstall, TheInstalledExampleIniRunsTheAgentOnAllItsTargets) {
   SKIP_UNLESS_ROOT();
   QTemporaryDir Prefix, Config;
   QString Out;
-  ASSERT_TRUE(Install(Prefix, Out)) << Out.toStdString();
+  ASSERT_TRUE(Install(Prefix.path(), Out)) << Out.toStdString();
   const QByteArray Example = ReadBytes(
       Prefix.filePath("share/doc/kp-zentrovia-agent/examples/Zentrovia.ini"));
   ASSERT_FALSE(Example.isEmpty());

@@ -242,7 +242,7 @@ TEST(AgentProcess, SighupReloadsTargetsKeepingTheHistoryOfThoseThatStay) {
       << Log.toStdString();
 }
 
-TEST(AgentProcess, OnlyGetOfMetricsIsAnsweredAndRequestsAreBounded) {
+TEST(AgentProcess, OnlyGetOfMetricsIsAnswered) {
   TAgentFolder F;
   ASSERT_TRUE(F.Write({"Adresse=127.0.0.1"}));
   TAgentProcess Agent(F.Dir.path());
@@ -264,21 +264,6 @@ TEST(AgentProcess, OnlyGetOfMetricsIsAnsweredAndRequestsAreBounded) {
     EXPECT_TRUE(R.Head.contains("Allow: GET, HEAD"));
   }
 
-  // A request of more than 16 KiB is cut off without an answer.
-  const QByteArray Huge = "X-Fill: " + QByteArray(20000, 'a') + "\r\n";
-  EXPECT_EQ(HttpGet(Port, "/metrics", "GET", Huge).Status, 0);
-  // A request that never ends is closed after 10 s.
-  QTcpSocket Slow;
-  Slow.connectToHost(QStringLiteral("127.0.0.1"), Port);
-  ASSERT_TRUE(Slow.waitForConnected(5000));
-  Slow.write("GET /metrics HTTP/1.1\r\nHost: x\r\n");
-  ASSERT_TRUE(Slow.waitForBytesWritten(5000));
-  QElapsedTimer Clock;
-  Clock.start();
-  EXPECT_TRUE(Slow.waitForDisconnected(20000));
-  EXPECT_GE(Clock.elapsed(), 8000);
-  EXPECT_LT(Clock.elapsed(), 15000);
-  // Nothing of it changed the agent, which still answers.
   EXPECT_EQ(HttpGet(Port, "/metrics").Status, 200);
   Agent.Signal(SIGTERM);
   EXPECT_EQ(Agent.Finish(), 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "MetricsCollector.h"
@@ -107,6 +108,27 @@ TEST(MetricsCollector, StatesCountersAndTimesFollowTheResults) {
   EXPECT_EQ(M["zentrovia_availability_ratio{" + A + "}"], "1");
   EXPECT_EQ(M["zentrovia_availability_ratio{" + B + "}"], "0");
   EXPECT_EQ(M["zentrovia_results_applied_total"], "24");
+}
+
+TEST(MetricsCollector, LinkQualityPerTarget) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(10);
+  const TScrape First = F.Scrape();
+  // One answer gives neither jitter nor spread yet; B never answered.
+  EXPECT_FALSE(First.Has("zentrovia_rtt_jitter_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_rtt_stddev_seconds{" + A + "}"));
+  EXPECT_FALSE(First.Has("zentrovia_mos{" + B + "}"));
+  F.Batch(26);
+  const TScrape M = F.Scrape();
+  EXPECT_EQ(M["zentrovia_rtt_jitter_seconds{" + A + "}"], "0.001");
+  EXPECT_NEAR(std::stod(M["zentrovia_rtt_stddev_seconds{" + A + "}"]),
+              std::sqrt(128.0) / 1000, 1e-12);
+  // Effective latency 18 + 2 × 1 + 10 ms: R 92.45.
+  EXPECT_NEAR(std::stod(M["zentrovia_mos{" + A + "}"]), 4.3943, 1e-4);
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + A + "}"], "0");
+  EXPECT_EQ(M["zentrovia_loss_burst_longest{" + B + "}"], "2");
+  EXPECT_FALSE(M.Has("zentrovia_rtt_jitter_seconds{" + B + "}"));
 }
 
 TEST(MetricsCollector, TheHistogramCountsAnswersIntoCumulativeBuckets) {

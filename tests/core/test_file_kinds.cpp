@@ -18,7 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto AtOnce = 1000ms;
+// A call stuck on a FIFO or device never returns by itself; the limit only
+// has to leave room for a checked build on a busy machine, which reads the
+// end of an oversized log in well under a second otherwise.
+constexpr auto AtOnce = 5000ms;
 
 const TFileKind AllKinds[] = {TFileKind::Regular, TFileKind::Fifo,
                               TFileKind::Folder, TFileKind::Device,

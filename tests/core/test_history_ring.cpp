@@ -73,6 +73,7 @@ TEST(HistoryRing, TimesAndResponseTimesComeBack) {
     const THistSample H = T.HistoryItem(I);
     EXPECT_NEAR(H.Time, T0() + Cases[I].Sec / SecsPerDay, 16 * MicroDay);
     ExpectSameRtt(H.RTT, Cases[I].Rtt);
+    EXPECT_EQ(T.HistoryRtt(I), H.RTT);
   }
   // Whole seconds after the first sample come back exactly.
   EXPECT_EQ(T.HistoryItem(2).Time, T0() + 1.0 / SecsPerDay);

@@ -153,8 +153,7 @@ TEST(SessionIni, BytesOfANewFile) {
       U("[Darstellung]\r\nSkin=Hell\r\n\r\n"
         "[Ueberwachung]\r\nIntervallSek=1\r\nTimeoutMs=1000\r\n"
         "AusfallNach=3\r\nErreichbarNach=2\r\nWarnungAbMs=0\r\n"
-        "Autostart=1\r\n"
-        "AdresseHaltenMin=60\r\n\r\n"
+        "Autostart=1\r\nAdresseHaltenMin=60\r\nVerlaufTage=1\r\n\r\n"
         "[Benachrichtigung]\r\nSignalton=1\r\nFensterNachVorne=0\r\n"
         "Desktopbenachrichtigung=1\r\nSchliessenInInfobereich=0\r\n\r\n"
         "[Protokoll]\r\nRohdaten=0\r\nRohdatenTage=30\r\nOrdner=") +

@@ -60,6 +60,10 @@ TEST(Settings, ValuesAreClampedOrFallBack) {
       {"[Ueberwachung]\nAusfallNach=$A", &TMonSettings::FailCount, 10},
       {"[ueberwachung]\nausfallnach=0x0B", &TMonSettings::FailCount, 11},
       {"[Ueberwachung]\nErreichbarNach=  7", &TMonSettings::RecoverCount, 7},
+      {"[Ueberwachung]\nVerlaufTage=7", &TMonSettings::HistoryDays, 7},
+      {"[Ueberwachung]\nVerlaufTage=30", &TMonSettings::HistoryDays, 7},
+      {"[Ueberwachung]\nVerlaufTage=0", &TMonSettings::HistoryDays, 1},
+      {"[Andere]\nx=1", &TMonSettings::HistoryDays, 1},
   };
   for (const auto& C : Cases)
     EXPECT_EQ(Load(C.Ini).*C.Field, C.Expected) << C.Ini;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CsvExchange.h"
 #include "EventsModel.h"
 #include "FileBytes.h"
 #include "QtPrinters.h"
@@ -128,6 +129,7 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
   QStringList Captions;
   for (int C = 0; C < TargetColumnCount; ++C)
     Captions.append(TargetColumnHeader(TTargetColumn(C)));
+  Captions += QualityColumnCaptions();  // the link quality after them
   EXPECT_EQ(Cells(Lines[0]), Captions);
   EXPECT_EQ(Cells(Lines[0]).value(0), "Status");
   EXPECT_EQ(Cells(Lines[0]).value(14), "Letzte Meldung");
@@ -135,7 +137,8 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
   EXPECT_EQ(Cells(Lines[2]).value(tcName), "Alpha");
   for (int R = 1; R <= 2; ++R) {
     const QStringList Row = Cells(Lines[R]);
-    EXPECT_EQ(Row.size(), TargetColumnCount);
+    EXPECT_EQ(Row.size(), TargetColumnCount + QualityColumnCaptions().size());
+    EXPECT_EQ(Row.value(TargetColumnCount), QString::fromUtf8("–"));
     EXPECT_FALSE(Row.value(tcState).isEmpty());
     EXPECT_EQ(Row.value(tcState), Row.value(tcState).trimmed());
   }

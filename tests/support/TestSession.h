@@ -27,6 +27,9 @@ class TTestSession {
     return FDir.path() + QStringLiteral("/Zentrovia.ini");
   }
   QString LogDir() const { return FDir.path() + QStringLiteral("/Protokoll"); }
+  QString HistoryDir() const {
+    return FDir.path() + QStringLiteral("/Verlauf");
+  }
 
   void WriteIni(const QString& Text) const {
     QFile File(IniPath());
@@ -47,6 +50,7 @@ class TTestSession {
     Setup.Clock = &Clock;
     Setup.StartProbing = ScriptedSources(Sources);
     Setup.Routes = Routes;
+    if (KeepHistory) Setup.HistoryDir = HistoryDir();
     return Setup;
   }
 
@@ -108,6 +112,7 @@ class TTestSession {
   TManualClock Clock;
   TScriptedSourceLog Sources;
   TRouteProbe* Routes = nullptr;  // set before Open()
+  bool KeepHistory = false;       // minute aggregates in HistoryDir()
   std::unique_ptr<TMonitorSession> Session;
 
  private:
