@@ -902,6 +902,12 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
         SetActive(*T, E.Active);
         Changed = true;
       }
+      if (E.EveryAddress != T->EveryAddress ||
+          E.OneAddressEnough != T->OneAddressEnough) {
+        T->EveryAddress = E.EveryAddress;
+        T->OneAddressEnough = E.OneAddressEnough;
+        Changed = true;
+      }
       ++(Changed ? Outcome.Changed : Outcome.Kept);
       Staying.insert(T);
       Order.push_back(T);
@@ -912,6 +918,8 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
                                           : tsStopped;
     TTarget& T = FTargets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                  State, Time);
+    T.EveryAddress = E.EveryAddress;
+    T.OneAddressEnough = E.OneAddressEnough;
     if (!E.ValidAddress) T.LastInfo = QString::fromUtf8(InvalidAddressNote);
     Added.append(&T);
     Staying.insert(&T);

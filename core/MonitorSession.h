@@ -82,8 +82,10 @@ class TMonitorSession : public QObject {
     TReloadDefect Defect = rdNone;
     int Added = 0;
     int Removed = 0;
-    int Changed = 0;  // name, spelling of the address or the active flag
-    int Kept = 0;     // unchanged
+    // Name, spelling of the address, the active flag or how its addresses
+    // are checked.
+    int Changed = 0;
+    int Kept = 0;  // unchanged
     bool SettingsChanged = false;
     QString Text;  // the status text that sums it up
   };

@@ -339,3 +339,25 @@ TEST(Names, SetsAndTextsOfAddresses) {
     EXPECT_EQ(Kind, K);
   }
 }
+
+TEST(Names, ReloadTakesHowTheAddressesAreChecked) {
+  TTestSession S;
+  S.WriteIni(U("[Ziele]\r\nAnzahl=1\r\n[Ziel.1]\r\nAdresse=eins.test\r\n"));
+  S.Open();
+  S.WriteIni(
+      U("[Ziele]\r\nAnzahl=2\r\n"
+        "[Ziel.1]\r\nAdresse=eins.test\r\nAlleAdressen=1\r\n"
+        "EineAdresseGenuegt=1\r\n"
+        "[Ziel.2]\r\nAdresse=zwei.test\r\nAlleAdressen=1\r\n"));
+  const TMonitorSession::TReloadOutcome Outcome = S->Reload();
+  ASSERT_TRUE(Outcome.Done) << Outcome.Failure.toStdString();
+  EXPECT_EQ(Outcome.Changed, 1);
+  EXPECT_EQ(Outcome.Added, 1);
+  const TTarget* One = S->Targets().Find("eins.test", ckIcmp, 0);
+  const TTarget* Two = S->Targets().Find("zwei.test", ckIcmp, 0);
+  ASSERT_TRUE(One && Two);
+  EXPECT_TRUE(One->EveryAddress && One->OneAddressEnough);
+  EXPECT_TRUE(Two->EveryAddress);
+  EXPECT_FALSE(Two->OneAddressEnough);
+  EXPECT_TRUE(One->Job().EveryAddress && One->Job().OneAddressEnough);
+}
