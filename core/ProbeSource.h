@@ -32,7 +32,7 @@ class TProbeSource {
   // The host-name look-ups that ended since the last call (none from a
   // source that looks nothing up).
   virtual QList<TNameReport> TakeNameReports() { return {}; }
-  // How long look-ups hold; takes effect with the next answer.
+  // How long look-ups hold; takes effect at the start of the next cycle.
   virtual void SetNameOptions(const TNameOptions&) {}
 };
 

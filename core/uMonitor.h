@@ -452,7 +452,7 @@ class TMonitorEngine {
   QStringList TakeNotices();
   // The look-ups that ended since the last call, in order.
   QList<TNameReport> TakeNameReports();
-  // Takes effect with the next answer of a name server.
+  // Takes effect at the start of the next cycle.
   void SetNameOptions(const TNameOptions& Options);
   // Stops at once: probes in flight are dropped with their results, queued
   // look-ups are forgotten and a look-up in progress is not waited for.
@@ -521,9 +521,10 @@ class TMonitorEngine {
   int32_t FCycleRemaining = 0;
   int32_t FCycleIntervalMs = 1000;
   int32_t FCycleTimeoutMs = 1000;
-  int64_t FCycleBase = 0;   // steady ns: when the cycle was due
-  int64_t FNextCycle = 0;   // steady ns
-  std::deque<THeld> FHeld;  // waiting for their names, in deadline order
+  TNameOptions FCycleNames;  // FNameOptions as the cycle began
+  int64_t FCycleBase = 0;    // steady ns: when the cycle was due
+  int64_t FNextCycle = 0;    // steady ns
+  std::deque<THeld> FHeld;   // waiting for their names, in deadline order
   QHash<QString, std::vector<int32_t>> FHeldByName;
   QList<TProbeResult> FFinished;  // results not yet queued
   // The address checks of orders checked at every address: their probe

@@ -189,6 +189,7 @@ void TMonitorEngine::TakeOrders() {
     std::lock_guard Guard(FLock);
     FCycleIntervalMs = FIntervalMs;
     FCycleTimeoutMs = FTimeoutMs;
+    FCycleNames = FNameOptions;
     if (FJobsVersion == FOrdersVersion) return;
     FOrdersVersion = FJobsVersion;
     Jobs = FJobs;
@@ -272,7 +273,7 @@ bool TMonitorEngine::Fresh(const TResolveEntry& Entry) const {
   const uint64_t Age = TickCount64() - Entry.Tick;
   const bool Failed = !Entry.Ok || Entry.LastFailed;
   return Age <
-         (Failed ? FNameOptions.FailedFreshMs : FNameOptions.ResolvedFreshMs);
+         (Failed ? FCycleNames.FailedFreshMs : FCycleNames.ResolvedFreshMs);
 }
 
 void TMonitorEngine::ProbeName(int32_t Index, const TResolveEntry& Entry) {
@@ -316,11 +317,6 @@ void TMonitorEngine::Complete(int32_t Index, bool Ok, double Rtt,
 void TMonitorEngine::HandleAnswers() {
   std::vector<TNameResolver::TAnswer> Answers = FResolver->TakeAnswers();
   if (Answers.empty()) return;
-  TNameOptions Options;
-  {
-    std::lock_guard Guard(FLock);
-    Options = FNameOptions;
-  }
   QList<TNameReport> Reports;
   for (TNameResolver::TAnswer& A : Answers) {
     FResolving.remove(A.Name);
@@ -335,7 +331,7 @@ void TMonitorEngine::HandleAnswers() {
       E.Ok = true;
       E.GoodTick = Tick;
       E.LastFailed = false;
-    } else if (E.Ok && Tick - E.GoodTick < Options.KeepMs) {
+    } else if (E.Ok && Tick - E.GoodTick < FCycleNames.KeepMs) {
       // The name server failed, not the target: the last answer serves.
       E.LastFailed = true;
       Report.Kept = true;
