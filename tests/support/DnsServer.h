@@ -10,7 +10,7 @@
 
 #include <netdb.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,8 +49,14 @@ class TDnsServer {
                           // Names it does not know do not exist (not a
                           // refusal, as without an upstream server).
                           "--local=/test/", nullptr};
-    if (posix_spawn(&FPid, Argv[0], nullptr, nullptr, const_cast<char**>(Argv),
-                    environ) != 0) {
+    // Ends with the thread that started it, should the test die first.
+    FPid = fork();
+    if (FPid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execv(Argv[0], const_cast<char**>(Argv));
+      _exit(127);
+    }
+    if (FPid < 0) {
       FPid = 0;
       return false;
     }
