@@ -86,6 +86,10 @@ class TTarget {
   // server): when every reference target is in outage, the session blames
   // the connection, not the targets.
   bool Reference = false;
+  // For a host name with several addresses: checked at each (the state is
+  // the worst of them, or with OneAddressEnough the best).
+  bool EveryAddress = false;
+  bool OneAddressEnough = false;
   // The outcome LastInfo tells of (ocNone when LastInfo is empty).
   TOutcomeKind LastOutcome = ocNone;
   // Jitter, spread, loss runs, MOS and the minute aggregates (LinkQuality.h).
