@@ -441,13 +441,12 @@ void TMetricsCollector::RenderNames(TExpositionWriter& W) {
       if (Value(S, V)) W.Sample(Name, FSeries[I].Labels, V);
     }
   };
-  Each(LookUp, "gauge",
-       "Duration of the last name look-up; absent before the first.",
-       [](const TNameStatus* S, double& V) {
-         if (!S || S->LookUps == 0) return false;
-         V = S->LookUpMs / 1000.0;
-         return true;
-       });
+  RenderEach(W, LookUp, "gauge",
+             "Duration of the last name look-up; absent before the first.",
+             [](const TTarget& T, double& V) {
+               V = T.LookUpMs / 1000.0;
+               return T.LookUpMs >= 0;
+             });
   Each(LookUpFailures, "counter",
        "Failed name look-ups since monitoring began.",
        [](const TNameStatus* S, double& V) {

@@ -80,7 +80,7 @@ TNameWatch::TOutcome TNameWatch::Follow(const QList<TNameReport>& Reports,
 void TNameWatch::TakeReport(const TNameReport& Report, TTarget& T,
                             TNameStatus& S, QList<TMonEvent>& Events) {
   ++S.LookUps;
-  S.LookUpMs = Report.LookUpMs;
+  T.LookUpMs = Report.LookUpMs;
   if (Report.Ok)
     TakeAnswer(Report, T, S, Events);
   else

@@ -40,7 +40,6 @@ struct TAddressRow {
 struct TNameStatus {
   int32_t Gen = 0;              // of the target these figures belong to
   QList<TIpAddress> Addresses;  // the last answer that holds
-  double LookUpMs = -1;         // the last look-up; -1 before the first
   uint64_t LookUps = 0;
   uint64_t Failures = 0;  // failed look-ups
   uint64_t Changes = 0;   // answers with other addresses

@@ -398,6 +398,7 @@ void TTarget::Retarget(const QString& AAddress, TCheckKind AKind,
   Port = APort;
   IP = 0;
   IpAddress = {};
+  LookUpMs = -1;
   ++Gen;
   ResetRuntime();
   ResetStats();

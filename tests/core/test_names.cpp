@@ -11,6 +11,7 @@
 #include "MonitorSession.h"
 #include "NetNs.h"
 #include "QtPrinters.h"
+#include "TargetCells.h"
 #include "TestSession.h"
 
 namespace {
@@ -156,6 +157,9 @@ TEST(Names, ChangedAddressIsOneEventAndAReorderedAnswerNone) {
     ASSERT_NE(S, nullptr);
     EXPECT_EQ(S->Changes, 1u);
     EXPECT_EQ(Run.Session->Names().Status(Pair.Id)->Changes, 0u);
+    // The look-up time, as the column "DNS-Zeit" shows it.
+    EXPECT_GT(Moving.LookUpMs, 0);
+    EXPECT_TRUE(TargetCellText(tcDnsTime, Moving, 0).endsWith(" ms"));
     EXPECT_EQ(Run.CountOf(ekDown), 0);
   });
 }
