@@ -281,6 +281,7 @@ int TMonitorSession::CreateTargets(const QStringList& Addresses,
                     Addresses.size() == 1 ? BlankControlChars(Name) : QString(),
                     Kind, Port, true, Initial, Time)
             .Id;
+    Outcome.AddedIds.append(Outcome.LastAddedId);
     ++Added;
   }
   Outcome.Added += Added;
@@ -474,6 +475,7 @@ TOutcome TMonitorSession::ResetAllStats() {
 
 TOutcome TMonitorSession::SetEveryAddress(int32_t Id, bool EveryAddress,
                                           bool OneAddressEnough) {
+  OneAddressEnough = OneAddressEnough && EveryAddress;
   TTarget* Found = FTargets.ById(Id);
   if (!Found || (Found->EveryAddress == EveryAddress &&
                  Found->OneAddressEnough == OneAddressEnough))
@@ -481,16 +483,17 @@ TOutcome TMonitorSession::SetEveryAddress(int32_t Id, bool EveryAddress,
   TTarget& T = *Found;
   T.EveryAddress = EveryAddress;
   T.OneAddressEnough = OneAddressEnough;
-  AddTargetEvent(T, ekChanged,
-                 !EveryAddress ? QStringLiteral("geprüft an einer Adresse")
-                 : OneAddressEnough
-                     ? QStringLiteral("geprüft an allen Adressen, "
-                                      "erreichbar, wenn eine Adresse antwortet")
-                     : QStringLiteral("geprüft an allen Adressen"));
+  const QString How = !EveryAddress ? QStringLiteral("geprüft an einer Adresse")
+                      : OneAddressEnough
+                          ? QStringLiteral(
+                                "geprüft an allen Adressen, "
+                                "erreichbar, wenn eine Adresse antwortet")
+                          : QStringLiteral("geprüft an allen Adressen");
+  AddTargetEvent(T, ekChanged, How);
   Save();
   PushJobs();
   Q_EMIT TargetChanged(T.Id);
-  return {};
+  return Status(QStringLiteral("%1: %2.").arg(ShownText(T.DisplayName()), How));
 }
 
 TOutcome TMonitorSession::SetReference(int32_t Id, bool Reference) {

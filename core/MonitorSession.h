@@ -91,6 +91,7 @@ class TMonitorSession : public QObject {
     // was not read.
     bool Truncated = false;
     int32_t LastAddedId = 0;  // 0: none added
+    QList<int32_t> AddedIds;  // in the order of the input
   };
 
   // What a reload of the INI file did. Not Ok: the file could not be read,
@@ -229,7 +230,8 @@ class TMonitorSession : public QObject {
   TOutcome SetReference(int32_t Id, bool Reference);
   // Checks the target (a host name) at each of its addresses, or at the
   // first again; OneAddressEnough makes it reachable when one address
-  // answers. An event, a save, new orders. Nothing when it is so already.
+  // answers (only with EveryAddress). An event, a save, new orders, and
+  // the status. Nothing when it is so already.
   TOutcome SetEveryAddress(int32_t Id, bool EveryAddress,
                            bool OneAddressEnough);
   // Traces the path to the target now ("Pfad verfolgen …"); its hops come

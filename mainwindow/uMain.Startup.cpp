@@ -1,6 +1,7 @@
 // Start-up and lifecycle of the main window: the start plan from the
 // switches, the order in which the window is built on its session, closing
 // and destruction, and Enter in the input edits.
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -197,6 +198,8 @@ void TfrmMain::ConnectControls() {
 
   connect(ui->cbMethod, &QComboBox::currentIndexChanged, this,
           &TfrmMain::cbMethodChange);
+  connect(ui->chkEveryAddress, &QCheckBox::toggled, this,
+          &TfrmMain::chkEveryAddressChange);
   connect(FTargets, &TTargetsPanel::SelectionChanged, this,
           &TfrmMain::sgTargetsSelChanged);
   // Queued: the edit must finish its own change before the text is cut.
@@ -275,6 +278,7 @@ void TfrmMain::FormCreate() {
     ui->cbMethod->addItem(QString::fromUtf8(Text));
   ui->cbMethod->setCurrentIndex(0);
   cbMethodChange();
+  chkEveryAddressChange();
 
   ApplyViewState(FSession->ViewState());
   if (FPlan.ChartRange >= 0) FChart->SetRange(FPlan.ChartRange);
