@@ -39,6 +39,8 @@ TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
                          const QList<double>& Durations);
 TNoticeText OwnLostNotice(const QString& Reason);
 TNoticeText OwnBackNotice(double Duration);
+// "Namensauflösung gestört" with the resolver's reason.
+TNoticeText NameResolutionNotice(const QString& Reason);
 
 class TDesktopNotifications : public QObject {
   Q_OBJECT

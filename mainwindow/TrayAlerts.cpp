@@ -38,6 +38,8 @@ TTrayAlerts::TTrayAlerts(const TMonitorSession& Session, const TSkin& Look,
           &TTrayAlerts::OwnConnectionLost);
   connect(&Session, &TMonitorSession::OwnConnectionRestored, this,
           &TTrayAlerts::OwnConnectionRestored);
+  connect(&Session, &TMonitorSession::NameResolutionDisturbed, this,
+          &TTrayAlerts::NameResolutionDisturbed);
 }
 
 TTrayAlerts::~TTrayAlerts() = default;
@@ -76,6 +78,14 @@ void TTrayAlerts::OwnConnectionLost(const QString& Reason) {
   if (Notifies())
     FNotifications->Notify(OwnLostNotice(Reason),
                            TDesktopNotifications::nuCritical, 0);
+}
+
+// No outage: the targets are still checked at their last addresses.
+void TTrayAlerts::NameResolutionDisturbed(const QString& Reason) {
+  Q_EMIT AlertRequested();
+  if (Notifies())
+    FNotifications->Notify(NameResolutionNotice(Reason),
+                           TDesktopNotifications::nuNormal, 0);
 }
 
 void TTrayAlerts::OwnConnectionRestored(double Duration) {
