@@ -32,6 +32,7 @@ TEST_PACKAGES=(
   chromium
   curl
   dbus
+  dnsmasq-base
   dunst
   faketime
   imagemagick

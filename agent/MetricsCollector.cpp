@@ -45,6 +45,11 @@ constexpr std::string_view PathHops = "zentrovia_path_hops";
 constexpr std::string_view PathLastHop =
     "zentrovia_path_last_answering_hop_info";
 constexpr std::string_view PathChanges = "zentrovia_path_changes_total";
+constexpr std::string_view LookUp = "zentrovia_dns_lookup_seconds";
+constexpr std::string_view LookUpFailures = "zentrovia_dns_failures_total";
+constexpr std::string_view AddressChanges =
+    "zentrovia_dns_address_changes_total";
+constexpr std::string_view Resolved = "zentrovia_resolved_address_info";
 
 constexpr std::array<double, 13> CycleBounds{
     0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01,
@@ -306,6 +311,7 @@ void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
     RenderTargets(W);
     RenderQuality(W);
     RenderPaths(W);
+    RenderNames(W);
   }
   RenderHistograms(W);
   RenderAgent(W);
@@ -419,6 +425,55 @@ void TMetricsCollector::RenderCompactTargets(TExpositionWriter& W) {
   RenderEach(W, Sent, "counter", SentHelp, SentValue);
   RenderEach(W, Lost, "counter", LostHelp, LostValue);
   RenderEach(W, OutageTime, "counter", OutageTimeHelp, OutageTimeValue);
+}
+
+// Only targets given by a host name have these series.
+void TMetricsCollector::RenderNames(TExpositionWriter& W) {
+  const auto& Items = FSession.Targets().Items();
+  const TNameWatch& Names = FSession.Names();
+  const auto Each = [&](std::string_view Name, const char* Type,
+                        const char* Help, auto Value) {
+    W.Family(Name, Type, Help);
+    for (size_t I = 0; I < Items.size(); ++I) {
+      if (!IsNamedTarget(*Items[I])) continue;
+      const TNameStatus* S = Names.Status(Items[I]->Id);
+      double V = 0;
+      if (Value(S, V)) W.Sample(Name, FSeries[I].Labels, V);
+    }
+  };
+  RenderEach(W, LookUp, "gauge",
+             "Duration of the last name look-up; absent before the first.",
+             [](const TTarget& T, double& V) {
+               V = T.LookUpMs / 1000.0;
+               return T.LookUpMs >= 0;
+             });
+  Each(LookUpFailures, "counter",
+       "Failed name look-ups since monitoring began.",
+       [](const TNameStatus* S, double& V) {
+         V = S ? double(S->Failures) : 0;
+         return true;
+       });
+  Each(AddressChanges, "counter",
+       "Name look-ups that gave other addresses than before, since "
+       "monitoring began.",
+       [](const TNameStatus* S, double& V) {
+         V = S ? double(S->Changes) : 0;
+         return true;
+       });
+  W.Family(Resolved, "info",
+           "1 for each address the last valid name look-up gave.");
+  std::string Labels;
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const TNameStatus* S = Names.Status(Items[I]->Id);
+    if (!S || !IsNamedTarget(*Items[I])) continue;
+    for (const TIpAddress& A : S->Addresses) {
+      Labels = FSeries[I].Labels;
+      Labels += ",resolved=\"";
+      AppendLabelValue(Labels, A.Text().toStdString());
+      Labels += '"';
+      W.Count(Resolved, Labels, 1);
+    }
+  }
 }
 
 void TMetricsCollector::RenderQuality(TExpositionWriter& W) {

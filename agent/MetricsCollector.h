@@ -104,6 +104,8 @@ class TMetricsCollector : public QObject {
   template <typename TValue>
   void RenderEach(TExpositionWriter& W, std::string_view Name, const char* Type,
                   const char* Help, TValue Value);
+  // The look-ups of the targets given by name.
+  void RenderNames(TExpositionWriter& W);
   // Jitter, spread, MOS and the longest loss run of every target.
   void RenderQuality(TExpositionWriter& W);
   void RenderHistograms(TExpositionWriter& W);

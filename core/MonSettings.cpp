@@ -30,6 +30,7 @@ void TMonSettings::Clamp() {
   WarnMs = std::clamp(WarnMs, 0, 60000);
   RawKeepDays = std::clamp(RawKeepDays, 0, 3650);
   PathCheckMin = std::clamp(PathCheckMin, 0, 1440);
+  KeepAddressMin = std::clamp(KeepAddressMin, 0, 10080);
   HistoryDays = std::clamp(HistoryDays, 1, 7);
 }
 
@@ -48,6 +49,8 @@ void TMonSettings::LoadFromIni(const TMemIniFile& Ini,
   AutoStart = Ini.ReadBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   PathCheckMin = Ini.ReadInteger(SecMonitor, QStringLiteral("PfadPruefenMin"),
                                  PathCheckMin);
+  KeepAddressMin = Ini.ReadInteger(
+      SecMonitor, QStringLiteral("AdresseHaltenMin"), KeepAddressMin);
   HistoryDays =
       Ini.ReadInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Beep = Ini.ReadBool(SecNotify, QStringLiteral("Signalton"), Beep);
@@ -74,6 +77,8 @@ void TMonSettings::SaveToIni(TMemIniFile& Ini) const {
   Ini.WriteInteger(SecMonitor, QStringLiteral("WarnungAbMs"), WarnMs);
   Ini.WriteBool(SecMonitor, QStringLiteral("Autostart"), AutoStart);
   Ini.WriteInteger(SecMonitor, QStringLiteral("PfadPruefenMin"), PathCheckMin);
+  Ini.WriteInteger(SecMonitor, QStringLiteral("AdresseHaltenMin"),
+                   KeepAddressMin);
   Ini.WriteInteger(SecMonitor, QStringLiteral("VerlaufTage"), HistoryDays);
   Ini.WriteBool(SecNotify, QStringLiteral("Signalton"), Beep);
   Ini.WriteBool(SecNotify, QStringLiteral("FensterNachVorne"), BringToFront);

@@ -28,6 +28,9 @@ struct TMonSettings {
   // Minutes between path traces of an answering target, 0 = never
   // (0 … 1440).
   int32_t PathCheckMin = 10;
+  // A host name whose look-up fails is still probed at its last addresses
+  // for this long after its last successful look-up (0 … 10080, 0 = not).
+  int32_t KeepAddressMin = 60;
   int32_t HistoryDays = 1;  // 1 … 7: the minute aggregates kept
 
   void SetDefaults(const QString& DefaultFolder);

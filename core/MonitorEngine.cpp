@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "MonitorRecords.h"
+#include "NameReport.h"
 #include "NameResolver.h"
 #include "PathTrace.h"
 #include "ProbeLoop.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr uint64_t ResolvedFreshMs = 60000;
-constexpr uint64_t FailedFreshMs = 10000;
 constexpr int64_t NsPerMs = 1000000;
 // A cycle that starts later than this after it was due (the computer slept,
 // or the previous cycle overran) starts a new rhythm instead of catching up.
@@ -92,6 +91,18 @@ std::vector<TPathTrace> TMonitorEngine::TakeTraces() {
   return Taken;
 }
 
+QList<TNameReport> TMonitorEngine::TakeNameReports() {
+  std::lock_guard Guard(FLock);
+  QList<TNameReport> Taken;
+  Taken.swap(FNameReports);
+  return Taken;
+}
+
+void TMonitorEngine::SetNameOptions(const TNameOptions& Options) {
+  std::lock_guard Guard(FLock);
+  FNameOptions = Options;
+}
+
 void TMonitorEngine::Shutdown() {
   FTerminated = true;
   FLoop->Wake();
@@ -125,6 +136,8 @@ void TMonitorEngine::Recover() {
   FHeld.clear();
   FHeldByName.clear();
   FFinished.clear();
+  FChecks.clear();
+  FCheckGroups.clear();
   FCycleActive = false;
   FNextCycle = std::max(
       FNextCycle, SteadyNowNs() + std::max(1, FCycleIntervalMs) * NsPerMs);
@@ -145,12 +158,7 @@ void TMonitorEngine::Step() {
   Until = std::min(Until, FTraces->Tracer.NextWake());
   std::vector<TProbeOutcome> Done;
   FLoop->Poll(Until, Done);
-  for (const TProbeOutcome& O : Done) {
-    if (TPathTracer::IsTraceTag(O.Tag))
-      FTraces->Tracer.Handle(O, SteadyNowNs());
-    else
-      Complete(O.Tag, O.Outcome, O.RttMs, O.Info);
-  }
+  for (const TProbeOutcome& O : Done) Finished(O);
   AdvanceTraces();
   if (FLoop->TakeDescriptorShortage()) NoticeDescriptors(FLoop->TcpLimit());
   FinishPass();
@@ -205,6 +213,7 @@ void TMonitorEngine::TakeOrders() {
     std::lock_guard Guard(FLock);
     FCycleIntervalMs = FIntervalMs;
     FCycleTimeoutMs = FTimeoutMs;
+    FCycleNames = FNameOptions;
     if (FJobsVersion == FOrdersVersion) return;
     FOrdersVersion = FJobsVersion;
     Jobs = FJobs;
@@ -235,6 +244,8 @@ void TMonitorEngine::StartCycle(int64_t Now) {
   FCycleRemaining = int32_t(Count);
   FHeld.clear();
   FHeldByName.clear();
+  FChecks.clear();
+  FCheckGroups.clear();
   FCycleActive = true;
   for (size_t I = 0; I < Count; ++I) Dispatch(int32_t(I), Now);
 }
@@ -259,15 +270,12 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   const QString& Name = O.Job.Address;
   const auto It = FCache.constFind(Name);
   const bool Known = It != FCache.constEnd();
-  if (Known) {
-    const uint64_t Age = TickCount64() - It->Tick;
-    if (Age < (It->Ok ? ResolvedFreshMs : FailedFreshMs)) {
-      if (It->Ok)
-        StartProbe(Index, It->Address);
-      else
-        CompleteUnprobed(Index, ocNameFailed);
-      return;
-    }
+  if (Known && Fresh(*It)) {
+    if (It->Ok)
+      ProbeName(Index, *It);
+    else
+      CompleteUnprobed(Index, ocNameFailed);
+    return;
   }
   if (!FResolving.contains(Name)) {
     FResolving.insert(Name, true);
@@ -275,12 +283,29 @@ void TMonitorEngine::Dispatch(int32_t Index, int64_t Now) {
   }
   // The last address serves while the new look-up runs.
   if (Known && It->Ok) {
-    StartProbe(Index, It->Address);
+    ProbeName(Index, *It);
     return;
   }
   FCycleState[size_t(Index)] = TProbeState::Held;
   FHeld.push_back({Index, Now + FCycleTimeoutMs * NsPerMs});
   FHeldByName[Name].push_back(Index);
+}
+
+// The re-resolve rule: an answer serves for a while, a failure (also one
+// whose last addresses are kept) for a shorter while.
+bool TMonitorEngine::Fresh(const TResolveEntry& Entry) const {
+  const uint64_t Age = TickCount64() - Entry.Tick;
+  const bool Failed = !Entry.Ok || Entry.LastFailed;
+  return Age <
+         (Failed ? FCycleNames.FailedFreshMs : FCycleNames.ResolvedFreshMs);
+}
+
+void TMonitorEngine::ProbeName(int32_t Index, const TResolveEntry& Entry) {
+  const TOrder& O = FOrders[size_t(Index)];
+  if (O.Job.EveryAddress && Entry.Addresses.size() > 1)
+    StartEveryAddress(Index, Entry.Addresses);
+  else
+    StartProbe(Index, Entry.Address);
 }
 
 void TMonitorEngine::StartProbe(int32_t Index, const TIpAddress& Address) {
@@ -320,18 +345,115 @@ void TMonitorEngine::CompleteUnprobed(int32_t Index, TOutcomeKind Outcome) {
 // --- Names -------------------------------------------------------------------
 
 void TMonitorEngine::HandleAnswers() {
-  for (TNameResolver::TAnswer& A : FResolver->TakeAnswers()) {
+  std::vector<TNameResolver::TAnswer> Answers = FResolver->TakeAnswers();
+  if (Answers.empty()) return;
+  QList<TNameReport> Reports;
+  for (TNameResolver::TAnswer& A : Answers) {
     FResolving.remove(A.Name);
-    FCache.insert(A.Name, {A.Address.V4(), A.Ok, TickCount64(), A.Address});
+    const uint64_t Tick = TickCount64();
+    TResolveEntry& E = FCache[A.Name];
+    TNameReport Report{A.Name, A.Ok,     A.Addresses, E.Addresses,
+                       false,  A.Reason, A.LookUpMs,  ::Now()};
+    if (A.Ok) {
+      E.Addresses = std::move(A.Addresses);
+      E.Address = A.Address;
+      E.IP = A.Address.V4();
+      E.Ok = true;
+      E.GoodTick = Tick;
+      E.LastFailed = false;
+    } else if (E.Ok && Tick - E.GoodTick < FCycleNames.KeepMs) {
+      // The name server failed, not the target: the last answer serves.
+      E.LastFailed = true;
+      Report.Kept = true;
+    } else {
+      E = TResolveEntry();
+    }
+    E.Tick = Tick;
+    Reports.append(std::move(Report));
     const std::vector<int32_t> Waiting = FHeldByName.take(A.Name);
     for (const int32_t Index : Waiting) {
       if (FCycleState[size_t(Index)] != TProbeState::Held) continue;
-      if (A.Ok)
-        StartProbe(Index, A.Address);
+      if (E.Ok)
+        ProbeName(Index, E);
       else
         CompleteUnprobed(Index, ocNameFailed);
     }
   }
+  std::lock_guard Guard(FLock);
+  if (!FTerminated) FNameReports.append(std::move(Reports));
+}
+
+// --- Every address -----------------------------------------------------------
+
+void TMonitorEngine::StartEveryAddress(int32_t Index,
+                                       const QList<TIpAddress>& Addresses) {
+  const TOrder& O = FOrders[size_t(Index)];
+  const int32_t First = int32_t(FChecks.size());
+  const int32_t Count = int32_t(Addresses.size());
+  FCheckGroups.insert(Index, {First, Count, Count});
+  FCycleState[size_t(Index)] = TProbeState::Probing;
+  const int32_t TagBase = int32_t(FCycle.size());
+  for (const TIpAddress& A : Addresses) {
+    const TIpAddress Probed = A.Unmapped();
+    FChecks.push_back({Index, {Probed, false, -1, QString(), ocNone}});
+    const int32_t Tag = TagBase + int32_t(FChecks.size()) - 1;
+    if (O.Job.Kind == ckTcp)
+      FLoop->StartTcp(Tag, Probed, O.Job.Port, FCycleTimeoutMs);
+    else
+      FLoop->StartIcmp(Tag, Probed, FCycleTimeoutMs);
+  }
+}
+
+// Trace tags are negative, an order's own probe has its index, the address
+// checks come after the orders.
+void TMonitorEngine::Finished(const TProbeOutcome& Outcome) {
+  const int32_t Orders = int32_t(FCycle.size());
+  if (TPathTracer::IsTraceTag(Outcome.Tag))
+    FTraces->Tracer.Handle(Outcome, SteadyNowNs());
+  else if (Outcome.Tag >= Orders)
+    CompleteCheck(Outcome.Tag - Orders, Outcome);
+  else
+    Complete(Outcome.Tag, Outcome.Outcome, Outcome.RttMs, Outcome.Info);
+}
+
+void TMonitorEngine::CompleteCheck(int32_t Check,
+                                   const TProbeOutcome& Outcome) {
+  if (Check < 0 || size_t(Check) >= FChecks.size()) return;
+  TCheckSlot& Slot = FChecks[size_t(Check)];
+  Slot.Check.Ok = Outcome.Ok;
+  Slot.Check.Rtt = Outcome.Ok ? Outcome.RttMs : -1;
+  Slot.Check.Info = Outcome.Info;
+  Slot.Check.Outcome = Outcome.Outcome;
+  const auto Group = FCheckGroups.find(Slot.Order);
+  if (Group == FCheckGroups.end() || --Group->Left > 0) return;
+  CompleteEveryAddress(Slot.Order);
+}
+
+// One result of the order from its address checks: the worst of them (an
+// address that failed named in the reason), or with OneAddressEnough the
+// best.
+void TMonitorEngine::CompleteEveryAddress(int32_t Index) {
+  const TCheckGroup Group = FCheckGroups.take(Index);
+  const bool Best = FOrders[size_t(Index)].Job.OneAddressEnough;
+  TProbeResult& R = FCycle[size_t(Index)];
+  R.Checks.clear();
+  QStringList Failures;
+  const TAddressCheck* Chosen = nullptr;
+  for (int32_t I = Group.First; I < Group.First + Group.Count; ++I) {
+    const TAddressCheck& C = FChecks[size_t(I)].Check;
+    R.Checks.append(C);
+    if (!C.Ok)
+      Failures.append(C.Address.Text() + QStringLiteral(": ") + C.Info);
+    const bool Better = Chosen && C.Ok && (!Chosen->Ok || C.Rtt < Chosen->Rtt);
+    const bool Worse = Chosen && Chosen->Ok && (!C.Ok || C.Rtt > Chosen->Rtt);
+    if (!Chosen || (Best ? Better : Worse)) Chosen = &C;
+  }
+  R.Address = Chosen->Address;
+  R.IP = Chosen->Address.V4();
+  const bool Ok = Best ? Chosen->Ok : Failures.isEmpty();
+  // The worst address is the first that failed; its outcome is the order's.
+  Complete(Index, Ok ? ocAnswered : Chosen->Outcome, Chosen->Rtt,
+           Ok ? QString() : Failures.join(QStringLiteral("; ")));
 }
 
 // Probes whose names are still being looked up when their time-out is over.

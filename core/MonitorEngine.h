@@ -17,6 +17,7 @@
 
 #include "IpAddress.h"
 #include "MonitorRecords.h"
+#include "NameReport.h"
 
 // The background engine of one monitoring run: once per interval every order
 // is probed, all of them in flight at once on one probing thread, and the
@@ -29,9 +30,14 @@
 //
 // Host names are looked up beside the probing thread and kept for 60 s after
 // a success and 10 s after a failure (per exact address text; IPv4 and IPv6
-// literals need none). A name takes the first address the system gives,
-// of either family, in the order of /etc/gai.conf; when that changes
-// family, the next look-up simply points the probes at the new address.
+// literals need none; SetNameOptions changes both). A name takes the first
+// address the system gives, of either family, in the order of
+// /etc/gai.conf; when that changes family, the next look-up simply points
+// the probes at the new address. An order with EveryAddress is checked at
+// every address of the answer, and its one result carries each of them
+// (TProbeResult::Checks). A failed look-up of a name that answered less
+// than TNameOptions::KeepMs ago keeps its last addresses in use; every
+// look-up that ends is told by TakeNameReports.
 // A probe never waits for a name server longer than its own time-out:
 // - a name whose last look-up succeeded is probed at its last address while
 //   a new look-up runs;
@@ -50,6 +56,7 @@
 // one German notice about it.
 class TProbeLoop;
 class TNameResolver;
+struct TProbeOutcome;
 
 struct TEngineTraces;
 struct TTraceRequest;
@@ -62,6 +69,10 @@ class TMonitorEngine {
     bool Ok = false;
     uint64_t Tick = 0;   // TickCount64 when the look-up ended
     TIpAddress Address;  // either family
+    // Every address of the last answer that holds, in its order.
+    QList<TIpAddress> Addresses;
+    uint64_t GoodTick = 0;    // TickCount64 of the last successful look-up
+    bool LastFailed = false;  // the last look-up failed, Addresses kept
   };
 
   // Starts the thread at once; the first cycle begins without a wait.
@@ -84,6 +95,10 @@ class TMonitorEngine {
   // thread; the finished ones (and the progress of manual ones) in order.
   void RequestTrace(const TTraceRequest& Request);
   std::vector<TPathTrace> TakeTraces();
+  // The look-ups that ended since the last call, in order.
+  QList<TNameReport> TakeNameReports();
+  // Takes effect at the start of the next cycle.
+  void SetNameOptions(const TNameOptions& Options);
   // Stops at once: probes in flight are dropped with their results, queued
   // look-ups are forgotten and a look-up in progress is not waited for.
   // Results queued before stay for TakeResults.
@@ -111,6 +126,12 @@ class TMonitorEngine {
                 const QString& Info);
   void CompleteUnprobed(int32_t Index, TOutcomeKind Outcome);
   void HandleAnswers();
+  void ProbeName(int32_t Index, const TResolveEntry& Entry);
+  void StartEveryAddress(int32_t Index, const QList<TIpAddress>& Addresses);
+  void CompleteCheck(int32_t Check, const TProbeOutcome& Outcome);
+  void CompleteEveryAddress(int32_t Index);
+  void Finished(const TProbeOutcome& Outcome);
+  bool Fresh(const TResolveEntry& Entry) const;
   void ExpireHeld(int64_t Now);
   void FinishPass();
   void CheckDescriptors();
@@ -127,6 +148,8 @@ class TMonitorEngine {
   QStringList FNotices;
   int32_t FIntervalMs = 1000;
   int32_t FTimeoutMs = 1000;
+  QList<TNameReport> FNameReports;
+  TNameOptions FNameOptions;
   std::atomic<bool> FTerminated{false};
 
   // The engine thread's own state.
@@ -149,11 +172,26 @@ class TMonitorEngine {
   int32_t FCycleRemaining = 0;
   int32_t FCycleIntervalMs = 1000;
   int32_t FCycleTimeoutMs = 1000;
-  int64_t FCycleBase = 0;   // steady ns: when the cycle was due
-  int64_t FNextCycle = 0;   // steady ns
-  std::deque<THeld> FHeld;  // waiting for their names, in deadline order
+  TNameOptions FCycleNames;  // FNameOptions as the cycle began
+  int64_t FCycleBase = 0;    // steady ns: when the cycle was due
+  int64_t FNextCycle = 0;    // steady ns
+  std::deque<THeld> FHeld;   // waiting for their names, in deadline order
   QHash<QString, std::vector<int32_t>> FHeldByName;
   QList<TProbeResult> FFinished;  // results not yet queued
+  // The address checks of orders checked at every address: their probe
+  // tags follow the orders' (FCycle.size() + index); each order's checks
+  // are contiguous, Left of them still running.
+  struct TCheckSlot {
+    int32_t Order;
+    TAddressCheck Check;
+  };
+  struct TCheckGroup {
+    int32_t First;
+    int32_t Count;
+    int32_t Left;
+  };
+  std::vector<TCheckSlot> FChecks;
+  QHash<int32_t, TCheckGroup> FCheckGroups;  // by order
   // Local time and steady clock at the start of the cycle: a probe's start
   // time is taken from these, as reading the local time zone per probe
   // would cost more than the probe.

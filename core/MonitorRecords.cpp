@@ -8,7 +8,7 @@ const std::array<const char*, 7> StateTexts{
     "Prüfe …", "Erreichbar", "Paketverlust", "Langsam",
     "AUSFALL", "Pausiert",   "Gestoppt"};
 
-const std::array<const char*, 20> EventKindTexts{
+const std::array<const char*, 24> EventKindTexts{
     "Überwachung gestartet",
     "Überwachung beendet",
     "Ausfall",
@@ -28,7 +28,11 @@ const std::array<const char*, 20> EventKindTexts{
     "Wartung begonnen",
     "Wartung beendet",
     "Ziel unstabil",
-    "Ziel wieder stabil"};
+    "Ziel wieder stabil",
+    "Adresse geändert",
+    "Namensauflösung gescheitert",
+    "Namensauflösung wieder möglich",
+    "Namensauflösung gestört"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
 

@@ -3,6 +3,7 @@
 // and event kinds with their display texts, and the plain records that
 // travel between the engine, the targets and the files.
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "DateTime.h"
 #include "IpAddress.h"
+#include "NameReport.h"
 #include "ProbeOutcomeKind.h"
 
 // Enumerations (ordinals are significant: texts are indexed by them and the
@@ -57,12 +59,19 @@ enum TEventKind : uint8_t {
   // A target changed between outage and return too often: one alert for
   // it instead of one per outage, until it holds still again.
   ekUnstable,
-  ekStable
+  ekStable,
+  // A host name: its look-up gave other addresses; its name server failed
+  // while the last addresses are still probed, and works again; the
+  // look-ups of every named target failed at once (one event for all).
+  ekAddressChanged,
+  ekResolveFailed,
+  ekResolveBack,
+  ekResolveDisturbed
 };
 
 // UTF-8 display texts, indexed by the enumeration value.
 extern const std::array<const char*, 7> StateTexts;
-extern const std::array<const char*, 20> EventKindTexts;
+extern const std::array<const char*, 24> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
 
 // Records: plain values, copied with their texts.
@@ -72,6 +81,10 @@ struct TProbeJob {
   QString Address;
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
+  // A name with several addresses is checked at each of them; the result
+  // is the worst of them, or with OneAddressEnough the best.
+  bool EveryAddress = false;
+  bool OneAddressEnough = false;
 };
 
 // Invariant: Ok == (RTT >= 0 && Info.isEmpty()). Decisions go by Outcome,
@@ -95,6 +108,9 @@ struct TProbeResult {
   // The monotonic clock (MonotonicNowNs) at Time; 0 = not known. Lets the
   // session place a result stamped before a step of the wall clock.
   int64_t Monotonic = 0;
+  // Each address of an order checked at every address (EveryAddress), in
+  // the order of the name's answer; empty otherwise.
+  QList<TAddressCheck> Checks;
 };
 
 // A result whose host name was still being looked up for the first time

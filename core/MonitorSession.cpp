@@ -108,7 +108,8 @@ bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
          A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
          A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
          A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
-         A.LogDir == B.LogDir && A.HistoryDays == B.HistoryDays;
+         A.LogDir == B.LogDir && A.HistoryDays == B.HistoryDays &&
+         A.KeepAddressMin == B.KeepAddressMin;
 }
 
 }  // namespace
@@ -280,6 +281,7 @@ int TMonitorSession::CreateTargets(const QStringList& Addresses,
                     Addresses.size() == 1 ? BlankControlChars(Name) : QString(),
                     Kind, Port, true, Initial, Time)
             .Id;
+    Outcome.AddedIds.append(Outcome.LastAddedId);
     ++Added;
   }
   Outcome.Added += Added;
@@ -471,6 +473,29 @@ TOutcome TMonitorSession::ResetAllStats() {
   return Status(QStringLiteral("Statistik aller Ziele zurückgesetzt."));
 }
 
+TOutcome TMonitorSession::SetEveryAddress(int32_t Id, bool EveryAddress,
+                                          bool OneAddressEnough) {
+  OneAddressEnough = OneAddressEnough && EveryAddress;
+  TTarget* Found = FTargets.ById(Id);
+  if (!Found || (Found->EveryAddress == EveryAddress &&
+                 Found->OneAddressEnough == OneAddressEnough))
+    return {};
+  TTarget& T = *Found;
+  T.EveryAddress = EveryAddress;
+  T.OneAddressEnough = OneAddressEnough;
+  const QString How = !EveryAddress ? QStringLiteral("geprüft an einer Adresse")
+                      : OneAddressEnough
+                          ? QStringLiteral(
+                                "geprüft an allen Adressen, "
+                                "erreichbar, wenn eine Adresse antwortet")
+                          : QStringLiteral("geprüft an allen Adressen");
+  AddTargetEvent(T, ekChanged, How);
+  Save();
+  PushJobs();
+  Q_EMIT TargetChanged(T.Id);
+  return Status(QStringLiteral("%1: %2.").arg(ShownText(T.DisplayName()), How));
+}
+
 TOutcome TMonitorSession::SetReference(int32_t Id, bool Reference) {
   TTarget* Found = FTargets.ById(Id);
   if (!Found || Found->Reference == Reference) return {};
@@ -514,6 +539,8 @@ void TMonitorSession::StartMonitoring() {
   FRules.ResetRun();
   FSource = FSetup.StartProbing(FTargets.Jobs(), FSettings.IntervalSec * 1000,
                                 FSettings.TimeoutMs);
+  FNames.Reset();
+  FSource->SetNameOptions(NameOptions());
   FRunning = true;
   AddGlobalEvent(ekStart, AllTargetsText, QString(),
                  QStringLiteral("%1 aktive Ziele  ·  %2")
@@ -656,6 +683,7 @@ void TMonitorSession::FlushMinutes(bool All) {
 
 void TMonitorSession::TakeAndApply() {
   if (!FSource) return;
+  FollowNames();
   ApplyResults(FSource->TakeResults());
   if (!FSource) return;  // a follower may have stopped the run
   TakePathTraces();
@@ -666,6 +694,27 @@ void TMonitorSession::TakeAndApply() {
     Warn(Notice);
     Refuse(Notice);
   }
+}
+
+TNameOptions TMonitorSession::NameOptions() const {
+  TNameOptions Options = FSetup.NameTiming;
+  Options.KeepMs = uint64_t(FSettings.KeepAddressMin) * 60000;
+  return Options;
+}
+
+// Before the results, so that a result probed at a new address follows its
+// event "Adresse geändert".
+void TMonitorSession::FollowNames() {
+  const TNameOptions Options = NameOptions();
+  FNames.SetRound(
+      double(Options.ResolvedFreshMs + Options.FailedFreshMs + 5000) /
+      MSecsPerDay);
+  QList<TMonEvent> Events;
+  const TNameWatch::TOutcome Outcome =
+      FNames.Follow(FSource->TakeNameReports(), FTargets, Now(), Events);
+  RecordEvents(Events);
+  if (Outcome.Disturbed && AlertsOnOutage())
+    Q_EMIT NameResolutionDisturbed(Outcome.Reason);
 }
 
 void TMonitorSession::FollowClock() {
@@ -754,9 +803,11 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
       NewOutages.append({T, Raised ? First : -1});
     else if (WasDown && !T->Down)
       Returns.append({T->Id, Raised ? Events[First].Duration : 0.0});
+    FNames.TakeChecks(*T, R, FSettings);
     if (FSettings.RawLog) FRaw.Buffer(*T, R);
     if (Followed) Applied.append(R);
   }
+  FNames.MarkLastInfo(FTargets);
   if (FRunning) {
     // Flapping counts every change, also those the own connection explains.
     FRules.NoteChanges(FTargets, NewOutages, Returns, Time, FAlertSettings,
@@ -833,8 +884,10 @@ void TMonitorSession::ApplySettings(const TMonSettings& S) {
   // user no longer wants; their failure must not go on being reported.
   if (!S.RawLog) FRaw.Clear();
   FSettings = S;
-  if (FSource)
+  if (FSource) {
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+    FSource->SetNameOptions(NameOptions());
+  }
   Save();
   Q_EMIT SettingsChanged();
   Q_EMIT TargetsUpdated({{}, true, false});
@@ -915,8 +968,10 @@ bool TMonitorSession::ReloadSettings(const TMemIniFile& Ini) {
     return AlertsChanged;
   }
   FSettings = S;
-  if (FSource)
+  if (FSource) {
     FSource->SetTiming(FSettings.IntervalSec * 1000, FSettings.TimeoutMs);
+    FSource->SetNameOptions(NameOptions());
+  }
   Q_EMIT SettingsChanged();
   return true;
 }
@@ -948,6 +1003,12 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
         SetActive(*T, E.Active);
         Changed = true;
       }
+      if (E.EveryAddress != T->EveryAddress ||
+          E.OneAddressEnough != T->OneAddressEnough) {
+        T->EveryAddress = E.EveryAddress;
+        T->OneAddressEnough = E.OneAddressEnough;
+        Changed = true;
+      }
       ++(Changed ? Outcome.Changed : Outcome.Kept);
       Staying.insert(T);
       Order.push_back(T);
@@ -958,6 +1019,8 @@ void TMonitorSession::ReloadTargets(const QList<TTargetEntry>& Entries,
                                           : tsStopped;
     TTarget& T = FTargets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                  State, Time);
+    T.EveryAddress = E.EveryAddress;
+    T.OneAddressEnough = E.OneAddressEnough;
     if (!E.ValidAddress) NoteInvalidAddress(T);
     FRules.Set(T.Id, E.Rules);
     Added.append(&T);

@@ -26,6 +26,7 @@
 #include "DateTime.h"
 #include "MonSettings.h"
 #include "MonitorRecords.h"
+#include "NameWatch.h"
 #include "OutageLog.h"
 #include "OwnConnection.h"
 #include "PathEvents.h"
@@ -64,6 +65,9 @@ class TMonitorSession : public QObject {
     // Not owned; tells whether the machine has a route at all. Null: only
     // the reference targets judge the own connection.
     TRouteProbe* Routes = nullptr;
+    // The re-resolve rule of host names (tests shorten it); how long a
+    // name's last addresses hold comes from the settings.
+    TNameOptions NameTiming;
     // The folder of the minute aggregates (MinuteHistoryFile.h), read at
     // Load and appended to as minutes complete; empty: none is kept (the
     // demo).
@@ -89,6 +93,7 @@ class TMonitorSession : public QObject {
     // was not read.
     bool Truncated = false;
     int32_t LastAddedId = 0;  // 0: none added
+    QList<int32_t> AddedIds;  // in the order of the input
   };
 
   // What a reload of the INI file did. Not Ok: the file could not be read,
@@ -99,8 +104,10 @@ class TMonitorSession : public QObject {
     TReloadDefect Defect = rdNone;
     int Added = 0;
     int Removed = 0;
-    int Changed = 0;  // name, spelling of the address or the active flag
-    int Kept = 0;     // unchanged
+    // Name, spelling of the address, the active flag or how its addresses
+    // are checked.
+    int Changed = 0;
+    int Kept = 0;  // unchanged
     bool SettingsChanged = false;
   };
 
@@ -174,6 +181,9 @@ class TMonitorSession : public QObject {
   bool IsOwnConnectionLost() const { return FOwn.Lost(); }
   TDateTime OwnConnectionLostSince() const { return FOwn.LostSince(); }
   QString OwnConnectionReason() const { return FOwn.Reason(); }
+  // The look-ups of the named targets: addresses, look-up times, failing
+  // name servers and, for targets checked at every address, their rows.
+  const TNameWatch& Names() const { return FNames; }
 
   // Groups, dependencies, maintenance and flapping (AlertRules.h): the
   // rules of each target, the marks of the table (InMaintenance,
@@ -220,6 +230,12 @@ class TMonitorSession : public QObject {
   // Marks the target as a reference target of the own connection, or no
   // longer; an event, a save. Nothing when it is so already.
   TOutcome SetReference(int32_t Id, bool Reference);
+  // Checks the target (a host name) at each of its addresses, or at the
+  // first again; OneAddressEnough makes it reachable when one address
+  // answers (only with EveryAddress). An event, a save, new orders, and
+  // the status. Nothing when it is so already.
+  TOutcome SetEveryAddress(int32_t Id, bool EveryAddress,
+                           bool OneAddressEnough);
   // Traces the path to the target now ("Pfad verfolgen …"); its hops come
   // with PathTraceProgress as they arrive. Only during a run of a source
   // that traces; otherwise the outcome says why not.
@@ -371,11 +387,16 @@ class TMonitorSession : public QObject {
   // each instead of one per outage; their outages and returns are not in
   // OutageAlert and ReturnAlert until they hold still again.
   void UnstableAlert(const QList<int32_t>& Ids);
+  // The look-ups of all named targets fail at once (their last addresses
+  // are still probed): one alert; Reason is the resolver's, in German.
+  void NameResolutionDisturbed(const QString& Reason);
 
  private:
   TDateTime Now() const;
   void PushJobs();
   void TakeAndApply();
+  void FollowNames();
+  TNameOptions NameOptions() const;
   // Tells Outcome (Message) when it has a text, and returns it.
   TOutcome Tell(const TOutcome& Outcome);
   TOutcome Status(const QString& Text) { return Tell(TOutcome::Info(Text)); }
@@ -459,6 +480,7 @@ class TMonitorSession : public QObject {
   TPathEventHops FPathEvents;
   TAlertRules FRules;
   TAlertSettings FAlertSettings;
+  TNameWatch FNames;
   std::unique_ptr<TMinuteHistoryFile> FHistory;
   int64_t FMinutesDue = -1;  // the last minute handed on
   QDate FHistoryCleaned;     // the day old history files were last deleted

@@ -2,13 +2,18 @@
 // resolver through a block that outlives it.
 #include "NameResolver.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "IPv4Text.h"
-#include "NameLookup.h"
+#include "NameReport.h"
 
 struct TNameResolver::TShared {
   std::mutex Lock;  // guards everything below
@@ -47,6 +52,7 @@ void TNameResolver::Request(const QString& Name) {
     for (const QString& Queued : F->Queue) {
       TAnswer Failed;
       Failed.Name = Queued;
+      Failed.Reason = LookUpFailureText(EAI_SYSTEM, EAGAIN);
       F->Answers.push_back(std::move(Failed));
     }
     F->Queue.clear();
@@ -68,13 +74,47 @@ void TNameResolver::LookUpThread(std::shared_ptr<TShared> Shared) {
     Answer.Name = Shared->Queue.front();
     Shared->Queue.pop_front();
     Lock.unlock();
-    const QString Trimmed = TrimAddressText(Answer.Name);
-    Answer.Ok = !Trimmed.isEmpty() && ResolveIpName(Trimmed, Answer.Address);
-    if (!Answer.Ok) Answer.Address = {};
+    LookUp(Answer);
     Lock.lock();
     if (Shared->Closed) break;
     Shared->Answers.push_back(std::move(Answer));
     if (Shared->Wake) Shared->Wake();
   }
   --Shared->Running;
+}
+
+// Every address of the name, of both families, timed. One entry per address
+// (SOCK_STREAM), as the probes use no protocol of the answer.
+void TNameResolver::LookUp(TAnswer& Answer) {
+  const QString Trimmed = TrimAddressText(Answer.Name);
+  if (Trimmed.isEmpty()) {
+    Answer.Reason = QStringLiteral("kein Name");
+    return;
+  }
+  addrinfo Hints{};
+  Hints.ai_family = AF_UNSPEC;
+  Hints.ai_socktype = SOCK_STREAM;
+  addrinfo* List = nullptr;
+  const auto Start = std::chrono::steady_clock::now();
+  const int Error =
+      getaddrinfo(Trimmed.toLocal8Bit().constData(), nullptr, &Hints, &List);
+  const int SavedErrno = errno;
+  Answer.LookUpMs = std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - Start)
+                        .count();
+  if (Error != 0) {
+    Answer.Reason = LookUpFailureText(Error, SavedErrno);
+    return;
+  }
+  for (const addrinfo* I = List; I; I = I->ai_next) {
+    const TIpAddress A = TIpAddress::FromSockAddr(I->ai_addr);
+    if (!A.IsNone() && !Answer.Addresses.contains(A))
+      Answer.Addresses.append(A);
+  }
+  freeaddrinfo(List);
+  Answer.Ok = !Answer.Addresses.isEmpty();
+  if (Answer.Ok)
+    Answer.Address = Answer.Addresses.front();
+  else
+    Answer.Reason = LookUpFailureText(EAI_NODATA, 0);
 }

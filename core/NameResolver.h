@@ -10,6 +10,7 @@
 // names still queued are forgotten, and a look-up in progress finishes on its
 // thread and its answer is dropped.
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,10 @@ class TNameResolver {
     // The first address in the system's order, of either family; none on
     // failure.
     TIpAddress Address;
+    // Every address, in the system's order, each once; empty on failure.
+    QList<TIpAddress> Addresses;
+    QString Reason;       // German, on failure
+    double LookUpMs = 0;  // how long the system's resolver took
   };
 
   static constexpr int32_t MaxLookUps = 8;
@@ -47,5 +52,6 @@ class TNameResolver {
  private:
   struct TShared;  // lives until the last look-up thread has ended
   static void LookUpThread(std::shared_ptr<TShared> Shared);
+  static void LookUp(TAnswer& Answer);
   std::shared_ptr<TShared> F;
 };

@@ -22,6 +22,12 @@ class TEngineSource final : public TProbeSource {
     FEngine.RequestTrace(R);
   }
   std::vector<TPathTrace> TakeTraces() override { return FEngine.TakeTraces(); }
+  QList<TNameReport> TakeNameReports() override {
+    return FEngine.TakeNameReports();
+  }
+  void SetNameOptions(const TNameOptions& Options) override {
+    FEngine.SetNameOptions(Options);
+  }
 
  private:
   TMonitorEngine FEngine;

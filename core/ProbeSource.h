@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MonitorRecords.h"
+#include "NameReport.h"
 #include "PathTrace.h"
 
 class TProbeSource {
@@ -36,6 +37,11 @@ class TProbeSource {
   virtual void RequestTrace(const TTraceRequest&) {}
   // Finished traces and the progress of manual ones since the last call.
   virtual std::vector<TPathTrace> TakeTraces() { return {}; }
+  // The host-name look-ups that ended since the last call (none from a
+  // source that looks nothing up).
+  virtual QList<TNameReport> TakeNameReports() { return {}; }
+  // How long look-ups hold; takes effect at the start of the next cycle.
+  virtual void SetNameOptions(const TNameOptions&) {}
 };
 
 // Starts probing the orders at once; the session calls it when a run starts.

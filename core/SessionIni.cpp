@@ -26,6 +26,8 @@ const QString SecTargets = QStringLiteral("Ziele");
 const QString SecTables = QStringLiteral("Tabellen");
 const QString TargetPrefix = QStringLiteral("Ziel.");
 const QString ReferenceKey = QStringLiteral("Referenzziel");
+const QString EveryAddressKey = QStringLiteral("AlleAdressen");
+const QString OneAddressKey = QStringLiteral("EineAdresseGenuegt");
 
 constexpr int MinColumnWidth = 20;
 constexpr int MaxColumnWidth = 2000;
@@ -173,6 +175,8 @@ QList<TTargetEntry> ReadTargetEntries(const TMemIniFile& Ini) {
     E.Active =
         E.ValidAddress && Ini.ReadBool(Section, QStringLiteral("Aktiv"), true);
     E.Reference = Ini.ReadBool(Section, ReferenceKey, false);
+    E.EveryAddress = Ini.ReadBool(Section, EveryAddressKey, false);
+    E.OneAddressEnough = Ini.ReadBool(Section, OneAddressKey, false);
     E.Rules = ReadTargetRules(Ini, Section);
     Entries.append(E);
   }
@@ -189,6 +193,8 @@ QList<TTargetEntry> LoadTargetsFromIni(const TMemIniFile& Ini,
     TTarget& T = Targets.Create(E.Address, E.Name, E.Kind, E.Port, E.Active,
                                 E.Active ? tsStopped : tsPaused, Now);
     T.Reference = E.Reference;
+    T.EveryAddress = E.EveryAddress;
+    T.OneAddressEnough = E.OneAddressEnough;
     if (!E.ValidAddress) NoteInvalidAddress(T);
   }
   return Entries;
@@ -210,6 +216,8 @@ void SaveTargetsToIni(TMemIniFile& Ini, const TTargetList& Targets,
     Ini.WriteBool(Section, QStringLiteral("Aktiv"), T->Active);
     // Only where set: the sections of ordinary targets stay as they were.
     if (T->Reference) Ini.WriteBool(Section, ReferenceKey, true);
+    if (T->EveryAddress) Ini.WriteBool(Section, EveryAddressKey, true);
+    if (T->OneAddressEnough) Ini.WriteBool(Section, OneAddressKey, true);
     if (Rules) WriteTargetRules(Ini, Section, Rules->Of(T->Id));
   }
 }

@@ -12,8 +12,8 @@
 #include <limits>
 #include <optional>
 
-#include "DateTime.h"
 #include "AlertRules.h"
+#include "DateTime.h"
 #include "IniFile.h"
 #include "MonitorRecords.h"
 #include "Target.h"
@@ -67,8 +67,10 @@ struct TTargetEntry {
   // False for an address that typing would refuse: such a target is kept,
   // but inactive.
   bool ValidAddress = true;
-  bool Reference = false;  // the own connection is judged by it
-  TTargetRules Rules;      // group, parent, maintenance
+  bool Reference = false;         // the own connection is judged by it
+  bool EveryAddress = false;      // "AlleAdressen"
+  bool OneAddressEnough = false;  // "EineAdresseGenuegt"
+  TTargetRules Rules;             // group, parent, maintenance
 };
 
 // The sections "Ziel.1" … "Ziel.<Anzahl>" in number order, visiting only

@@ -118,7 +118,9 @@ QString TTarget::CheckText() const {
   return QStringLiteral("ICMP");
 }
 
-TProbeJob TTarget::Job() const { return {Id, Gen, Address, Kind, Port}; }
+TProbeJob TTarget::Job() const {
+  return {Id, Gen, Address, Kind, Port, EveryAddress, OneAddressEnough};
+}
 
 void TTarget::ResetStats() {
   const TDateTime Moment = Now();
@@ -396,6 +398,7 @@ void TTarget::Retarget(const QString& AAddress, TCheckKind AKind,
   Port = APort;
   IP = 0;
   IpAddress = {};
+  LookUpMs = -1;
   ++Gen;
   ResetRuntime();
   ResetStats();

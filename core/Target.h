@@ -86,6 +86,13 @@ class TTarget {
   // server): when every reference target is in outage, the session blames
   // the connection, not the targets.
   bool Reference = false;
+  // For a host name with several addresses: checked at each (the state is
+  // the worst of them, or with OneAddressEnough the best).
+  bool EveryAddress = false;
+  bool OneAddressEnough = false;
+  // How long the last look-up of its host name took (milliseconds); -1
+  // before the first and for a target given as an address.
+  double LookUpMs = -1;
   // The outcome LastInfo tells of (ocNone when LastInfo is empty).
   TOutcomeKind LastOutcome = ocNone;
   // Jitter, spread, loss runs, MOS and the minute aggregates (LinkQuality.h).

@@ -2,14 +2,16 @@
 
 #include <array>
 
+#include "NameReport.h"
+
 namespace {
 
 // UTF-8.
 constexpr std::array<const char*, TargetColumnCount> TargetColumnHeaders{
-    "Status",      "Bezeichnung",   "Adresse",       "IP-Adresse",
-    "Prüfung",     "Antwortzeit",   "Ø Antwortzeit", "Min / Max",
-    "Gesendet",    "Verloren",      "Status seit",   "Ausfälle",
-    "Ausfallzeit", "Verfügbarkeit", "Letzte Meldung"};
+    "Status",      "Bezeichnung",   "Adresse",        "IP-Adresse",
+    "Prüfung",     "Antwortzeit",   "Ø Antwortzeit",  "Min / Max",
+    "Gesendet",    "Verloren",      "Status seit",    "Ausfälle",
+    "Ausfallzeit", "Verfügbarkeit", "Letzte Meldung", "DNS-Zeit"};
 
 }  // namespace
 
@@ -70,6 +72,8 @@ QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
       return QStringLiteral("%1 (seit %2)")
           .arg(T.LastInfo,
                FormatDateTime(QStringLiteral("dd.MM. hh:mm:ss"), T.DownSince));
+    case tcDnsTime:
+      return FormatLookUpTime(T.LookUpMs);
     case TargetColumnCount:
       break;
   }

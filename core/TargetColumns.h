@@ -19,5 +19,8 @@ enum TTargetColumn : int {
   tcDownTime,
   tcAvailability,
   tcLastInfo,
+  // How long the last look-up of the target's name took; hidden until the
+  // user shows it.
+  tcDnsTime,
   TargetColumnCount
 };

@@ -138,6 +138,12 @@ TNoticeText OwnBackNotice(double Duration) {
       QStringLiteral("nach %1 Unterbrechung").arg(FormatDuration(Duration))};
 }
 
+TNoticeText NameResolutionNotice(const QString& Reason) {
+  return {QStringLiteral("Namensauflösung gestört"),
+          Reason + QStringLiteral("\nDie Ziele mit Namen werden an ihren "
+                                  "letzten Adressen weiter geprüft.")};
+}
+
 TDesktopNotifications::TDesktopNotifications(QObject* Parent)
     : QObject(Parent) {
   // The offscreen platform (the widget tests) has no desktop to tell.

@@ -60,6 +60,8 @@ TNoticeText ReturnNotice(const QList<const TTarget*>& Targets,
 // each (the details of the own connection's "Pfad bei Ausfall").
 TNoticeText OwnLostNotice(const QString& Reason, const QStringList& Paths = {});
 TNoticeText OwnBackNotice(double Duration);
+// "Namensauflösung gestört" with the resolver's reason.
+TNoticeText NameResolutionNotice(const QString& Reason);
 
 class TDesktopNotifications : public QObject {
   Q_OBJECT

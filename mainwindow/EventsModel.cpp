@@ -37,10 +37,14 @@ uint32_t EventRowTint(TEventKind Kind) {
       return 0x38E5484D;
     case ekUp:
     case ekOwnBack:
+    case ekResolveBack:
       return 0x303FB950;
     case ekSlow:
     case ekIcmpUnavailable:
     case ekUnstable:
+    case ekAddressChanged:
+    case ekResolveFailed:
+    case ekResolveDisturbed:
       return 0x30E3A008;
     case ekStart:
     case ekStop:

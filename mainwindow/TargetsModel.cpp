@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::array<int, TargetColumnCount> TargetColumnWidths{
-    125, 160, 150, 110, 90, 95, 105, 105, 75, 100, 95, 65, 95, 95, 240};
+    125, 160, 150, 110, 90, 95, 105, 105, 75, 100, 95, 65, 95, 95, 240, 85};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
 
@@ -105,6 +105,10 @@ int TargetColumnWidth(TTargetColumn Column) {
   return TargetColumnWidths[Column];
 }
 
+bool TargetColumnHiddenAtFirst(TTargetColumn Column) {
+  return Column == tcDnsTime;
+}
+
 // --- Comparison and formatting routines ------------------------------------
 
 int CompareReal(double A, double B) {
@@ -184,6 +188,8 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
       return MeasuredKey(T.Availability());
     case tcLastInfo:
       return TextEmptyLastKey(T.LastInfo);
+    case tcDnsTime:
+      return MeasuredKey(T.LookUpMs);
     case TargetColumnCount:
       break;
   }
@@ -251,7 +257,7 @@ TTargetsModel::TShown TTargetsModel::ShownOf(const TTarget& T) {
   return {T.State,          T.Down,           T.StateSince, T.DownSince,
           T.Sent,           T.Lost,           T.Outages,    T.LastRtt,
           T.AvgRtt(),       T.RttMin,         T.RttMax,     T.DownTimeTotal(),
-          T.Availability(), T.AddressInUse(), T.LastInfo};
+          T.Availability(), T.AddressInUse(), T.LastInfo,   T.LookUpMs};
 }
 
 uint32_t TTargetsModel::ChangedColumns(const TShown& B, const TShown& N) {
@@ -272,7 +278,8 @@ uint32_t TTargetsModel::ChangedColumns(const TShown& B, const TShown& N) {
          Bit(tcDownTime, B.DownTime != N.DownTime || B.Outages != N.Outages) |
          Bit(tcAvailability, B.Availability != N.Availability) |
          Bit(tcLastInfo,
-             B.LastInfo != N.LastInfo || B.DownSince != N.DownSince);
+             B.LastInfo != N.LastInfo || B.DownSince != N.DownSince) |
+         Bit(tcDnsTime, B.LookUpMs != N.LookUpMs);
 }
 
 void TTargetsModel::RowsChanged(QList<int> Rows, bool AllColumns) {

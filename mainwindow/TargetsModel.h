@@ -24,6 +24,8 @@ class TMonitorSession;
 
 // Initial width of a column.
 int TargetColumnWidth(TTargetColumn Column);
+// Whether a column is hidden until the user shows it.
+bool TargetColumnHiddenAtFirst(TTargetColumn Column);
 
 // Roles beyond Qt's: the key the proxy sorts by.
 constexpr int SortKeyRole = Qt::UserRole + 1;
@@ -103,6 +105,7 @@ class TTargetsModel : public QAbstractTableModel {
     double Availability = 0;
     TIpAddress InUse;
     QString LastInfo;
+    double LookUpMs = -1;
   };
   static TShown ShownOf(const TTarget& T);
   // The columns whose figures differ, one bit per column.

@@ -25,8 +25,10 @@ TTargetsPanel::~TTargetsPanel() { FView.setModel(nullptr); }
 void TTargetsPanel::SetUpView() {
   SetupGridView(&FView);
   QHeaderView* Header = FView.horizontalHeader();
-  for (int C = 0; C < TargetColumnCount; ++C)
+  for (int C = 0; C < TargetColumnCount; ++C) {
     Header->resizeSection(C, TargetColumnWidth(TTargetColumn(C)));
+    Header->setSectionHidden(C, TargetColumnHiddenAtFirst(TTargetColumn(C)));
+  }
   Header->setSectionsClickable(true);
   connect(Header, &QHeaderView::sectionClicked, this, &TTargetsPanel::SortBy);
   connect(FProxy, &QAbstractItemModel::headerDataChanged, this,

@@ -44,6 +44,8 @@ TTrayAlerts::TTrayAlerts(const TMonitorSession& Session, const TSkin& Look,
           &TTrayAlerts::OwnConnectionLost);
   connect(&Session, &TMonitorSession::OwnConnectionRestored, this,
           &TTrayAlerts::OwnConnectionRestored);
+  connect(&Session, &TMonitorSession::NameResolutionDisturbed, this,
+          &TTrayAlerts::NameResolutionDisturbed);
 }
 
 TTrayAlerts::~TTrayAlerts() = default;
@@ -145,6 +147,14 @@ void TTrayAlerts::OwnConnectionLost(const QString& Reason) {
       Notifies() ? FNotifications->Notify(OwnLostNotice(Reason),
                                           TDesktopNotifications::nuCritical, 0)
                  : 0;
+}
+
+// No outage: the targets are still checked at their last addresses.
+void TTrayAlerts::NameResolutionDisturbed(const QString& Reason) {
+  Q_EMIT AlertRequested();
+  if (Notifies())
+    FNotifications->Notify(NameResolutionNotice(Reason),
+                           TDesktopNotifications::nuNormal, 0);
 }
 
 void TTrayAlerts::OwnConnectionRestored(double Duration) {

@@ -44,7 +44,8 @@ class TTrayAlerts : public QObject {
   void ShowWindowRequested(int32_t TargetId);
   void ToggleMonitoringRequested();
   void QuitRequested();
-  // The one alert of a lost own connection: sound and window.
+  // The one alert of a lost own connection or of name servers that fail
+  // every named target: sound and window.
   void AlertRequested();
 
  private:
@@ -58,6 +59,7 @@ class TTrayAlerts : public QObject {
   void NotifyReturns(const QList<TOutageReturn>& Returns);
   void OwnConnectionLost(const QString& Reason);
   void OwnConnectionRestored(double Duration);
+  void NameResolutionDisturbed(const QString& Reason);
   bool Notifies() const;
 
   const TMonitorSession& FSession;

@@ -2,6 +2,7 @@
 // switches, the order in which the window is built on its session, closing
 // and destruction, and Enter in the input edits.
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -204,6 +205,8 @@ void TfrmMain::ConnectControls() {
 
   connect(ui->cbMethod, &QComboBox::currentIndexChanged, this,
           &TfrmMain::cbMethodChange);
+  connect(ui->chkEveryAddress, &QCheckBox::toggled, this,
+          &TfrmMain::chkEveryAddressChange);
   connect(FTargets, &TTargetsPanel::SelectionChanged, this,
           &TfrmMain::sgTargetsSelChanged);
   // A sort by a header click keeps the selection; the chart's caption
@@ -305,6 +308,7 @@ void TfrmMain::FormCreate() {
     ui->cbMethod->addItem(QString::fromUtf8(Text));
   ui->cbMethod->setCurrentIndex(0);
   cbMethodChange();
+  chkEveryAddressChange();
 
   ApplyViewState(FSession->ViewState());
   if (FPlan.ChartRange >= 0) FChart->SetRange(FPlan.ChartRange);

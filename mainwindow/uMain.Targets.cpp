@@ -1,5 +1,6 @@
 // The target commands of the window's input row: reading the input edits,
 // the selection, and handing add, change and remove to the session.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -33,6 +34,8 @@ void TfrmMain::sgTargetsSelChanged() {
     cbMethodChange();
     ui->edPort->setText(T->Kind == ckTcp ? QString::number(T->Port)
                                          : QString());
+    ui->chkEveryAddress->setChecked(T->EveryAddress);
+    ui->chkOneAddress->setChecked(T->OneAddressEnough);
   }
   UpdateButtons();
   UpdateChartTitle();
@@ -40,6 +43,15 @@ void TfrmMain::sgTargetsSelChanged() {
 
 void TfrmMain::cbMethodChange() {
   ui->edPort->setEnabled(ui->cbMethod->currentIndex() == 1);
+}
+
+void TfrmMain::chkEveryAddressChange() {
+  ui->chkOneAddress->setEnabled(ui->chkEveryAddress->isChecked());
+}
+
+void TfrmMain::ApplyAddressChecks(int32_t Id) {
+  const bool Every = ui->chkEveryAddress->isChecked();
+  FSession->SetEveryAddress(Id, Every, Every && ui->chkOneAddress->isChecked());
 }
 
 // --- Reading the input edits -------------------------------------------------
@@ -85,6 +97,9 @@ void TfrmMain::btnAddClick() {
 
   const TMonitorSession::TAddOutcome Outcome = FSession->AddTargets(
       Addresses, ui->edName->text().trimmed(), Kind, Port, Input, Truncated);
+  // Only a request beyond the default needs a command (and an event).
+  if (ui->chkEveryAddress->isChecked())
+    for (const int32_t Id : Outcome.AddedIds) ApplyAddressChecks(Id);
   if (Outcome.Added > 0) {
     SelectTarget(FSession->Targets().ById(Outcome.LastAddedId));
     ui->edAddress->clear();
@@ -109,8 +124,13 @@ void TfrmMain::btnApplyClick() {
   TCheckKind Kind = ckIcmp;
   uint16_t Port = 0;
   if (!ReadCheckInput(Kind, Port)) return;
-  FSession->ChangeTarget(T->Id, Addresses.first(), ui->edName->text().trimmed(),
-                         Kind, Port);
+  const int32_t Id = T->Id;
+  // The address checks go with a change that was taken, or alone.
+  if (FSession
+          ->ChangeTarget(Id, Addresses.first(), ui->edName->text().trimmed(),
+                         Kind, Port)
+          .Ok())
+    ApplyAddressChecks(Id);
 }
 
 void TfrmMain::btnRemoveClick() {

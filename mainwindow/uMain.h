@@ -126,6 +126,11 @@ class TfrmMain : public QMainWindow {
   // back to its last whole address, and the user is told.
   void edAddressTextEdited();
   void cbMethodChange();
+  // "erreichbar, wenn eine Adresse antwortet" only with "Alle Adressen
+  // prüfen".
+  void chkEveryAddressChange();
+  // The two address check boxes to target Id.
+  void ApplyAddressChecks(int32_t Id);
   void sgTargetsSelChanged();
   void ShowMessage(const QString& Text);
   void ShowStatus(const QString& Text);

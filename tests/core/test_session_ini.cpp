@@ -150,7 +150,8 @@ TEST(SessionIni, BytesOfANewFile) {
       U("[Darstellung]\r\nSkin=Hell\r\n\r\n"
         "[Ueberwachung]\r\nIntervallSek=1\r\nTimeoutMs=1000\r\n"
         "AusfallNach=3\r\nErreichbarNach=2\r\nWarnungAbMs=0\r\n"
-        "Autostart=1\r\nPfadPruefenMin=10\r\nVerlaufTage=1\r\n"
+        "Autostart=1\r\nPfadPruefenMin=10\r\nAdresseHaltenMin=60\r\n"
+        "VerlaufTage=1\r\n"
         "UnstabilWechsel=5\r\nUnstabilMinuten=10\r\nWartung=\r\n\r\n"
         "[Benachrichtigung]\r\nSignalton=1\r\nFensterNachVorne=0\r\n"
         "Desktopbenachrichtigung=1\r\nSchliessenInInfobereich=0\r\n\r\n"
@@ -228,8 +229,8 @@ TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
     int Range;
     QList<int> Widths = {};
   } Cases[] = {
-      {"ZieleSortSpalte=20\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7", 14, 100,
-       4},
+      {"ZieleSortSpalte=20\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7",
+       TargetColumnCount - 1, 100, 4},
       {"ZieleSortSpalte=-7\r\nDiagrammHoehe=900\r\nDiagrammZeitraum=-2", -1,
        600, 0},
       {"ZieleSortSpalte=3\r\nDiagrammHoehe=333\r\nDiagrammZeitraum=2", 3, 333,

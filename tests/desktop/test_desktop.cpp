@@ -257,6 +257,17 @@ TEST(DesktopWithServer, LostOwnConnectionNamesWhereTheReferencePathEnds) {
       << Body.toStdString();
 }
 
+TEST(DesktopWithServer, FailingNameServersAreOneNotification) {
+  SKIP_UNLESS_DESKTOP("full");
+  TDesktopWindow W;
+  W.Session().StartMonitoring();
+  const qsizetype Before = ShownMessages().size();
+  Q_EMIT W.Session().NameResolutionDisturbed(
+      QStringLiteral("keine Antwort vom Namensserver"));
+  EXPECT_EQ(NewMessages(Before),
+            QStringList{QString::fromUtf8("normal: Namensauflösung gestört")});
+}
+
 TEST(DesktopWithServer, TrayIconShowsTheWorstState) {
   SKIP_UNLESS_DESKTOP("full");
   ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))

@@ -2,6 +2,7 @@
 // pressing the buttons, answering the confirmation. The window reads the
 // edits, hands the command to its session and shows what the session says;
 // the rules of the commands are the session's (tests/core).
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,6 +201,48 @@ TEST_F(Targets, ChangingReadsTheInputs) {
   EXPECT_EQ(W->TargetsPanel().Model().data(
                 W->TargetsPanel().Model().index(0, tcCheck), Qt::DisplayRole),
             QStringLiteral("TCP 8080"));
+}
+
+// The two address check boxes: copied from the selected target, taken by
+// "Hinzufügen" and "Übernehmen" (alone too), the second only with the first.
+TEST_F(Targets, AddressChecksGoWithAddingAndChanging) {
+  auto* Every = W->findChild<QCheckBox*>("chkEveryAddress");
+  auto* OneEnough = W->findChild<QCheckBox*>("chkOneAddress");
+  ASSERT_TRUE(Every && OneEnough);
+  EXPECT_EQ(Every->text(), QString::fromUtf8("Alle Adressen prüfen"));
+  EXPECT_EQ(OneEnough->text(),
+            QStringLiteral("erreichbar, wenn eine Adresse antwortet"));
+  EXPECT_FALSE(OneEnough->isEnabled());
+
+  Every->setChecked(true);
+  EXPECT_TRUE(OneEnough->isEnabled());
+  Add("eins.test, zwei.test");
+  ASSERT_EQ(Count(), 2);
+  EXPECT_TRUE(Target(0).EveryAddress && Target(1).EveryAddress);
+  EXPECT_FALSE(Target(0).OneAddressEnough);
+  Every->setChecked(false);
+  Add("drei.test");
+  EXPECT_FALSE(Target(2).EveryAddress);
+
+  Select(Target(1));
+  EXPECT_TRUE(Every->isChecked());
+  EXPECT_FALSE(OneEnough->isChecked());
+  OneEnough->setChecked(true);
+  QTest::mouseClick(Ui().btnApply, Qt::LeftButton);
+  EXPECT_TRUE(Target(1).OneAddressEnough);
+  EXPECT_EQ(LastEvent().Kind, ekChanged);
+  EXPECT_EQ(Status(), QString::fromUtf8("zwei.test: geprüft an allen Adressen, "
+                                        "erreichbar, wenn eine Adresse "
+                                        "antwortet."));
+
+  Select(Target(2));
+  EXPECT_FALSE(Every->isChecked());
+  EXPECT_FALSE(OneEnough->isEnabled());
+  Select(Target(1));
+  Every->setChecked(false);  // the second goes with it
+  QTest::mouseClick(Ui().btnApply, Qt::LeftButton);
+  EXPECT_FALSE(Target(1).EveryAddress);
+  EXPECT_FALSE(Target(1).OneAddressEnough);
 }
 
 TEST_F(Targets, ChangeRefusals) {

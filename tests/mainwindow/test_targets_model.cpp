@@ -250,6 +250,9 @@ TEST_F(TargetsModel, CellTextsOfTheDerivedFigures) {
   EXPECT_EQ(Cell(0, tcAvailability), QStringLiteral("75,000 %"));
   T.Monitored = 9.0 / SecsPerDay;  // too short for an availability
   EXPECT_EQ(Cell(0, tcAvailability), QString());
+  EXPECT_EQ(Cell(0, tcDnsTime), QString::fromUtf8("–"));  // no look-up
+  T.LookUpMs = 2.5;
+  EXPECT_EQ(Cell(0, tcDnsTime), QStringLiteral("2,5 ms"));
 }
 
 TEST_F(TargetsModel, TheStateDotAndTheOutageTint) {
@@ -319,6 +322,7 @@ TEST_F(TargetsSort, EveryColumnWithTiesInTheOrderOfAdding) {
   const int32_t Outages[] = {2, 0, 1, 0};
   const double DownTotals[] = {0.5, 0, 0.25, 0};
   const char* Infos[] = {"Zeit", "", "antwort", ""};
+  const double LookUps[] = {12, -1, 3, 12};
   Check({
       {tcState,
        [&](TTarget& T, int I) { T.State = States[I]; },
@@ -365,6 +369,10 @@ TEST_F(TargetsSort, EveryColumnWithTiesInTheOrderOfAdding) {
        [&](TTarget& T, int I) { T.LastInfo = Infos[I]; },
        {3, 1, 2, 4},
        {2, 4, 1, 3}},
+      {tcDnsTime,
+       [&](TTarget& T, int I) { T.LookUpMs = LookUps[I]; },
+       {3, 1, 4, 2},
+       {2, 1, 4, 3}},
   });
 }
 
@@ -495,13 +503,17 @@ class TargetsTable : public ::testing::Test {
 };
 
 TEST_F(TargetsTable, SetupGivesHeadersWidthsAndNoRows) {
-  ASSERT_EQ(Grid()->model()->columnCount(), 15);
+  ASSERT_EQ(Grid()->model()->columnCount(), 16);
   ASSERT_EQ(W.Ui().sgEvents->model()->columnCount(), 6);
   EXPECT_EQ(Header(tcAvailability), QStringLiteral("Verfügbarkeit"));
   EXPECT_EQ(W.Ui().sgEvents->model()->headerData(ecDetails, Qt::Horizontal),
             QStringLiteral("Details"));
   EXPECT_EQ(Grid()->horizontalHeader()->sectionSize(tcState), 125);
   EXPECT_EQ(Grid()->horizontalHeader()->sectionSize(tcLastInfo), 240);
+  // The look-up time is there, hidden until shown.
+  EXPECT_EQ(Header(tcDnsTime), QStringLiteral("DNS-Zeit"));
+  for (int C = 0; C < TargetColumnCount; ++C)
+    EXPECT_EQ(Grid()->isColumnHidden(C), C == tcDnsTime) << C;
   EXPECT_EQ(W.Ui().sgEvents->horizontalHeader()->sectionSize(ecDetails), 520);
   EXPECT_EQ(Grid()->model()->rowCount(), 0);
   EXPECT_EQ(W.Ui().sgEvents->model()->rowCount(), 0);
@@ -523,7 +535,7 @@ TEST_F(TargetsTable, HeaderClicksSetMarksAndClearSortRestoresOrder) {
   EXPECT_EQ(Header(tcName), QStringLiteral("Bezeichnung"));
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse ▲"));
 
-  ClickHeader(*W, 15);  // no such column
+  ClickHeader(*W, TargetColumnCount);  // no such column
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse ▲"));
 
   Trigger(*W, "actClearSort");
