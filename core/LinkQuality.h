@@ -144,6 +144,12 @@ struct TPeriodFigures {
   double P95 = -1;
 };
 TPeriodFigures PeriodFigures(const TTarget& T, TDateTime From, TDateTime To);
+// The same of minute aggregates (the ranges longer than the kept history),
+// whose answers themselves are gone: the jitter as the answer-weighted mean
+// of the minutes' jitters, p95 of the mixture of the minutes, each taken
+// as spread evenly between its min, p10, median, p90 and max.
+TPeriodFigures PeriodFiguresOfMinutes(
+    const std::vector<TMinuteAggregate>& Minutes);
 
 // The minute aggregates of T from From to To (date-times), oldest first,
 // minutes without checks left out: what the chart draws for "6 Stunden" and
