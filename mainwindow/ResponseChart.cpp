@@ -176,22 +176,20 @@ void PaintSmokeBand(QPainter& Canvas, const TPlot& P, const TColumnPlace& Place,
                     const QList<QList<const TChartColumn*>>& Runs,
                     QColor Color) {
   Color.setAlpha(SmokeAlpha);
-  Canvas.setPen(Qt::NoPen);
-  Canvas.setBrush(Color);
-  for (const QList<const TChartColumn*>& Run : Runs) {
-    QPolygonF Band;
-    Band.reserve(Run.size() * 4);
+  // One whole-pixel rectangle per column: an antialiased polygon of a
+  // thousand steps costs the rasterizer tens of milliseconds.
+  const bool OldAntialias = Canvas.testRenderHint(QPainter::Antialiasing);
+  Canvas.setRenderHint(QPainter::Antialiasing, false);
+  for (const QList<const TChartColumn*>& Run : Runs)
     for (const TChartColumn* C : Run) {
-      Band.append(QPointF(Place.Left(C->Index), P.Y(C->P90)));
-      Band.append(QPointF(Place.Right(C->Index), P.Y(C->P90)));
+      const int Left = int(std::lround(Place.Left(C->Index)));
+      const int Right =
+          std::max(Left + 1, int(std::lround(Place.Right(C->Index))));
+      const int Top = int(std::lround(P.Y(C->P90)));
+      const int Bottom = std::max(Top + 1, int(std::lround(P.Y(C->P10))));
+      FillInBands(Canvas, QRect(Left, Top, Right - Left, Bottom - Top), Color);
     }
-    for (qsizetype I = Run.size() - 1; I >= 0; --I) {
-      Band.append(QPointF(Place.Right(Run[I]->Index), P.Y(Run[I]->P10)));
-      Band.append(QPointF(Place.Left(Run[I]->Index), P.Y(Run[I]->P10)));
-    }
-    Canvas.drawPolygon(Band);
-  }
-  Canvas.setBrush(Qt::NoBrush);
+  Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
 }
 
 // A bar at the bottom of every column with losses, as high as its share,
