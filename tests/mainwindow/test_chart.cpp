@@ -475,21 +475,33 @@ TEST(ChartWidget, InputComesFromTheSessionTheTargetAndTheSkin) {
 
 // The columns and the figures of the period are worked out once per check,
 // not per paint: time alone leaves them as they are, a check renews them.
-TEST(ChartWidget, ColumnsAndFiguresAreWorkedOutOncePerCheck) {
+// A chart 640 pixels wide showing the one target of a session.
+class ChartOnSession : public ::testing::Test {
+ protected:
   TTestSession S;
-  S.Open();
-  const TTarget& T = *S->Targets().ById(
-      S->AddTargets({QStringLiteral("127.0.0.1")}, {}, ckIcmp, 0, {})
-          .LastAddedId);
-  for (int I = 0; I < 40; ++I) {
-    S->ApplyResults({S.Result(T, I % 4 != 3, 5 + I % 7)});
-    S.Clock.AdvanceSeconds(1);
-  }
+  const TTarget* T = nullptr;
   TSkin Look;
   TResponseChart Chart;
-  Chart.resize(640, 200);
-  Chart.Attach(&*S, &Look);
-  Chart.ShowTarget(&T);
+
+  void SetUp() override {
+    S.Open();
+    T = S->Targets().ById(
+        S->AddTargets({QStringLiteral("127.0.0.1")}, {}, ckIcmp, 0, {})
+            .LastAddedId);
+    Chart.resize(640, 200);
+  }
+  void Show() {
+    Chart.Attach(&*S, &Look);
+    Chart.ShowTarget(T);
+  }
+};
+
+TEST_F(ChartOnSession, ColumnsAndFiguresAreWorkedOutOncePerCheck) {
+  for (int I = 0; I < 40; ++I) {
+    S->ApplyResults({S.Result(*T, I % 4 != 3, 5 + I % 7)});
+    S.Clock.AdvanceSeconds(1);
+  }
+  Show();
   Chart.SetRange(2);
 
   const TChartInput First = Chart.Input();
@@ -498,37 +510,65 @@ TEST(ChartWidget, ColumnsAndFiguresAreWorkedOutOncePerCheck) {
   EXPECT_EQ(First.Figures.Checks, 40);
   EXPECT_EQ(First.Figures.Lost, 10);
   const TPeriodFigures Expected =
-      PeriodFigures(T, S.Clock.Now() - ChartRangeDays(2), S.Clock.Now());
+      PeriodFigures(*T, S.Clock.Now() - ChartRangeDays(2), S.Clock.Now());
   EXPECT_EQ(First.Figures.Jitter, Expected.Jitter);
   EXPECT_EQ(First.Figures.P95, Expected.P95);
 
   S.Clock.AdvanceSeconds(5);
   EXPECT_DOUBLE_EQ(Chart.Input().Spread.T0, First.Spread.T0);
-  S->ApplyResults({S.Result(T, true, 9)});
+  S->ApplyResults({S.Result(*T, true, 9)});
   const TChartInput Next = Chart.Input();
   EXPECT_DOUBLE_EQ(Next.Spread.T0, S.Clock.Now() - ChartRangeDays(2));
   EXPECT_EQ(Next.Figures.Checks, 41);
 }
 
+// The widget itself (grabbed as it shows) draws the band from the columns
+// it keeps, in the skin it was given.
+TEST_F(ChartOnSession, TheWidgetDrawsTheBandItKeeps) {
+  for (int I = 0; I < 3600; ++I) {
+    S->ApplyResults({S.Result(*T, I % 9 != 0, 10 + (I * 37) % 21)});
+    S.Clock.AdvanceSeconds(1);
+  }
+  Look.Activate(skDark);
+  Show();
+  QColor Band = ToQColor(Look.Colors().ChartLine);
+  const QColor Back = ToQColor(Look.Colors().ChartBack);
+  const auto Mix = [](int B, int O) {
+    return (B * (255 - 0x60) + O * 0x60) / 255;
+  };
+  Band = QColor(Mix(Back.red(), Band.red()), Mix(Back.green(), Band.green()),
+                Mix(Back.blue(), Band.blue()));
+  const auto BandPixels = [&](int Range) {
+    Chart.SetRange(Range);
+    const QImage Image = Chart.grab().toImage();
+    int Pixels = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+      for (int X = 0; X < Image.width(); ++X) {
+        const QColor C = Image.pixelColor(X, Y);
+        if (std::abs(C.red() - Band.red()) <= 12 &&
+            std::abs(C.green() - Band.green()) <= 12 &&
+            std::abs(C.blue() - Band.blue()) <= 12)
+          ++Pixels;
+      }
+    return Pixels;
+  };
+  const int Hour = BandPixels(2);    // six checks a column
+  const int Single = BandPixels(0);  // one: the line's edges only
+  Look.Activate(skLight);
+  EXPECT_GT(Hour, 5000);
+  EXPECT_LT(Single * 5, Hour) << Single;
+}
+
 // "6 Stunden" and "24 Stunden" draw from the minute aggregates: the
 // columns are minutes, no sample is copied for them.
-TEST(ChartWidget, TheLongRangesDrawFromTheMinutes) {
-  TTestSession S;
-  S.Open();
-  const TTarget& T = *S->Targets().ById(
-      S->AddTargets({QStringLiteral("127.0.0.1")}, {}, ckIcmp, 0, {})
-          .LastAddedId);
+TEST_F(ChartOnSession, TheLongRangesDrawFromTheMinutes) {
   S->StartMonitoring();
   for (int I = 0; I < 150; ++I) {
-    S.Queue({S.Result(T, I % 10 != 9, 5 + I % 7)});
+    S.Queue({S.Result(*T, I % 10 != 9, 5 + I % 7)});
     S->Tick();
     S.Clock.AdvanceSeconds(1);
   }
-  TSkin Look;
-  TResponseChart Chart;
-  Chart.resize(640, 200);
-  Chart.Attach(&*S, &Look);
-  Chart.ShowTarget(&T);
+  Show();
   for (const int Range : {3, 4}) {
     SCOPED_TRACE(Range);
     Chart.SetRange(Range);
