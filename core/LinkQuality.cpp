@@ -165,6 +165,16 @@ void TLinkQuality::RestoreMinute(int64_t Minute, uint64_t Packed) {
   FMinutes.Put(Minute, Packed);
 }
 
+void TLinkQuality::RestoreMinutes(TMinuteRing&& Read) {
+  if (Read.Newest() < 0) return;
+  if (FMinutes.Newest() < 0 && Read.Capacity() == FMinutes.Capacity()) {
+    FMinutes = std::move(Read);
+    return;
+  }
+  for (int64_t M = Read.Newest() - Read.Capacity() + 1; M <= Read.Newest(); ++M)
+    if (const uint64_t Packed = Read.At(M)) FMinutes.Put(M, Packed);
+}
+
 void TLinkQuality::ForgetMinutes() {
   FOpenMinute = -1;
   FOpenChecks = 0;

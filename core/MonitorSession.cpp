@@ -638,18 +638,10 @@ void TMonitorSession::TakeMinuteHistory() {
   FHistoryLoad.reset();
   QHash<QString, TTarget*> ByKey;
   QHash<QString, int> Seen;
-  for (const auto& T : FTargets.Items())
-    ByKey.insert(HistoryKey(*T, Seen), T);
-  for (qsizetype I = 0; I < Read.Keys.size(); ++I) {
-    TMinuteRing& Ring = Read.Minutes[size_t(I)];
-    if (TTarget* T = ByKey.value(Read.Keys[I]); T && Ring.Newest() >= 0)
-      for (int64_t M = Ring.Newest() - Ring.Capacity() + 1; M <= Ring.Newest();
-           ++M)
-        if (const uint64_t Packed = Ring.At(M))
-          T->Quality.RestoreMinute(M, Packed);
-    // Freed as it goes, so that the targets' rings take its memory again.
-    Ring = TMinuteRing();
-  }
+  for (const auto& T : FTargets.Items()) ByKey.insert(HistoryKey(*T, Seen), T);
+  for (qsizetype I = 0; I < Read.Keys.size(); ++I)
+    if (TTarget* T = ByKey.value(Read.Keys[I]))
+      T->Quality.RestoreMinutes(std::move(Read.Minutes[size_t(I)]));
   FHistory = std::move(Read.File);
   for (const QString& Problem : Read.Problems) {
     FLoadProblems.append(Problem);

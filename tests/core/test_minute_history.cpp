@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalSpy>
+#include <QTimer>
 #include <QtEndian>
 
 #include <signal.h>
@@ -111,8 +112,15 @@ TEST(MinuteHistory, TheMinutesAreReadOnAThreadAndHandedOverLater) {
 
   EXPECT_TRUE(S->MinuteHistoryLoading());
   EXPECT_TRUE(MinutesOf(S, 0).empty());  // handed over by the event loop
-  QSignalSpy Loaded(&*S, &TMonitorSession::MinuteHistoryLoaded);
-  ASSERT_TRUE(Loaded.wait(10000));
+  QEventLoop Wait;
+  bool Loaded = false;
+  QObject::connect(&*S, &TMonitorSession::MinuteHistoryLoaded, &Wait, [&] {
+    Loaded = true;
+    Wait.quit();
+  });
+  QTimer::singleShot(10000, &Wait, &QEventLoop::quit);
+  Wait.exec();
+  ASSERT_TRUE(Loaded);
   EXPECT_FALSE(S->MinuteHistoryLoading());
   EXPECT_EQ(MinutesOf(S, 0).size(), 3u);
   EXPECT_EQ(MinutesOf(S, 1).size(), 3u);
