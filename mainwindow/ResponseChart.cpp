@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -246,13 +247,15 @@ QList<QPolygonF> MedianRuns(const TPlot& P, const TColumnPlace& Place,
   return Lines;
 }
 
-// The statistics line with the jitter and p95 of the period after it.
-QString SummaryLine(const TChartStats& Stats, int WarnMs,
-                    const TPeriodFigures& Figures) {
-  const QString Quality = ChartQualityText(Figures);
-  const QString Summary = ChartSummaryText(Stats, WarnMs);
-  return Quality.isEmpty() ? Summary
-                           : Summary + QStringLiteral("   ·   ") + Quality;
+void PaintSummaryLine(QPainter& Canvas, const QRectF& Box,
+                      const TChartStats& Stats, int WarnMs,
+                      const TPeriodFigures& Figures) {
+  constexpr auto Flags = Qt::AlignVCenter | Qt::TextSingleLine;
+  const auto [Left, Right] =
+      ChartHeaderParts(ChartSummaryText(Stats, WarnMs),
+                       ChartQualityText(Figures), Canvas.font(), Box.width());
+  Canvas.drawText(Box, Qt::AlignLeft | Flags, Left);
+  if (!Right.isEmpty()) Canvas.drawText(Box, Qt::AlignRight | Flags, Right);
 }
 
 // The core's runs of joined points, in the plot's pixels.
@@ -275,6 +278,18 @@ QString ChartQualityText(const TPeriodFigures& Figures) {
   if (Figures.Checks <= Figures.Lost || Figures.P95 < 0) return {};
   return QStringLiteral("Jitter %1   ·   p95 %2")
       .arg(FormatQualityMs(Figures.Jitter), FormatQualityMs(Figures.P95));
+}
+
+std::pair<QString, QString> ChartHeaderParts(const QString& Summary,
+                                             const QString& Quality,
+                                             const QFont& Font, double Width) {
+  if (Quality.isEmpty()) return {Summary, {}};
+  const QString Whole = Summary + QStringLiteral("   ·   ") + Quality;
+  const QFontMetricsF Metrics(Font);
+  if (Metrics.horizontalAdvance(Whole) <= Width) return {Whole, {}};
+  const QString Right = QStringLiteral("   ·   ") + Quality;
+  const double Room = Width - Metrics.horizontalAdvance(Right);
+  return {Metrics.elidedText(Summary, Qt::ElideRight, Room), Right};
 }
 
 double ChartPlotWidth(int Width) { return Width - PlotLeft - PlotRight; }
@@ -397,9 +412,8 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
                          std::floor(P.PB) - std::floor(P.PT)));
 
   Canvas.setPen(ToQColor(In.Colors.ChartText));
-  Canvas.drawText(QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
-                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                  SummaryLine(Stats, In.WarnMs, In.Figures));
+  PaintSummaryLine(Canvas, QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
+                   Stats, In.WarnMs, In.Figures);
 }
 
 QString ChartDescriptionText(const TTarget* T, int RangeIndex,

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 #include "AppTheme.h"
@@ -16,6 +17,7 @@
 #include "LinkQuality.h"
 #include "uMonitor.h"
 
+class QFont;
 class QPainter;
 class TMonitorSession;
 
@@ -28,6 +30,14 @@ QString ChartDescriptionText(const TTarget* T, int RangeIndex,
 // "Jitter 0,21 ms   ·   p95 1,2 ms" of the figures of the shown period, for
 // the chart's statistics line; empty without an answer in the period.
 QString ChartQualityText(const TPeriodFigures& Figures);
+
+// The statistics line of a box Width pixels wide, in Font: the counts
+// with the jitter and p95 after them where they fit; else the counts cut
+// short with an ellipsis on the left, and the jitter and p95 (the second
+// part) at the right end.
+std::pair<QString, QString> ChartHeaderParts(const QString& Summary,
+                                             const QString& Quality,
+                                             const QFont& Font, double Width);
 
 // The plot's width in a chart box Width pixels wide.
 double ChartPlotWidth(int Width);

@@ -2,6 +2,8 @@
 // itself, painted into an image and checked at a few pixels, whatever skin
 // the process has in force; and what the widget hands to a paint.
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +415,35 @@ TEST_P(SmokePicture, ADayOfMinutesShowsTheBandAndTheLossBars) {
   EXPECT_EQ(Count(Image, LossBar(), 24, BarTop - 4), 0);
 }
 
+// A narrow chart cuts the counts short, not the jitter and p95 at the end
+// of the statistics line.
+TEST(ChartHeader, ANarrowBoxKeepsJitterAndP95) {
+  QFont Font;
+  Font.setPixelSize(11);
+  const QString Summary = QString::fromUtf8(
+      "3599 Prüfungen im Zeitraum, 399 ohne Antwort (11,1 %)   ·   Ø 20 ms   "
+      "·   max. 30 ms   ·   Warnschwelle 100 ms");
+  const QString Quality = QString::fromUtf8("Jitter 0,21 ms   ·   p95 12 ms");
+  const QString Whole = Summary + QString::fromUtf8("   ·   ") + Quality;
+  const QFontMetricsF Metrics(Font);
+  const double Needed = Metrics.horizontalAdvance(Whole);
+
+  auto [Left, Right] = ChartHeaderParts(Summary, Quality, Font, Needed + 1);
+  EXPECT_EQ(Left, Whole);
+  EXPECT_TRUE(Right.isEmpty());
+
+  std::tie(Left, Right) = ChartHeaderParts(Summary, Quality, Font, 566);
+  EXPECT_EQ(Right, QString::fromUtf8("   ·   ") + Quality);
+  EXPECT_TRUE(Left.endsWith(QChar(0x2026))) << Left.toStdString();
+  EXPECT_TRUE(Summary.startsWith(Left.chopped(1)));
+  EXPECT_LE(Metrics.horizontalAdvance(Left) + Metrics.horizontalAdvance(Right),
+            566);
+
+  std::tie(Left, Right) = ChartHeaderParts(Summary, {}, Font, 100);
+  EXPECT_EQ(Left, Summary);  // as before: cut at the edge
+  EXPECT_TRUE(Right.isEmpty());
+}
+
 TEST(ChartQualityText, JitterAndP95WithTwoDigitsBelowAMillisecond) {
   TPeriodFigures F;
   EXPECT_EQ(ChartQualityText(F), QString());  // nothing checked
@@ -541,6 +573,10 @@ TEST_F(ChartOnSession, TheWidgetDrawsTheBandItKeeps) {
   const auto BandPixels = [&](int Range) {
     Chart.SetRange(Range);
     const QImage Image = Chart.grab().toImage();
+    if (const QString Folder = qEnvironmentVariable("ZENTROVIA_CHART_PICTURES");
+        !Folder.isEmpty())
+      Image.save(QDir(Folder).filePath(
+          QStringLiteral("widget-range%1-Dunkel.png").arg(Range)));
     int Pixels = 0;
     for (int Y = 0; Y < Image.height(); ++Y)
       for (int X = 0; X < Image.width(); ++X) {
