@@ -166,11 +166,11 @@ void TLinkQuality::RestoreMinute(int64_t Minute, uint64_t Packed) {
 }
 
 void TLinkQuality::RestoreMinutes(TMinuteRing&& Read) {
+  // The ring read is taken over whole and the few minutes this run has
+  // closed already go into it, rather than a day of minutes one by one
+  // into this ring.
+  if (Read.Capacity() == FMinutes.Capacity()) std::swap(FMinutes, Read);
   if (Read.Newest() < 0) return;
-  if (FMinutes.Newest() < 0 && Read.Capacity() == FMinutes.Capacity()) {
-    FMinutes = std::move(Read);
-    return;
-  }
   for (int64_t M = Read.Newest() - Read.Capacity() + 1; M <= Read.Newest(); ++M)
     if (const uint64_t Packed = Read.At(M)) FMinutes.Put(M, Packed);
 }

@@ -90,9 +90,8 @@ class TLinkQuality {
   void TakeClosedMinutes(std::vector<std::pair<int64_t, uint64_t>>& Out);
   // Minutes read back from the file at start.
   void RestoreMinute(int64_t Minute, uint64_t Packed);
-  // All the minutes of a ring read back: taken over whole while this
-  // target has none of its own yet (the usual case at start), else merged
-  // minute by minute.
+  // All the minutes of a ring read back, merged with those this target
+  // has already (a run begun while the files were read).
   void RestoreMinutes(TMinuteRing&& Read);
   // Forgets the day of minutes too (the target now checks something else).
   void ForgetMinutes();
