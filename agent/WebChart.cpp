@@ -81,25 +81,6 @@ struct TColumnPlace {
   double Centre(int32_t I) const { return (Left(I) + Right(I)) / 2; }
 };
 
-// Runs of neighbouring columns with answers: the band and the line are
-// joined within one run only.
-QList<QList<const TChartColumn*>> AnsweredRuns(
-    const std::vector<TChartColumn>& Columns) {
-  QList<QList<const TChartColumn*>> Runs;
-  int32_t Previous = -2;
-  for (const TChartColumn& C : Columns) {
-    if (C.Median < 0) {
-      Previous = -2;
-      continue;
-    }
-    if (C.Index != Previous + 1 || Runs.isEmpty())
-      Runs.append(QList<const TChartColumn*>());
-    Runs.last().append(&C);
-    Previous = C.Index;
-  }
-  return Runs;
-}
-
 // p10 … p90 of every column as one band per run: the upper edge forwards,
 // the lower edge backwards, each column as wide as it is.
 void AppendSmoke(std::string& Out, const TColumnPlace& P,
@@ -150,22 +131,6 @@ void AppendLossBars(std::string& Out, const TColumnPlace& P,
     AppendFixed1(Out, Height);
     Out += "\"/>";
   }
-}
-
-// The statistics of a range drawn from minute aggregates: the summary's
-// counts and average, and the scale up to the highest p90 (single
-// outliers of a day would flatten the band otherwise).
-TChartStats StatsOfColumns(const std::vector<TChartColumn>& Columns) {
-  TChartStats Stats;
-  for (const TChartColumn& C : Columns) {
-    Stats.Fail += C.Lost;
-    const int32_t Answers = C.Checks - C.Lost;
-    if (C.Median < 0 || Answers <= 0) continue;
-    Stats.Ok += Answers;
-    Stats.Sum += C.Median * Answers;
-    Stats.MaxRtt = std::max(Stats.MaxRtt, C.P90);
-  }
-  return Stats;
 }
 
 void AppendFailureBands(std::string& Out, const TBox& P, const TChartMapping& M,
@@ -243,13 +208,13 @@ std::string RenderChartSvg(const TSvgChartInput& In) {
   const std::vector<TChartColumn> Spread =
       FromMinutes ? ChartColumnsOfMinutes(In.Minutes, M.T0, M.Span, Columns)
                   : ChartColumnsOfSamples(In.Samples, M.T0, M.Span, Columns);
-  const TChartStats Stats =
-      FromMinutes ? StatsOfColumns(Spread) : ChartStatsOf(In.Samples, M.T0);
+  const TChartStats Stats = FromMinutes ? ChartStatsOfColumns(Spread)
+                                        : ChartStatsOf(In.Samples, M.T0);
   M.Scale = ChartScaleOf(Stats);
   const double Gap = ChartGapDays(In.IntervalSec, In.TimeoutMs);
   const bool Smoke = ChartColumnsShowSpread(Spread);
   const TColumnPlace Place{M, Columns};
-  const QList<QList<const TChartColumn*>> Answered = AnsweredRuns(Spread);
+  const QList<QList<const TChartColumn*>> Answered = ChartAnsweredRuns(Spread);
 
   AppendGrid(Out, P, M);
   if (Smoke) AppendSmoke(Out, Place, Answered);

@@ -133,6 +133,36 @@ std::vector<TChartColumn> ChartColumnsOfMinutes(
   return Out;
 }
 
+TChartStats ChartStatsOfColumns(const std::vector<TChartColumn>& Columns) {
+  TChartStats Stats;
+  for (const TChartColumn& C : Columns) {
+    Stats.Fail += C.Lost;
+    const int32_t Answers = C.Checks - C.Lost;
+    if (C.Median < 0 || Answers <= 0) continue;
+    Stats.Ok += Answers;
+    Stats.Sum += C.Median * Answers;
+    Stats.MaxRtt = std::max(Stats.MaxRtt, C.P90);
+  }
+  return Stats;
+}
+
+QList<QList<const TChartColumn*>> ChartAnsweredRuns(
+    const std::vector<TChartColumn>& Columns) {
+  QList<QList<const TChartColumn*>> Runs;
+  int32_t Previous = -2;
+  for (const TChartColumn& C : Columns) {
+    if (C.Median < 0) {
+      Previous = -2;
+      continue;
+    }
+    if (C.Index != Previous + 1 || Runs.isEmpty())
+      Runs.append(QList<const TChartColumn*>());
+    Runs.last().append(&C);
+    Previous = C.Index;
+  }
+  return Runs;
+}
+
 bool ChartColumnsShowSpread(const std::vector<TChartColumn>& Columns) {
   return std::any_of(Columns.begin(), Columns.end(),
                      [](const TChartColumn& C) { return C.Checks > 1; });

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "ChartMath.h"
 #include "MinuteRing.h"
 #include "uMonitor.h"
 
@@ -46,6 +47,15 @@ std::vector<TChartColumn> ChartColumnsOfSamples(
 std::vector<TChartColumn> ChartColumnsOfMinutes(
     const std::vector<TMinuteAggregate>& Minutes, TDateTime T0, double Span,
     int Columns);
+// The statistics of a range drawn from columns of minute aggregates: the
+// counts, the average of the medians weighted by answers, and the scale's
+// top at the highest p90 (single outliers of a day would flatten the band
+// otherwise).
+TChartStats ChartStatsOfColumns(const std::vector<TChartColumn>& Columns);
+// Runs of neighbouring columns with answers: the band and the median line
+// are joined within one run only.
+QList<QList<const TChartColumn*>> ChartAnsweredRuns(
+    const std::vector<TChartColumn>& Columns);
 // True when any column holds more than one check: the chart then draws
 // the band, the median line and the loss bars.
 bool ChartColumnsShowSpread(const std::vector<TChartColumn>& Columns);

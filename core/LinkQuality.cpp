@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "DateTime.h"
 #include "MonitorRecords.h"
@@ -164,6 +165,16 @@ void TLinkQuality::RestoreMinute(int64_t Minute, uint64_t Packed) {
   FMinutes.Put(Minute, Packed);
 }
 
+void TLinkQuality::RestoreMinutes(TMinuteRing&& Read) {
+  // The ring read is taken over whole and the few minutes this run has
+  // closed already go into it, rather than a day of minutes one by one
+  // into this ring.
+  if (Read.Capacity() == FMinutes.Capacity()) std::swap(FMinutes, Read);
+  if (Read.Newest() < 0) return;
+  for (int64_t M = Read.Newest() - Read.Capacity() + 1; M <= Read.Newest(); ++M)
+    if (const uint64_t Packed = Read.At(M)) FMinutes.Put(M, Packed);
+}
+
 void TLinkQuality::ForgetMinutes() {
   FOpenMinute = -1;
   FOpenChecks = 0;
@@ -261,6 +272,66 @@ TPeriodFigures PeriodFigures(const TTarget& T, TDateTime From, TDateTime To) {
                      Answers.end());
     F.P95 = Answers[I95];
   }
+  return F;
+}
+
+namespace {
+
+// The share of a minute's answers at or below X, its distribution taken as
+// even between the five figures it keeps.
+double MinuteShareBelow(const TMinuteAggregate& M, double X) {
+  const double Edges[5] = {M.Min, M.P10, M.Median, M.P90, M.Max};
+  constexpr double Shares[5] = {0, 0.1, 0.5, 0.9, 1};
+  if (X < Edges[0]) return 0;
+  for (int I = 1; I < 5; ++I) {
+    if (X >= Edges[I]) continue;
+    const double Width = Edges[I] - Edges[I - 1];
+    const double Part = Width > 0 ? (X - Edges[I - 1]) / Width : 1;
+    return Shares[I - 1] + (Shares[I] - Shares[I - 1]) * Part;
+  }
+  return 1;
+}
+
+}  // namespace
+
+TPeriodFigures PeriodFiguresOfMinutes(
+    const std::vector<TMinuteAggregate>& Minutes) {
+  TPeriodFigures F;
+  double Answers = 0, JitterSum = 0, JitterWeight = 0;
+  double Low = std::numeric_limits<double>::max(), High = 0;
+  for (const TMinuteAggregate& M : Minutes) {
+    F.Checks += M.Checks;
+    F.Lost += M.Lost;
+    const int32_t Answered = M.Checks - M.Lost;
+    if (Answered <= 0 || M.Median < 0) continue;
+    Answers += Answered;
+    Low = std::min(Low, double(M.Min));
+    High = std::max(High, double(M.Max));
+    if (M.Jitter >= 0 && Answered >= 2) {
+      JitterSum += double(M.Jitter) * Answered;
+      JitterWeight += Answered;
+    }
+  }
+  if (JitterWeight > 0) F.Jitter = JitterSum / JitterWeight;
+  if (Answers <= 0) return F;
+  // Bisection of the mixture's share below X to 95 %: 40 halvings leave
+  // the answer a trillionth of the range off.
+  const auto ShareBelow = [&](double X) {
+    double Below = 0;
+    for (const TMinuteAggregate& M : Minutes)
+      if (const int32_t Answered = M.Checks - M.Lost;
+          Answered > 0 && M.Median >= 0)
+        Below += MinuteShareBelow(M, X) * Answered;
+    return Below / Answers;
+  };
+  for (int I = 0; I < 40 && High > Low; ++I) {
+    const double Mid = (Low + High) / 2;
+    if (ShareBelow(Mid) >= 0.95)
+      High = Mid;
+    else
+      Low = Mid;
+  }
+  F.P95 = High;
   return F;
 }
 

@@ -90,6 +90,9 @@ class TLinkQuality {
   void TakeClosedMinutes(std::vector<std::pair<int64_t, uint64_t>>& Out);
   // Minutes read back from the file at start.
   void RestoreMinute(int64_t Minute, uint64_t Packed);
+  // All the minutes of a ring read back, merged with those this target
+  // has already (a run begun while the files were read).
+  void RestoreMinutes(TMinuteRing&& Read);
   // Forgets the day of minutes too (the target now checks something else).
   void ForgetMinutes();
 
@@ -144,6 +147,12 @@ struct TPeriodFigures {
   double P95 = -1;
 };
 TPeriodFigures PeriodFigures(const TTarget& T, TDateTime From, TDateTime To);
+// The same of minute aggregates (the ranges longer than the kept history),
+// whose answers themselves are gone: the jitter as the answer-weighted mean
+// of the minutes' jitters, p95 of the mixture of the minutes, each taken
+// as spread evenly between its min, p10, median, p90 and max.
+TPeriodFigures PeriodFiguresOfMinutes(
+    const std::vector<TMinuteAggregate>& Minutes);
 
 // The minute aggregates of T from From to To (date-times), oldest first,
 // minutes without checks left out: what the chart draws for "6 Stunden" and

@@ -92,8 +92,8 @@ QDate TMinuteHistoryFile::DayOfMinute(int64_t Minute) {
 }
 
 QStringList TMinuteHistoryFile::Load(int64_t FromMinute,
-                                     const TResolve& Resolve,
-                                     const TTake& Take) {
+                                     const TResolve& Resolve, const TTake& Take,
+                                     const std::function<bool()>& Stopped) {
   QStringList Problems;
   FOpen = TOpenFile();
   const QDate First = DayOfMinute(std::max<int64_t>(0, FromMinute));
@@ -103,6 +103,7 @@ QStringList TMinuteHistoryFile::Load(int64_t FromMinute,
     const QDate Day = QDate::fromString(Name.mid(Prefix.size(), 10),
                                         QStringLiteral("yyyy-MM-dd"));
     if (!Day.isValid() || Day < First) continue;
+    if (Stopped && Stopped()) break;
     const QString Path = FFolder + QLatin1Char('/') + Name;
     TOpenFile Known;
     Known.Day = Day;

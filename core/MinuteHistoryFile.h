@@ -49,9 +49,11 @@ class TMinuteHistoryFile {
   static QDate DayOfMinute(int64_t Minute);
 
   // Reads the files of the days from FromMinute's on; the German texts of
-  // the files that were damaged (and set aside).
+  // the files that were damaged (and set aside). Stopped, when Stopped
+  // says so before a file, with the files read so far.
   QStringList Load(int64_t FromMinute, const TResolve& Resolve,
-                   const TTake& Take);
+                   const TTake& Take,
+                   const std::function<bool()>& Stopped = {});
   // Appends one minute; empty on success, else the German reason.
   QString Append(int64_t Minute, const std::vector<TEntry>& Entries);
   // Deletes the day files before Day.

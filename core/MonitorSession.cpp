@@ -26,6 +26,7 @@
 #include "IniFile.h"
 #include "IpAddress.h"
 #include "MinuteHistoryFile.h"
+#include "MinuteHistoryLoad.h"
 #include "MonSettings.h"
 #include "MonitorRecords.h"
 #include "ProbeOutcomeKind.h"
@@ -138,6 +139,8 @@ TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
 }
 
 TMonitorSession::~TMonitorSession() {
+  // Before anything goes: the reader posts its end to this object.
+  FHistoryLoad.reset();
   FCycle.stop();
   if (FSource) FSource->Shutdown();
 }
@@ -202,6 +205,12 @@ void TMonitorSession::Finish() {
   if (FSource) {
     FSource->Shutdown();
     FSource.reset();
+  }
+  // What was read is not lost either way; what this run added goes to the
+  // files after it.
+  if (FHistoryLoad) {
+    FHistoryLoad->Stop();
+    TakeMinuteHistory();
   }
   FlushMinutes(true);
   FlushLogs();
@@ -567,6 +576,12 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     TakeAndApply();  // what was queued after the last tick
     FSource.reset();
   }
+  // What was read is not lost either way; what this run added goes to the
+  // files after it.
+  if (FHistoryLoad) {
+    FHistoryLoad->Stop();
+    TakeMinuteHistory();
+  }
   FlushMinutes(true);
   FRunning = false;
   FOwn.Reset();  // the stop event ends a phase too
@@ -624,22 +639,44 @@ void TMonitorSession::Tick() {
 
 void TMonitorSession::LoadMinuteHistory() {
   if (FSetup.HistoryDir.isEmpty()) return;
-  FHistory = std::make_unique<TMinuteHistoryFile>(FSetup.HistoryDir);
-  QHash<QString, int32_t> ByKey;
+  QStringList Keys;
   QHash<QString, int> Seen;
-  const auto& Items = FTargets.Items();
-  for (size_t I = 0; I < Items.size(); ++I) {
-    Items[I]->Quality.SetHistoryDays(FSettings.HistoryDays);
-    ByKey.insert(HistoryKey(*Items[I], Seen), int32_t(I));
+  for (const auto& T : FTargets.Items()) {
+    T->Quality.SetHistoryDays(FSettings.HistoryDays);
+    Keys.append(HistoryKey(*T, Seen));
   }
   const int64_t From =
       MinuteOf(Now()) -
       int64_t(FSettings.HistoryDays) * TMinuteRing::DayMinutes + 1;
-  FLoadProblems += FHistory->Load(
-      From, [&](const QString& Key) { return ByKey.value(Key, -1); },
-      [&](int32_t Target, int64_t Minute, uint64_t Packed) {
-        Items[size_t(Target)]->Quality.RestoreMinute(Minute, Packed);
+  FHistoryLoad = std::make_unique<TMinuteHistoryLoad>(
+      FSetup.HistoryDir, Keys, From, FSettings.HistoryDays, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeMinuteHistory(); }, Qt::QueuedConnection);
       });
+}
+
+void TMonitorSession::AwaitMinuteHistory() {
+  if (FHistoryLoad) TakeMinuteHistory();
+}
+
+void TMonitorSession::TakeMinuteHistory() {
+  if (!FHistoryLoad) return;  // handed over already (at Finish)
+  TMinuteHistoryLoad::TResult Read = FHistoryLoad->Take();
+  FHistoryLoad.reset();
+  QHash<QString, TTarget*> ByKey;
+  QHash<QString, int> Seen;
+  for (const auto& T : FTargets.Items()) ByKey.insert(HistoryKey(*T, Seen), T);
+  for (qsizetype I = 0; I < Read.Keys.size(); ++I)
+    if (TTarget* T = ByKey.value(Read.Keys[I]))
+      T->Quality.RestoreMinutes(std::move(Read.Minutes[size_t(I)]));
+  FHistory = std::move(Read.File);
+  for (const QString& Problem : Read.Problems) {
+    FLoadProblems.append(Problem);
+    Warn(Problem);
+  }
+  AppendMinutes(FPendingMinutes);
+  FPendingMinutes.clear();
+  Q_EMIT MinuteHistoryLoaded();
 }
 
 void TMonitorSession::FlushMinutes(bool All) {
@@ -650,7 +687,8 @@ void TMonitorSession::FlushMinutes(bool All) {
           : MinuteOf(Now() - double(FSettings.TimeoutMs + 2000) / MSecsPerDay);
   if (!All && Due == FMinutesDue) return;
   if (!All) FMinutesDue = Due;
-  std::map<int64_t, std::vector<TMinuteHistoryFile::TEntry>> ByMinute;
+  const bool Kept = FHistory || FHistoryLoad;  // the demo keeps none
+  TMinutesToWrite ByMinute;
   std::vector<std::pair<int64_t, uint64_t>> Closed;
   QHash<QString, int> Seen;
   for (const auto& T : FTargets.Items()) {
@@ -658,11 +696,28 @@ void TMonitorSession::FlushMinutes(bool All) {
     T->Quality.CloseMinuteBefore(Due);
     Closed.clear();
     T->Quality.TakeClosedMinutes(Closed);
-    if (!FHistory) continue;  // the demo keeps its minutes in memory only
+    if (!Kept) continue;
     const QString Key = HistoryKey(*T, Seen);
     for (const auto& [Minute, Packed] : Closed)
       ByMinute[Minute].push_back({Key, Packed});
   }
+  if (FHistoryLoad) {
+    for (auto& [Minute, Entries] : ByMinute) {
+      auto& Pending = FPendingMinutes[Minute];
+      Pending.insert(Pending.end(), Entries.begin(), Entries.end());
+    }
+    return;
+  }
+  if (!FHistory) return;
+  AppendMinutes(ByMinute);
+  const QDate Today = TMinuteHistoryFile::DayOfMinute(MinuteOf(Now()));
+  if (Today != FHistoryCleaned) {
+    FHistoryCleaned = Today;
+    FHistory->DeleteBefore(Today.addDays(-FSettings.HistoryDays));
+  }
+}
+
+void TMonitorSession::AppendMinutes(const TMinutesToWrite& ByMinute) {
   if (!FHistory) return;
   for (const auto& [Minute, Entries] : ByMinute) {
     const QString Failure = FHistory->Append(Minute, Entries);
@@ -673,11 +728,6 @@ void TMonitorSession::FlushMinutes(bool All) {
       Warn(QStringLiteral("Verlauf konnte nicht geschrieben werden: %1 (%2)")
                .arg(QDir::toNativeSeparators(FHistory->Folder()), Failure));
     }
-  }
-  const QDate Today = TMinuteHistoryFile::DayOfMinute(MinuteOf(Now()));
-  if (Today != FHistoryCleaned) {
-    FHistoryCleaned = Today;
-    FHistory->DeleteBefore(Today.addDays(-FSettings.HistoryDays));
   }
 }
 

@@ -19,11 +19,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "AlertRules.h"
 #include "ClockWatch.h"
 #include "DateTime.h"
+#include "MinuteHistoryFile.h"
 #include "MonSettings.h"
 #include "MonitorRecords.h"
 #include "NameWatch.h"
@@ -43,7 +46,7 @@
 
 class TClock;
 class TFileSink;
-class TMinuteHistoryFile;
+class TMinuteHistoryLoad;
 class TMemIniFile;
 class TRouteProbe;
 
@@ -120,8 +123,15 @@ class TMonitorSession : public QObject {
   // Settings, targets and the window's layout from the INI file, then the
   // newest 5000 events of the outage log. Nothing without an INI path.
   // What could not be read is kept in LoadProblems for the front end, which
-  // is not yet listening.
+  // is not yet listening. The minute aggregates are read on a thread of
+  // their own and handed to the targets later (MinuteHistoryLoaded); a
+  // damaged history file is told then.
   void Load();
+  // True while the minute aggregates are being read.
+  bool MinuteHistoryLoading() const { return FHistoryLoad != nullptr; }
+  // Waits for the minute aggregates and hands them over now (for tests
+  // that look at them right after Load; Finish does the same).
+  void AwaitMinuteHistory();
   // One text for the user per file that Load could not read (no regular
   // file, too large, access denied).
   const QStringList& LoadProblems() const { return FLoadProblems; }
@@ -361,6 +371,8 @@ class TMonitorSession : public QObject {
   void Message(const TOutcome& Outcome);
   // One update cycle is over; Seconds is what it took.
   void CycleEnded(double Seconds);
+  // The minute aggregates read at start are in the targets now.
+  void MinuteHistoryLoaded();
   // Targets that began an outage in one batch: one alert for all of them.
   // Outages that began while the own connection was lost are not among
   // them; those still going on a few checks after the connection came back
@@ -448,11 +460,19 @@ class TMonitorSession : public QObject {
   // The rules of the targets Load just appended, one per entry; windows
   // that cannot be read are told among the load problems.
   void TakeTargetRules(const QList<TTargetEntry>& Entries);
-  // The minute aggregates of the history folder to their targets.
+  // Starts reading the minute aggregates of the history folder.
   void LoadMinuteHistory();
+  // The minutes read to the targets of their keys (the list may have
+  // changed meanwhile), then what completed while they were read to the
+  // folder.
+  void TakeMinuteHistory();
   // Ends the minutes no result can come for any more (All: every minute in
-  // progress, at a stop) and appends them to the history folder.
+  // progress, at a stop) and appends them to the history folder; while the
+  // folder is being read they wait in FPendingMinutes.
   void FlushMinutes(bool All);
+  using TMinutesToWrite =
+      std::map<int64_t, std::vector<TMinuteHistoryFile::TEntry>>;
+  void AppendMinutes(const TMinutesToWrite& ByMinute);
 
   TSetup FSetup;
   TFileSink* FFiles;
@@ -482,6 +502,8 @@ class TMonitorSession : public QObject {
   TAlertSettings FAlertSettings;
   TNameWatch FNames;
   std::unique_ptr<TMinuteHistoryFile> FHistory;
+  std::unique_ptr<TMinuteHistoryLoad> FHistoryLoad;
+  TMinutesToWrite FPendingMinutes;
   int64_t FMinutesDue = -1;  // the last minute handed on
   QDate FHistoryCleaned;     // the day old history files were last deleted
   bool FHistoryFailureTold = false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "MonitorSession.h"
 #include "ResponseChart.h"
 #include "SessionIni.h"
 
@@ -35,6 +36,8 @@ TChartPanel::TChartPanel(const TControls& Controls,
     Q_EMIT LayoutChanged();
   });
   if (QWidget* Pane = Band->widget(1)) Pane->installEventFilter(this);
+  connect(&Session, &TMonitorSession::MinuteHistoryLoaded, FControls.Chart,
+          &TResponseChart::MinutesChanged);
 }
 
 TChartPanel::~TChartPanel() {

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -17,7 +18,12 @@
 namespace {
 
 constexpr uint32_t FailureBarColor = 0xB0E5484D;
+constexpr uint32_t LossBarColor = 0xF0D9363E;
 constexpr uint32_t WarnLineColor = 0xFFE3A008;
+// The smoke band: the line's colour, this much of it over the background.
+constexpr int SmokeAlpha = 0x60;
+// The plot area's margins in the box.
+constexpr double PlotLeft = 60, PlotTop = 24, PlotRight = 14, PlotBottom = 22;
 
 // A 1-pixel line through pixel centres, so that antialiasing keeps it crisp.
 double PixelCentre(double V) { return std::floor(V) + 0.5; }
@@ -154,6 +160,104 @@ void PaintFailureBars(QPainter& Canvas, const TPlot& P,
   Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
 }
 
+// The smoke columns in the plot's pixels: the columns were worked out for
+// the left edge Spread.T0, which lies up to a cycle before the plot's.
+struct TColumnPlace {
+  const TPlot& P;
+  const TChartSpread& Spread;
+  double Left(int32_t I) const {
+    return P.X(Spread.T0 + P.Span * I / Spread.Columns);
+  }
+  double Right(int32_t I) const { return Left(I + 1); }
+  double Centre(int32_t I) const { return (Left(I) + Right(I)) / 2; }
+};
+
+// p10 … p90 of every column as one band per run of answered columns.
+void PaintSmokeBand(QPainter& Canvas, const TPlot& P, const TColumnPlace& Place,
+                    const QList<QList<const TChartColumn*>>& Runs,
+                    QColor Color) {
+  Color.setAlpha(SmokeAlpha);
+  // One whole-pixel rectangle per column: an antialiased polygon of a
+  // thousand steps costs the rasterizer tens of milliseconds.
+  const bool OldAntialias = Canvas.testRenderHint(QPainter::Antialiasing);
+  Canvas.setRenderHint(QPainter::Antialiasing, false);
+  for (const QList<const TChartColumn*>& Run : Runs)
+    for (const TChartColumn* C : Run) {
+      const int Left = int(std::lround(Place.Left(C->Index)));
+      const int Right =
+          std::max(Left + 1, int(std::lround(Place.Right(C->Index))));
+      const int Top = int(std::lround(P.Y(C->P90)));
+      const int Bottom = std::max(Top + 1, int(std::lround(P.Y(C->P10))));
+      FillInBands(Canvas, QRect(Left, Top, Right - Left, Bottom - Top), Color);
+    }
+  Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
+}
+
+// A bar at the bottom of every column with losses, as high as its share,
+// on whole pixels and at least one wide.
+void PaintLossBars(QPainter& Canvas, const TPlot& P, const TColumnPlace& Place,
+                   const std::vector<TChartColumn>& Columns) {
+  const bool OldAntialias = Canvas.testRenderHint(QPainter::Antialiasing);
+  Canvas.setRenderHint(QPainter::Antialiasing, false);
+  const QColor Color = ToQColor(LossBarColor);
+  const int Bottom = int(std::floor(P.PB));
+  for (const TChartColumn& C : Columns) {
+    if (C.Lost <= 0) continue;
+    const int Height =
+        std::max(1, int(std::lround(ChartLossBarHeight(C.LostShare(), P.H))));
+    const int Left = int(std::lround(Place.Left(C.Index)));
+    const int Right =
+        std::max(Left + 1, int(std::lround(Place.Right(C.Index))));
+    Canvas.fillRect(QRect(Left, Bottom - Height, Right - Left, Height), Color);
+  }
+  Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
+}
+
+// The outage bands of the smoke chart: only those at least a column wide
+// (a single lost check among several is the loss bar's).
+void PaintOutageBands(QPainter& Canvas, const TPlot& P,
+                      const QList<TTimeBand>& Bands, double Column) {
+  const QColor Color = ToQColor(FailureBarColor);
+  const int Top = int(std::floor(P.PT));
+  const int Height = int(std::floor(P.PB)) - Top;
+  const bool OldAntialias = Canvas.testRenderHint(QPainter::Antialiasing);
+  Canvas.setRenderHint(QPainter::Antialiasing, false);
+  for (const TTimeBand& Band : Bands) {
+    if (!ChartDrawsFailureBand(P.X(Band.To) - P.X(Band.From), Column)) continue;
+    const int Left = int(std::lround(P.X(Band.From)));
+    const int Right = int(std::lround(
+        std::min(std::max(P.X(Band.To), P.X(Band.From) + 2), P.PR)));
+    if (Right > Left)
+      FillInBands(Canvas, QRect(Left, Top, Right - Left, Height), Color);
+  }
+  Canvas.setRenderHint(QPainter::Antialiasing, OldAntialias);
+}
+
+// The median line through the columns' centres, per run.
+QList<QPolygonF> MedianRuns(const TPlot& P, const TColumnPlace& Place,
+                            const QList<QList<const TChartColumn*>>& Runs) {
+  QList<QPolygonF> Lines;
+  for (const QList<const TChartColumn*>& Run : Runs) {
+    QPolygonF Points;
+    Points.reserve(Run.size());
+    for (const TChartColumn* C : Run)
+      Points.append(QPointF(Place.Centre(C->Index), P.Y(C->Median)));
+    Lines.append(Points);
+  }
+  return Lines;
+}
+
+void PaintSummaryLine(QPainter& Canvas, const QRectF& Box,
+                      const TChartStats& Stats, int WarnMs,
+                      const TPeriodFigures& Figures) {
+  constexpr auto Flags = Qt::AlignVCenter | Qt::TextSingleLine;
+  const auto [Left, Right] =
+      ChartHeaderParts(ChartSummaryText(Stats, WarnMs),
+                       ChartQualityText(Figures), Canvas.font(), Box.width());
+  Canvas.drawText(Box, Qt::AlignLeft | Flags, Left);
+  if (!Right.isEmpty()) Canvas.drawText(Box, Qt::AlignRight | Flags, Right);
+}
+
 // The core's runs of joined points, in the plot's pixels.
 QList<QPolygonF> LineRuns(const TPlot& P, const QList<THistSample>& Samples,
                           double Gap) {
@@ -170,16 +274,55 @@ QList<QPolygonF> LineRuns(const TPlot& P, const QList<THistSample>& Samples,
 
 }  // namespace
 
+QString ChartQualityText(const TPeriodFigures& Figures) {
+  if (Figures.Checks <= Figures.Lost || Figures.P95 < 0) return {};
+  return QStringLiteral("Jitter %1   ·   p95 %2")
+      .arg(FormatQualityMs(Figures.Jitter), FormatQualityMs(Figures.P95));
+}
+
+std::pair<QString, QString> ChartHeaderParts(const QString& Summary,
+                                             const QString& Quality,
+                                             const QFont& Font, double Width) {
+  if (Quality.isEmpty()) return {Summary, {}};
+  const QString Whole = Summary + QStringLiteral("   ·   ") + Quality;
+  const QFontMetricsF Metrics(Font);
+  if (Metrics.horizontalAdvance(Whole) <= Width) return {Whole, {}};
+  const QString Right = QStringLiteral("   ·   ") + Quality;
+  const double Room = Width - Metrics.horizontalAdvance(Right);
+  return {Metrics.elidedText(Summary, Qt::ElideRight, Room), Right};
+}
+
+double ChartPlotWidth(int Width) { return Width - PlotLeft - PlotRight; }
+
+TChartSpread ChartSpreadOf(int RangeIndex, int Width, TDateTime NowTime,
+                           const QList<THistSample>& Samples,
+                           const std::vector<TMinuteAggregate>& Minutes) {
+  TChartSpread Spread;
+  const double PlotWidth = ChartPlotWidth(Width);
+  const double Span = ChartRangeDays(RangeIndex);
+  Spread.T0 = NowTime - Span;
+  if (ChartRangeFromMinutes(RangeIndex)) {
+    Spread.Columns = ChartMinuteColumns(RangeIndex, PlotWidth);
+    Spread.Items =
+        ChartColumnsOfMinutes(Minutes, Spread.T0, Span, Spread.Columns);
+  } else {
+    Spread.Columns = std::max(1, int(PlotWidth));
+    Spread.Items =
+        ChartColumnsOfSamples(Samples, Spread.T0, Span, Spread.Columns);
+  }
+  return Spread;
+}
+
 void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   TPlot P{};
   P.L = 0;
   P.T = 0;
   P.R = In.Width;
   P.B = In.Height;
-  P.PL = P.L + 60;
-  P.PT = P.T + 24;
-  P.PR = P.R - 14;
-  P.PB = P.B - 22;
+  P.PL = P.L + PlotLeft;
+  P.PT = P.T + PlotTop;
+  P.PR = P.R - PlotRight;
+  P.PB = P.B - PlotBottom;
   P.W = P.PR - P.PL;
   P.H = P.PB - P.PT;
 
@@ -206,11 +349,38 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
   P.Span = ChartRangeDays(In.RangeIndex);
   P.T0 = In.NowTime - P.Span;
   const double Gap = ChartGapDays(In.IntervalSec, In.TimeoutMs);
-  const TChartStats Stats = ChartStatsOf(In.Samples, P.T0);
+  TChartSpread Own;
+  if (In.Spread.Columns <= 0)
+    Own = ChartSpreadOf(In.RangeIndex, In.Width, In.NowTime, In.Samples,
+                        In.Minutes);
+  const TChartSpread& Spread = In.Spread.Columns > 0 ? In.Spread : Own;
+  const bool FromMinutes = ChartRangeFromMinutes(In.RangeIndex);
+  const TChartStats Stats = FromMinutes ? ChartStatsOfColumns(Spread.Items)
+                                        : ChartStatsOf(In.Samples, P.T0);
   P.Scale = ChartScaleOf(Stats);
+  // The minute ranges always draw their columns: a column there is a
+  // minute's figures, not a check.
+  const bool Smoke = FromMinutes || ChartColumnsShowSpread(Spread.Items);
+  const TColumnPlace Place{P, Spread};
+  const QList<QList<const TChartColumn*>> Answered =
+      Smoke ? ChartAnsweredRuns(Spread.Items)
+            : QList<QList<const TChartColumn*>>();
+  const QColor LineColor = ToQColor(In.Colors.ChartLine);
 
   PaintGrid(Canvas, P, ScaleDivisions(P.Scale), In.Colors);
-  PaintFailureBars(Canvas, P, In.Samples, Gap);
+  // Columns worked out a cycle ago may reach left of the plot.
+  Canvas.save();
+  Canvas.setClipRect(QRectF(P.PL, P.PT, P.W, P.H + 1));
+  if (Smoke) {
+    PaintSmokeBand(Canvas, P, Place, Answered, LineColor);
+    if (!FromMinutes)
+      PaintOutageBands(Canvas, P, ChartFailureBands(In.Samples, P.T0, Gap),
+                       P.W / Spread.Columns);
+    PaintLossBars(Canvas, P, Place, Spread.Items);
+  } else {
+    PaintFailureBars(Canvas, P, In.Samples, Gap);
+  }
+  Canvas.restore();
 
   if (In.WarnMs > 0 && P.Scale >= In.WarnMs) {
     Canvas.setPen(QPen(ToQColor(WarnLineColor), 1, Qt::DashLine));
@@ -218,10 +388,16 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
     Canvas.drawLine(QPointF(P.PL, Y), QPointF(P.PR, Y));
   }
 
-  const QColor LineColor = ToQColor(In.Colors.ChartLine);
-  StrokeResponseLine(Canvas, LineRuns(P, In.Samples, Gap), LineColor);
+  if (Smoke) {
+    Canvas.save();
+    Canvas.setClipRect(QRectF(P.PL, P.PT, P.W, P.H + 1));
+    StrokeResponseLine(Canvas, MedianRuns(P, Place, Answered), LineColor);
+    Canvas.restore();
+  } else {
+    StrokeResponseLine(Canvas, LineRuns(P, In.Samples, Gap), LineColor);
+  }
 
-  if (Stats.Ok <= ChartMaxDots) {
+  if (!Smoke && Stats.Ok <= ChartMaxDots) {
     Canvas.setPen(Qt::NoPen);
     Canvas.setBrush(LineColor);
     for (const THistSample& S : In.Samples)
@@ -236,9 +412,8 @@ void PaintResponseChart(QPainter& Canvas, const TChartInput& In) {
                          std::floor(P.PB) - std::floor(P.PT)));
 
   Canvas.setPen(ToQColor(In.Colors.ChartText));
-  Canvas.drawText(QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
-                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                  ChartSummaryText(Stats, In.WarnMs));
+  PaintSummaryLine(Canvas, QRectF(P.PL, P.T + 3, P.W, P.PT - 3 - (P.T + 3)),
+                   Stats, In.WarnMs, In.Figures);
 }
 
 QString ChartDescriptionText(const TTarget* T, int RangeIndex,
@@ -316,11 +491,48 @@ void TResponseChart::Refresh() {
   UpdateDescription();
 }
 
+void TResponseChart::MinutesChanged() {
+  FSpreadKey = {};
+  Refresh();
+}
+
+TDateTime TResponseChart::NowTime() const {
+  return FSession ? FSession->Clock().Now() : Now();
+}
+
+void TResponseChart::UpdateSpread(const QList<THistSample>& Samples) const {
+  const TSpreadKey Key{FTarget, FTarget ? FTarget->Id : 0,
+                       FTarget ? FTarget->Quality.Generation() : 0, FRange,
+                       width()};
+  if (Key == FSpreadKey) return;
+  FSpreadKey = Key;
+  FSpread = {};
+  FFigures = {};
+  if (!FTarget) return;
+  const TDateTime To = NowTime();
+  const TDateTime From = To - ChartRangeDays(FRange);
+  if (ChartRangeFromMinutes(FRange)) {
+    const std::vector<TMinuteAggregate> Minutes =
+        MinuteAggregates(*FTarget, From, To);
+    FSpread = ChartSpreadOf(FRange, width(), To, Samples, Minutes);
+    FFigures = PeriodFiguresOfMinutes(Minutes);
+  } else {
+    FSpread = ChartSpreadOf(FRange, width(), To, Samples, {});
+    FFigures = PeriodFigures(*FTarget, From, To);
+  }
+}
+
 void TResponseChart::UpdateDescription() {
   TChartStats Stats;
   if (FTarget && FSession) {
-    Stats = ChartStatsOf(SamplesOf(*FTarget),
-                         FSession->Clock().Now() - ChartRangeDays(FRange));
+    if (ChartRangeFromMinutes(FRange)) {
+      UpdateSpread({});
+      Stats = ChartStatsOfColumns(FSpread.Items);
+    } else {
+      const QList<THistSample> Samples = SamplesOf(*FTarget);
+      UpdateSpread(Samples);
+      Stats = ChartStatsOf(Samples, NowTime() - ChartRangeDays(FRange));
+    }
   }
   const QString Text = ChartDescriptionText(FTarget, FRange, Stats);
   // Only a change is announced to a screen reader.
@@ -335,6 +547,8 @@ void TResponseChart::Attach(const TMonitorSession* Session, const TSkin* Look) {
 
 void TResponseChart::ShowTarget(const TTarget* T) {
   FTarget = T;
+  // Another target at the same place and generation is not the old one.
+  FSpreadKey = {};
   Refresh();
 }
 
@@ -348,15 +562,20 @@ TChartInput TResponseChart::Input() const {
   In.Width = width();
   In.Height = height();
   In.HasTarget = FTarget != nullptr;
-  if (FTarget) In.Samples = SamplesOf(*FTarget);
+  // The minute ranges draw from their columns alone.
+  if (FTarget && !ChartRangeFromMinutes(FRange))
+    In.Samples = SamplesOf(*FTarget);
   In.RangeIndex = FRange;
+  In.NowTime = NowTime();
   if (FSession) {
-    In.NowTime = FSession->Clock().Now();
     In.IntervalSec = FSession->Settings().IntervalSec;
     In.TimeoutMs = FSession->Settings().TimeoutMs;
     In.WarnMs = FSession->Settings().WarnMs;
-  } else {
-    In.NowTime = Now();
+  }
+  if (FTarget) {
+    UpdateSpread(In.Samples);
+    In.Spread = FSpread;
+    In.Figures = FFigures;
   }
   if (FLook) In.Colors = FLook->Colors();
   return In;

@@ -166,6 +166,37 @@ BENCHMARK(BM_Memory2000FullRingAndDay)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// What the window's thread does with a day of 2000 targets once the reader
+// has it: the reader's rings to the targets, taken over whole by targets
+// without minutes of their own (at start), merged minute by minute by
+// targets that have some (a run started while the files were read).
+void BM_HistoryDayHandOver(benchmark::State& State) {
+  const bool Merge = State.range(0) != 0;
+  constexpr int Targets = 2000;
+  const uint64_t Packed =
+      PackMinute({0, 60, 3, 18.2f, 19.5f, 20.1f, 24.9f, 31.0f, 2.7f});
+  const int64_t Newest = MinuteOf(Start);
+  for (auto _ : State) {
+    State.PauseTiming();
+    std::vector<TLinkQuality> All(Targets);
+    std::vector<TMinuteRing> Read(Targets);
+    for (size_t I = 0; I < Read.size(); ++I) {
+      for (int64_t M = Newest - TMinuteRing::DayMinutes; M < Newest; ++M)
+        Read[I].Put(M, Packed);
+      if (Merge) All[I].RestoreMinute(Newest, Packed);
+    }
+    State.ResumeTiming();
+    for (size_t I = 0; I < All.size(); ++I)
+      All[I].RestoreMinutes(std::move(Read[I]));
+    benchmark::DoNotOptimize(All.back().Minutes().Newest());
+  }
+}
+BENCHMARK(BM_HistoryDayHandOver)
+    ->ArgName("merge")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
 // A day of 2000 targets in the history folder: appending one minute (as
 // the session does once a minute) and reading the whole day at start.
 void BM_HistoryDayFile(benchmark::State& State) {

@@ -11,6 +11,10 @@
 #include <functional>
 #include <string>
 
+#include <QComboBox>
+#include <QCoreApplication>
+
+#include "MinuteRing.h"
 #include "OutageLog.h"
 #include "TestWindow.h"
 
@@ -140,6 +144,42 @@ void WriteLog(const QString& FileName, qint64 TargetBytes) {
   }
   while (F.size() < TargetBytes) F.write(Chunk);
 }
+
+// The window's process with 2000 targets, every ring full (3600 checks)
+// and 24 hours of minute aggregates, the chart showing one target's day:
+// resident memory beside the goal of 130 MB (decimal megabytes).
+void BM_Window2000FullRingAndDay(benchmark::State& State) {
+  constexpr double GoalMB = 130;
+  double RssMB = 0, PeakMB = 0;
+  for (auto _ : State) {
+    TBenchRun B([](TMonSettings&) {});
+    for (int I = 0; I < TTarget::HistoryCapacity; ++I) {
+      B.QueueBatch(I % 20 != 19);
+      B.Session().Tick();
+    }
+    const uint64_t Minute =
+        PackMinute({0, 60, 3, 18.2f, 19.5f, 20.1f, 24.9f, 31.0f, 2.7f});
+    const int64_t Newest = MinuteOf(B.W.S.Clock.Now()) - 1;
+    // What the history files would hand over at start, put in directly.
+    for (const auto& T : B.Session().Targets().Items())
+      for (int64_t M = Newest - TMinuteRing::DayMinutes + 1; M <= Newest; ++M)
+        const_cast<TLinkQuality&>(T->Quality).RestoreMinute(M, Minute);
+    B.W.Window->SelectTarget(&B.Session().Targets().At(0));
+    B.W.Window->findChild<QComboBox*>(QStringLiteral("cbRange"))
+        ->setCurrentIndex(4);
+    B.W.Window->show();
+    QCoreApplication::processEvents();
+    RssMB = CurrentRssMiB() * 1.048576;
+    PeakMB = PeakRssMiB() * 1.048576;
+  }
+  State.counters["RSS_MB"] = RssMB;
+  State.counters["peak_RSS_MB"] = PeakMB;
+  State.counters["goal_MB"] = GoalMB;
+  State.counters["ratio"] = RssMB / GoalMB;
+}
+BENCHMARK(BM_Window2000FullRingAndDay)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The session's start without an INI file: the settings' defaults, then the
 // tail of the outage log.

@@ -119,4 +119,23 @@ void BM_ChartPaintOneHourDense(benchmark::State& State) {
 }
 BENCHMARK(BM_ChartPaintOneHourDense)->Unit(benchmark::kMillisecond);
 
+// The same picture with its columns worked out before, as the widget hands
+// them to every paint; and the columns alone, what a check costs once.
+void BM_ChartPaintOneHourDenseColumnsGiven(benchmark::State& State) {
+  TChartInput In = FullHistoryChart(2, 1);
+  In.Spread =
+      ChartSpreadOf(In.RangeIndex, In.Width, In.NowTime, In.Samples, {});
+  PaintChartLoop(State, In);
+}
+BENCHMARK(BM_ChartPaintOneHourDenseColumnsGiven)->Unit(benchmark::kMillisecond);
+
+void BM_ChartColumnsOneHourDense(benchmark::State& State) {
+  const TChartInput In = FullHistoryChart(2, 1);
+  for (auto _ : State)
+    benchmark::DoNotOptimize(
+        ChartSpreadOf(In.RangeIndex, In.Width, In.NowTime, In.Samples, {})
+            .Items.size());
+}
+BENCHMARK(BM_ChartColumnsOneHourDense)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -152,6 +152,54 @@ TEST(LinkQuality, FiguresOfAPeriodOfTheHistory) {
   }
 }
 
+// The longer ranges have only the minutes' figures: the jitter weighted by
+// answers, p95 of the minutes taken as spread evenly between their five
+// figures.
+TEST(LinkQuality, FiguresOfAPeriodOfMinutes) {
+  const auto Minute = [](int32_t Checks, int32_t Lost, float Min, float P10,
+                         float Median, float P90, float Max, float Jitter) {
+    return TMinuteAggregate{0,      Checks, Lost, Min,   P10,
+                            Median, P90,    Max,  Jitter};
+  };
+  const struct {
+    const char* Name;
+    std::vector<TMinuteAggregate> Minutes;
+    int32_t Checks, Lost;
+    double Jitter, P95;
+  } Cases[] = {
+      {"none", {}, 0, 0, -1, -1},
+      {"all lost", {Minute(60, 60, -1, -1, -1, -1, -1, -1)}, 60, 60, -1, -1},
+      {"one flat minute", {Minute(60, 0, 10, 10, 10, 10, 10, 0)}, 60, 0, 0, 10},
+      {"one minute 0 … 100",
+       {Minute(60, 3, 0, 10, 50, 90, 100, 4)},
+       60,
+       3,
+       4,
+       95},
+      {"half at 10, half at 100",
+       {Minute(60, 0, 10, 10, 10, 10, 10, 2),
+        Minute(30, 10, 100, 100, 100, 100, 100, 5)},
+       90,
+       10,
+       (60 * 2 + 20 * 5) / 80.0,
+       100},
+      {"a single answer has no jitter",
+       {Minute(1, 0, 7, 7, 7, 7, 7, 0), Minute(60, 0, 7, 7, 7, 7, 7, 3)},
+       61,
+       0,
+       3,
+       7},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TPeriodFigures F = PeriodFiguresOfMinutes(C.Minutes);
+    EXPECT_EQ(F.Checks, C.Checks);
+    EXPECT_EQ(F.Lost, C.Lost);
+    EXPECT_NEAR(F.Jitter, C.Jitter, 1e-9);
+    EXPECT_NEAR(F.P95, C.P95, 1e-6);
+  }
+}
+
 TEST(LinkQuality, LossRunsAndTheLastHundredChecks) {
   const struct {
     std::string Checks;

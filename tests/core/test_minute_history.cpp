@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtEndian>
 
 #include <signal.h>
@@ -99,6 +101,57 @@ TEST(MinuteHistory, TheDaySurvivesARestart) {
 
 // Killed without a chance to write anything more: every minute that had
 // ended before is there.
+// Load does not wait for the files: the minutes come with the signal.
+TEST(MinuteHistory, TheMinutesAreReadOnAThreadAndHandedOverLater) {
+  TTestSession S;
+  OpenWithTargets(S);
+  S->StartMonitoring();
+  RunFor(S, 150, Steady);
+  S.AwaitHistory = false;
+  S.Reopen();
+
+  EXPECT_TRUE(S->MinuteHistoryLoading());
+  EXPECT_TRUE(MinutesOf(S, 0).empty());  // handed over by the event loop
+  QEventLoop Wait;
+  bool Loaded = false;
+  QObject::connect(&*S, &TMonitorSession::MinuteHistoryLoaded, &Wait, [&] {
+    Loaded = true;
+    Wait.quit();
+  });
+  QTimer::singleShot(10000, &Wait, &QEventLoop::quit);
+  Wait.exec();
+  ASSERT_TRUE(Loaded);
+  EXPECT_FALSE(S->MinuteHistoryLoading());
+  EXPECT_EQ(MinutesOf(S, 0).size(), 3u);
+  EXPECT_EQ(MinutesOf(S, 1).size(), 3u);
+}
+
+// A run that ends before the minutes were handed over: what the files held
+// and what the run added are both kept, a minute begun in both merged.
+TEST(MinuteHistory, AStopBeforeTheHandOverLosesNothing) {
+  TTestSession S;
+  OpenWithTargets(S);
+  S->StartMonitoring();
+  RunFor(S, 125, Steady);  // minutes 0, 1 and 5 s of 2
+  S.AwaitHistory = false;
+  S.Reopen();
+  ASSERT_TRUE(S->MinuteHistoryLoading());
+  const qint64 Written = QFileInfo(DayFile(S)).size();
+  S->StartMonitoring();
+  RunFor(S, 65, Steady);  // the rest of minute 2, and minute 3 begun
+  // Nothing appended while the file is being read.
+  EXPECT_EQ(QFileInfo(DayFile(S)).size(), Written);
+  S.AwaitHistory = true;
+  S.Reopen();
+
+  EXPECT_TRUE(S->LoadProblems().isEmpty());
+  const std::vector<TMinuteAggregate> Minutes = MinutesOf(S, 0);
+  ASSERT_EQ(Minutes.size(), 4u);
+  EXPECT_EQ(Minutes[0].Checks, 60);
+  EXPECT_EQ(Minutes[2].Checks, 60);
+  EXPECT_EQ(Minutes[3].Checks, 10);
+}
+
 TEST(MinuteHistory, AKillLosesNoMoreThanTheLastMinute) {
   TTestSession S;
   S.KeepHistory = true;

@@ -62,6 +62,9 @@ class TTestSession {
     Session = std::make_unique<TMonitorSession>(Setup());
     Record(*Session);
     Session->Load();
+    // The minute aggregates are read on a thread: here at once, unless a
+    // test watches the hand-over.
+    if (AwaitHistory) Session->AwaitMinuteHistory();
     return *Session;
   }
   // Ends it the way the program does, and opens a new one on the files.
@@ -141,6 +144,7 @@ class TTestSession {
   // The test calls Tick; a test of the session's own cycle sets a period.
   int32_t CycleMs = 0;
   bool KeepHistory = false;  // minute aggregates in HistoryDir()
+  bool AwaitHistory = true;  // Open waits for them
   std::unique_ptr<TMonitorSession> Session;
 
  private:
