@@ -164,7 +164,7 @@ void BM_Window2000FullRingAndDay(benchmark::State& State) {
     for (const auto& T : B.Session().Targets().Items())
       for (int64_t M = Newest - TMinuteRing::DayMinutes + 1; M <= Newest; ++M)
         const_cast<TLinkQuality&>(T->Quality).RestoreMinute(M, Minute);
-    B.W.Window->SelectTarget(&B.Session().Targets().At(0));
+    SelectTarget(*B.W.Window, &B.Session().Targets().At(0));
     B.W.Window->findChild<QComboBox*>(QStringLiteral("cbRange"))
         ->setCurrentIndex(4);
     B.W.Window->show();
