@@ -71,24 +71,23 @@ bool TAgent::Start(QString& Failure) {
                                 FOptions.Shard.Text().toStdString() + '"');
   ApplyAgentSettings(true);
 
-  FServer = new TMetricsServer(
-      [this](const QByteArray& Accept, const QByteArray& Encoding) {
-        const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
-        // The cycle's page itself, not a copy of it.
-        TPagePtr Page =
-            FCollector->Page(Format, AcceptsGzip(Encoding.toStdString()));
-        const QByteArray Body = Page->Body;
-        return TMetricsPage{Body, ContentType(Format),
+  FServer = new TMetricsServer([this](const QByteArray& Accept,
+                                      const QByteArray& Encoding,
+                                      TMetricsServer::TPageDone Done) {
+    const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
+    // The cycle's page itself, not a copy of it.
+    FCollector->RequestPage(
+        Format, AcceptsGzip(Encoding.toStdString()),
+        [Format, Done = std::move(Done)](TPagePtr Page) {
+          const QByteArray Body = Page->Body;
+          Done(TMetricsPage{Body, ContentType(Format),
                             Page->Gzip ? QByteArray("gzip") : QByteArray(),
-                            std::move(Page)};
-      });
+                            std::move(Page)});
+        });
+  });
   StartWebView();
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
-  // After the cycle (its collector connected first): scrapes share a page
-  // within a cycle.
-  connect(FSession.get(), &TMonitorSession::CycleEnded, FServer,
-          &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
   return true;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include <QEventLoop>
+
 #include "Clock.h"
 #include "FileSink.h"
 #include "MetricsCollector.h"
@@ -125,46 +127,59 @@ struct TLoadedSession {
   }
 };
 
-void Scrape(benchmark::State& State, TExpositionFormat Format) {
-  TLoadedSession Loaded(true);
-  size_t Bytes = 0;
+// A page as the server gets it: asked for, then written on the
+// collector's thread and handed back through the event loop.
+TPagePtr Fetch(TMetricsCollector& Collector, TExpositionFormat Format,
+               bool Gzip) {
+  TPagePtr Got;
+  QEventLoop Loop;
+  Collector.RequestPage(Format, Gzip, [&](TPagePtr Page) {
+    Got = std::move(Page);
+    Loop.quit();
+  });
+  if (!Got) Loop.exec();
+  return Got;
+}
+
+// As the agent answers Prometheus: the first scrape of a cycle has the
+// page written (and compressed). The CPU time is the whole process's,
+// both threads.
+void ScrapeAs(benchmark::State& State, TLoadedSession& Loaded,
+              TExpositionFormat Format, bool Gzip) {
+  size_t Plain = 0;
+  size_t Sent = 0;
   for (auto _ : State) {
-    // As the server sends it: the text, then its copy into the reply.
-    const QByteArray Page =
-        QByteArray::fromStdString(Loaded.Collector->Render(Format));
-    Bytes = size_t(Page.size());
-    benchmark::DoNotOptimize(Page.constData());
+    Loaded.Collector->ObserveCycle(0.001);  // a new cycle
+    const TPagePtr Page = Fetch(*Loaded.Collector, Format, Gzip);
+    Sent = size_t(Page->Body.size());
+    benchmark::DoNotOptimize(Page->Body.constData());
   }
-  State.counters["bytes_per_scrape"] = double(Bytes);
+  Plain = Fetch(*Loaded.Collector, Format, false)->Text.size();
+  State.counters["bytes_per_scrape"] = double(Plain);
+  if (Gzip) State.counters["gzip_bytes_per_scrape"] = double(Sent);
+}
+
+void Scrape(benchmark::State& State, TExpositionFormat Format,
+            bool Gzip = false) {
+  TLoadedSession Loaded(true);
+  ScrapeAs(State, Loaded, Format, Gzip);
   State.counters["series"] = double(TargetCount) * (11 + 7 + 23);
 }
 
-// As the agent answers Prometheus: the first scrape of a cycle renders
-// the page and compresses it.
-void ScrapeGzip(benchmark::State& State, TLoadedSession& Loaded,
-                TExpositionFormat Format) {
-  size_t Plain = 0;
-  size_t Packed = 0;
-  for (auto _ : State) {
-    Loaded.Collector->ObserveCycle(0.001);  // a new cycle
-    const TPagePtr Page = Loaded.Collector->Page(Format, true);
-    Plain = Loaded.Collector->Page(Format, false)->Text.size();
-    Packed = size_t(Page->Body.size());
-    benchmark::DoNotOptimize(Page->Body.constData());
-  }
-  State.counters["bytes_per_scrape"] = double(Plain);
-  State.counters["gzip_bytes_per_scrape"] = double(Packed);
-}
-
 void BM_Scrape2000FullGzip(benchmark::State& State) {
-  TLoadedSession Loaded(true);
-  ScrapeGzip(State, Loaded, TExpositionFormat::efText);
+  Scrape(State, TExpositionFormat::efText, true);
+}
+void BM_Scrape2000Protobuf(benchmark::State& State) {
+  Scrape(State, TExpositionFormat::efProtobuf);
+}
+void BM_Scrape2000ProtobufGzip(benchmark::State& State) {
+  Scrape(State, TExpositionFormat::efProtobuf, true);
 }
 
 void Scrape50000Compact(benchmark::State& State, TExpositionFormat Format) {
   TLoadedSession Loaded(true, ScaleCount, 20);
   Loaded.Collector->SetSeriesSet(TSeriesSet::ssCompact);
-  ScrapeGzip(State, Loaded, Format);
+  ScrapeAs(State, Loaded, Format, true);
 }
 void BM_Scrape50000CompactTextGzip(benchmark::State& State) {
   Scrape50000Compact(State, TExpositionFormat::efText);
@@ -277,11 +292,27 @@ void BM_EngineAlone2000Icmp(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_Scrape2000Text)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape2000OpenMetrics)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape2000FullGzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape50000CompactTextGzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape50000CompactProtobufGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scrape2000Text)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scrape2000OpenMetrics)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scrape2000FullGzip)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scrape2000Protobuf)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scrape2000ProtobufGzip)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scrape50000CompactTextGzip)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Scrape50000CompactProtobufGzip)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_StatusPage2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJson2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJsonWithTexts2000)->Unit(benchmark::kMillisecond);
