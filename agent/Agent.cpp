@@ -49,6 +49,10 @@ bool TAgent::Start(QString& Failure) {
   if (!Failure.isEmpty()) return false;
   TMonitorSession::TSetup Setup = DesktopSessionSetup(FIniPath);
   Setup.KeepHistory = Settings.KeepsHistoryFor(Count);
+  // Without charts nothing reads the minutes: at 50 000 targets their
+  // file would grow by several hundred MB a day.
+  if (!Setup.KeepHistory) Setup.HistoryDir.clear();
+  const bool KeepsHistory = Setup.KeepHistory;
   if (!FOptions.Shard.IsWhole())
     Setup.TakesTarget = [Shard = FOptions.Shard](const TTargetEntry& E) {
       return Shard.Takes(E);
@@ -59,6 +63,11 @@ bool TAgent::Start(QString& Failure) {
   connect(FSession.get(), &TMonitorSession::Message, this,
           [this](const TOutcome& Told) { SayOnce(Told.Text); });
   FSession->Load();
+  if (const QString History =
+          HistoryNotice(KeepsHistory, FSession->Targets().Count(),
+                        FSession->Settings().HistoryDays);
+      !History.isEmpty())
+    Q_EMIT Notice(History);
   // Files the session could not read (a pipe or a folder at the log's path)
   // are said like any other notice.
   for (const QString& Problem : FSession->LoadProblems()) SayOnce(Problem);

@@ -50,7 +50,7 @@ calc() { awk "BEGIN { print $1 }"; }
 ZENTROVIA_AGENT_BENCH_SECONDS=$SECONDS_PER_RUN "$BENCH" \
   --benchmark_filter='BM_EngineAlone2000Icmp' --benchmark_format=json \
   >"$WORK/engine.json" 2>/dev/null
-"$BENCH" --benchmark_filter='BM_Scrape|BM_Apply' --benchmark_format=json \
+"$BENCH" --benchmark_filter='BM_Scrape2000|BM_Apply' --benchmark_format=json \
   --benchmark_min_time=1 >"$WORK/scrape.json" 2>/dev/null
 
 # Process CPU in clock ticks (utime + stime of /proc/PID/stat).
@@ -97,10 +97,28 @@ printf 'CPU per probe: engine %.2f us, agent %.2f us (lost by the agent: %s of %
 printf 'agent resident memory at the end: %.0f MB\n' \
   "$(calc "$(sum_metric agent process_resident_memory_bytes) / 1048576")"
 echo
-scrape_ms() { grep -A12 "\"name\": \"$1\"" "$WORK/scrape.json" | grep -m1 '"cpu_time"' | sed 's/.*: *//; s/,$//'; }
-printf 'one scrape of 2000 targets: %.2f ms CPU text, %.2f ms OpenMetrics (goal < 10), %.0f bytes\n' \
-  "$(scrape_ms BM_Scrape2000Text)" "$(scrape_ms BM_Scrape2000OpenMetrics)" \
-  "$(grep -A14 '"name": "BM_Scrape2000Text"' "$WORK/scrape.json" | grep -m1 bytes_per_scrape | sed 's/.*: *//; s/,$//')"
+# A scrape's figures: the whole process's CPU (the session's thread takes
+# the figures, another writes and compresses them), and the part of it on
+# the session's thread.
+field() {  # benchmark counter: the counter within that benchmark's entry
+  awk -v n="$1" -v k="\"$2\"" '/"name":/ { inside = index($0, "\"" n "\"") || index($0, "\"" n "/") }
+    inside && index($0, k) { sub(/.*: */, ""); sub(/,$/, ""); print; exit }' "$WORK/scrape.json"
+}
+scrape_ms() { field "$1" cpu_time; }
+echo "one scrape of 2000 targets, full series (goal: <= 10 ms CPU for the whole process)"
+printf '%-34s %10s %8s %8s %14s %12s\n' "" "ms CPU" "goal" "ratio" "ms on session" "bytes"
+scrape_row() {  # label benchmark
+  local ms; ms=$(scrape_ms "$2")
+  local bytes; bytes=$(field "$2" gzip_bytes_per_scrape)
+  [ -n "$bytes" ] || bytes=$(field "$2" bytes_per_scrape)
+  printf '%-34s %10.2f %8d %8.2f %14.2f %12.0f\n' "$1" "$ms" 10 "$(calc "$ms / 10")" \
+    "$(field "$2" session_thread_ms)" "$bytes"
+}
+scrape_row "text" BM_Scrape2000Text
+scrape_row "OpenMetrics" BM_Scrape2000OpenMetrics
+scrape_row "text, gzip" BM_Scrape2000FullGzip
+scrape_row "protobuf (native histograms)" BM_Scrape2000Protobuf
+scrape_row "protobuf, gzip" BM_Scrape2000ProtobufGzip
 printf 'a batch of 2000 results: %.3f ms applied, %.3f ms applied and followed by the collector\n' \
   "$(scrape_ms BM_ApplyBatch2000)" "$(scrape_ms BM_ApplyBatch2000Followed)"
 INNS

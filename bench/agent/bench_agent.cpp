@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -34,6 +35,12 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
          double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds() {
+  timespec Ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Ts);
+  return double(Ts.tv_sec) + double(Ts.tv_nsec) / 1e9;
 }
 
 QString LoopbackAddress(int I) {
@@ -129,14 +136,18 @@ struct TLoadedSession {
 
 // A page as the server gets it: asked for, then written on the
 // collector's thread and handed back through the event loop.
+// ThreadCpu: adds the CPU time the asking thread (the session's) spent
+// before the page went to the other thread.
 TPagePtr Fetch(TMetricsCollector& Collector, TExpositionFormat Format,
-               bool Gzip) {
+               bool Gzip, double* ThreadCpu = nullptr) {
   TPagePtr Got;
   QEventLoop Loop;
+  const double Before = ThreadCpuSeconds();
   Collector.RequestPage(Format, Gzip, [&](TPagePtr Page) {
     Got = std::move(Page);
     Loop.quit();
   });
+  if (ThreadCpu) *ThreadCpu += ThreadCpuSeconds() - Before;
   if (!Got) Loop.exec();
   return Got;
 }
@@ -148,15 +159,19 @@ void ScrapeAs(benchmark::State& State, TLoadedSession& Loaded,
               TExpositionFormat Format, bool Gzip) {
   size_t Plain = 0;
   size_t Sent = 0;
+  double OnSession = 0;
   for (auto _ : State) {
     Loaded.Collector->ObserveCycle(0.001);  // a new cycle
-    const TPagePtr Page = Fetch(*Loaded.Collector, Format, Gzip);
+    const TPagePtr Page = Fetch(*Loaded.Collector, Format, Gzip, &OnSession);
     Sent = size_t(Page->Body.size());
     benchmark::DoNotOptimize(Page->Body.constData());
   }
   Plain = Fetch(*Loaded.Collector, Format, false)->Text.size();
   State.counters["bytes_per_scrape"] = double(Plain);
   if (Gzip) State.counters["gzip_bytes_per_scrape"] = double(Sent);
+  // What the event loop gives to a scrape: the figures taken.
+  State.counters["session_thread_ms"] =
+      OnSession * 1e3 / double(std::max<int64_t>(1, State.iterations()));
 }
 
 void Scrape(benchmark::State& State, TExpositionFormat Format,
