@@ -423,24 +423,24 @@ void TExpositionScript::AddFamily(std::string_view Name, std::string_view Type,
   FSteps.push_back(Step);
 }
 
-void TExpositionScript::AddSample(std::string_view Name, TText Labels,
-                                  double Value) {
-  TStep Step;
-  Step.Kind = TStepKind::skSample;
+TExpositionScript::TStep& TExpositionScript::AddStep(TStepKind Kind,
+                                                     std::string_view Name,
+                                                     TText Labels) {
+  TStep& Step = FSteps.emplace_back();
+  Step.Kind = Kind;
   Step.Name = KeepName(Name);
   Step.Labels = Labels;
-  Step.Value = Value;
-  FSteps.push_back(Step);
+  return Step;
+}
+
+void TExpositionScript::AddSample(std::string_view Name, TText Labels,
+                                  double Value) {
+  AddStep(TStepKind::skSample, Name, Labels).Value = Value;
 }
 
 void TExpositionScript::AddCount(std::string_view Name, TText Labels,
                                  uint64_t Count) {
-  TStep Step;
-  Step.Kind = TStepKind::skCount;
-  Step.Name = KeepName(Name);
-  Step.Labels = Labels;
-  Step.Count = Count;
-  FSteps.push_back(Step);
+  AddStep(TStepKind::skCount, Name, Labels).Count = Count;
 }
 
 void TExpositionScript::AddHistogram(std::string_view Name, TText Labels,
@@ -473,13 +473,8 @@ void TExpositionScript::AddHistogram(std::string_view Name, TText Labels,
   }
   Kept.Sum = H.Sum;
   Kept.Count = H.Count;
-  TStep Step;
-  Step.Kind = TStepKind::skHistogram;
-  Step.Name = KeepName(Name);
-  Step.Labels = Labels;
-  Step.Count = FHistograms.size();
+  AddStep(TStepKind::skHistogram, Name, Labels).Count = FHistograms.size();
   FHistograms.push_back(Kept);
-  FSteps.push_back(Step);
 }
 
 void TExpositionScript::WriteTo(TExpositionWriter& W) const {

@@ -119,6 +119,7 @@ class TExpositionScript {
   }
   void AddFamily(std::string_view Name, std::string_view Type,
                  std::string_view Help);
+  TStep& AddStep(TStepKind Kind, std::string_view Name, TText Labels);
   void AddSample(std::string_view Name, TText Labels, double Value);
   void AddCount(std::string_view Name, TText Labels, uint64_t Count);
   void AddHistogram(std::string_view Name, TText Labels,

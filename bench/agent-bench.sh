@@ -6,9 +6,10 @@
 # Inside a network namespace of its own (nothing but loopback, ping sockets
 # allowed): 2000 targets 127.0.1.1 … 127.0.8.250 by ICMP, interval 1 s,
 # time-out 1 s. First the engine alone (the base), then the agent process
-# on the same 2000 targets, unscraped and scraped every second; CPU over
-# whole seconds after a warm-up. Then the CPU time and size of one scrape
-# of 2000 targets.
+# on the same 2000 targets, unscraped and scraped every second (plain and
+# gzip); CPU over whole seconds after a warm-up, and what a scrape costs
+# the whole process beyond the unscraped run. Then the CPU time and size
+# of one scrape of 2000 targets in each format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -56,13 +57,21 @@ ZENTROVIA_AGENT_BENCH_SECONDS=$SECONDS_PER_RUN "$BENCH" \
 # Process CPU in clock ticks (utime + stime of /proc/PID/stat).
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-agent_run() {  # name scrape-every-second(0/1)
+agent_run() {  # name scraped(none/plain/gzip)
   XDG_CONFIG_HOME=$WORK/cfg "$AGENT" --listen 127.0.0.1:19469 \
     2>"$WORK/$1.err" &
   local pid=$! scraper=""
   sleep 3
-  if [ "$2" = 1 ]; then
-    ( while sleep 1; do curl -s -o /dev/null http://127.0.0.1:19469/metrics; done ) &
+  # Scraped every second, as the goal says; each scrape in a cycle of its
+  # own (the cycle is 250 ms), so that each has its page written.
+  : >"$WORK/$1.scrapes"
+  if [ "$2" != none ]; then
+    local coding=identity
+    [ "$2" = gzip ] && coding=gzip
+    ( while sleep 1; do
+        curl -s -o /dev/null -H "Accept-Encoding: $coding" http://127.0.0.1:19469/metrics
+        echo >>"$WORK/$1.scrapes"
+      done ) &
     scraper=$!
   fi
   local before after
@@ -75,8 +84,12 @@ agent_run() {  # name scrape-every-second(0/1)
   wait "$pid" || true
   calc "($after - $before) * 100 / $(getconf CLK_TCK) / $SECONDS_PER_RUN" >"$WORK/$1.core"
 }
-agent_run agent 0
-agent_run scraped 1
+agent_run agent none
+agent_run scraped plain
+agent_run gzipped gzip
+# The whole process's CPU per scrape: what the scraped run took beyond the
+# unscraped one, shared out over its scrapes.
+per_scrape() { calc "($(cat "$WORK/$1.core") - $(cat "$WORK/agent.core")) * 10 * $SECONDS_PER_RUN / $(wc -l <"$WORK/$1.scrapes")"; }
 
 sum_metric() { awk -v m="$2" '$1 ~ "^"m"([{]|$)" {s += $2} END {print s + 0}' "$WORK/$1.metrics"; }
 engine=$(counter engine core_percent)
@@ -92,6 +105,9 @@ printf '%-44s %8.2f\n' "agent process, not scraped" "$agent"
 printf '%-44s %8.2f\n' "agent process, scraped every second" "$scraped"
 printf 'agent above the engine alone: %.2f %% of one core unscraped, %.2f %% scraped every second (goal < 5)\n' \
   "$(calc "$agent - $engine")" "$(calc "$scraped - $engine")"
+printf 'the whole process per scrape (beyond the unscraped run): %.1f ms plain (%s scrapes), %.1f ms gzip (%s scrapes); goal <= 10 ms, before 13.5 / 40 ms\n' \
+  "$(per_scrape scraped)" "$(wc -l <"$WORK/scraped.scrapes")" \
+  "$(per_scrape gzipped)" "$(wc -l <"$WORK/gzipped.scrapes")"
 printf 'CPU per probe: engine %.2f us, agent %.2f us (lost by the agent: %s of %s)\n' \
   "$(counter engine cpu_us_per_probe)" "$(calc "$agent * 10000 / 2000")" "$lost" "$sent"
 printf 'agent resident memory at the end: %.0f MB\n' \

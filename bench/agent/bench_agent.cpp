@@ -307,27 +307,16 @@ void BM_EngineAlone2000Icmp(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_Scrape2000Text)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_Scrape2000OpenMetrics)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_Scrape2000FullGzip)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_Scrape2000Protobuf)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_Scrape2000ProtobufGzip)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_Scrape50000CompactTextGzip)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_Scrape50000CompactProtobufGzip)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
+// The scrapes use two threads: their CPU time is the whole process's.
+#define ZENTROVIA_SCRAPE_BENCHMARK(Name) \
+  BENCHMARK(Name)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000Text);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000OpenMetrics);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000FullGzip);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000Protobuf);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000ProtobufGzip);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape50000CompactTextGzip);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape50000CompactProtobufGzip);
 BENCHMARK(BM_StatusPage2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJson2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJsonWithTexts2000)->Unit(benchmark::kMillisecond);
