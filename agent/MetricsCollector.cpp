@@ -320,11 +320,17 @@ void TMetricsCollector::DropStalePages() {
   FPagesOf = FGeneration;
   for (auto* Pages : {&FPlain, &FPacked})
     for (auto& P : *Pages) {
-      // A page only the cache holds gives its memory to the next one.
-      if (P && P.use_count() == 1 && FSpare.capacity() < P->Text.capacity())
-        FSpare = std::move(P->Text);
+      ReuseText(P);
       P.reset();
     }
+}
+
+// A page only the collector holds gives its memory to the next one, so
+// that a page is not written into fresh memory (page faults) each time.
+void TMetricsCollector::ReuseText(const std::shared_ptr<TRenderedPage>& Page) {
+  if (Page && Page.use_count() == 1 &&
+      FSpare.capacity() < Page->Text.capacity())
+    FSpare = std::move(Page->Text);
 }
 
 TPagePtr TMetricsCollector::CachedPage(TExpositionFormat Format,
@@ -352,6 +358,10 @@ void TMetricsCollector::StartNext() {
   for (const TWaiting& W : FWaiting)
     if (W.Format == Job->Format && W.Gzip) Job->Gzip = true;
   Job->Plain = FPlain[size_t(Job->Format)];
+  // The last page written, when it was not kept for its cycle (the figures
+  // moved while it was being written) and its scrapes are done with it.
+  ReuseText(FLastWritten);
+  FLastWritten.reset();
   if (!Job->Plain) {
     Job->Script = FSpareScript ? std::move(FSpareScript)
                                : std::make_shared<TExpositionScript>();
@@ -380,6 +390,7 @@ void TMetricsCollector::StartNext() {
 void TMetricsCollector::Written(const std::shared_ptr<TWritten>& Done) {
   FWriting = false;
   if (Done->Script) FSpareScript = std::move(Done->Script);
+  FLastWritten = Done->Plain;
   FLastSize = Done->Plain->Text.size();
   DropStalePages();
   // Kept for the cycle only while the figures are still those it shows.

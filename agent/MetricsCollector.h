@@ -116,6 +116,7 @@ class TMetricsCollector : public QObject {
   void Invalidate() { ++FGeneration; }
   // Forgets the pages of an earlier generation.
   void DropStalePages();
+  void ReuseText(const std::shared_ptr<TRenderedPage>& Page);
   TPagePtr CachedPage(TExpositionFormat Format, bool Gzip) const;
   // Writes the page the first waiting scrape needs, unless one is being
   // written.
@@ -162,6 +163,7 @@ class TMetricsCollector : public QObject {
   // is that of the last script.
   std::string FSpare;
   std::shared_ptr<TExpositionScript> FSpareScript;
+  std::shared_ptr<TRenderedPage> FLastWritten;
   // Only the writing thread touches it, one page at a time.
   std::shared_ptr<TProtoLabelCache> FProtoLabels;
   std::vector<TWaiting> FWaiting;
