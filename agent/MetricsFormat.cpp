@@ -232,9 +232,10 @@ void TExpositionWriter::HistogramOf(std::string_view Name, size_t Series,
     Histogram(Name, (*FSeries)[Series], H);
 }
 
-const std::string& TExpositionWriter::WithCommon(std::string_view Labels) {
+// Without common labels the sample's own, not a copy of them.
+std::string_view TExpositionWriter::WithCommon(std::string_view Labels) {
+  if (FCommon.empty()) return Labels;
   FLabels.assign(Labels);
-  if (FCommon.empty()) return FLabels;
   if (!FLabels.empty()) FLabels += ',';
   FLabels += FCommon;
   return FLabels;

@@ -196,7 +196,7 @@ class TExpositionWriter {
             std::string_view Extra, TWriteValue WriteValue);
   void TextHistogram(std::string_view Name, std::string_view Labels,
                      const THistogramView& H);
-  const std::string& WithCommon(std::string_view Labels);
+  std::string_view WithCommon(std::string_view Labels);
 
   std::string FNoOut;  // what FOut names while recording
   std::string& FOut;
