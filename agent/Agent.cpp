@@ -49,6 +49,10 @@ bool TAgent::Start(QString& Failure) {
   if (!Failure.isEmpty()) return false;
   TMonitorSession::TSetup Setup = DesktopSessionSetup(FIniPath);
   Setup.KeepHistory = Settings.KeepsHistoryFor(Count);
+  // Without charts nothing reads the minutes: at 50 000 targets their
+  // file would grow by several hundred MB a day.
+  if (!Setup.KeepHistory) Setup.HistoryDir.clear();
+  const bool KeepsHistory = Setup.KeepHistory;
   if (!FOptions.Shard.IsWhole())
     Setup.TakesTarget = [Shard = FOptions.Shard](const TTargetEntry& E) {
       return Shard.Takes(E);
@@ -59,6 +63,11 @@ bool TAgent::Start(QString& Failure) {
   connect(FSession.get(), &TMonitorSession::Message, this,
           [this](const TOutcome& Told) { SayOnce(Told.Text); });
   FSession->Load();
+  if (const QString History =
+          HistoryNotice(KeepsHistory, FSession->Targets().Count(),
+                        FSession->Settings().HistoryDays);
+      !History.isEmpty())
+    Q_EMIT Notice(History);
   // Files the session could not read (a pipe or a folder at the log's path)
   // are said like any other notice.
   for (const QString& Problem : FSession->LoadProblems()) SayOnce(Problem);
@@ -71,24 +80,23 @@ bool TAgent::Start(QString& Failure) {
                                 FOptions.Shard.Text().toStdString() + '"');
   ApplyAgentSettings(true);
 
-  FServer = new TMetricsServer(
-      [this](const QByteArray& Accept, const QByteArray& Encoding) {
-        const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
-        // The cycle's page itself, not a copy of it.
-        TPagePtr Page =
-            FCollector->Page(Format, AcceptsGzip(Encoding.toStdString()));
-        const QByteArray Body = Page->Body;
-        return TMetricsPage{Body, ContentType(Format),
+  FServer = new TMetricsServer([this](const QByteArray& Accept,
+                                      const QByteArray& Encoding,
+                                      TMetricsServer::TPageDone Done) {
+    const TExpositionFormat Format = NegotiateFormat(Accept.toStdString());
+    // The cycle's page itself, not a copy of it.
+    FCollector->RequestPage(
+        Format, AcceptsGzip(Encoding.toStdString()),
+        [Format, Done = std::move(Done)](TPagePtr Page) {
+          const QByteArray Body = Page->Body;
+          Done(TMetricsPage{Body, ContentType(Format),
                             Page->Gzip ? QByteArray("gzip") : QByteArray(),
-                            std::move(Page)};
-      });
+                            std::move(Page)});
+        });
+  });
   StartWebView();
   if (!FServer->Listen(FOptions.ListenHost, FOptions.ListenPort, Failure))
     return false;
-  // After the cycle (its collector connected first): scrapes share a page
-  // within a cycle.
-  connect(FSession.get(), &TMonitorSession::CycleEnded, FServer,
-          &TMetricsServer::NewCycle);
 
   StartRunWhenTargets();
   return true;

@@ -108,6 +108,37 @@ QString TooManyTargetsText(int Count, int Limit) {
       .arg(Limit);
 }
 
+double HistoryBytes(int Count, int Days) {
+  constexpr double Samples = 3600;
+  constexpr double MinutesPerDay = 1440;
+  return double(Count) * 8 * (Samples + MinutesPerDay * Days);
+}
+
+QString HistoryNotice(bool Kept, int Count, int Days) {
+  const QString Megabytes =
+      QString::number(std::llround(HistoryBytes(Count, Days) / 1e6));
+  if (!Kept)
+    return Count > TTargetList::MaxTargets
+               ? QStringLiteral(
+                     "Kein Verlauf für %1 Ziele: die Diagramme bleiben "
+                     "leer, die Messwerte unter /metrics sind vollständig. "
+                     "[Agent] Verlauf=1 hält ihn (bis zu %2 MB bei "
+                     "VerlaufTage=%3).")
+                     .arg(Count)
+                     .arg(Megabytes)
+                     .arg(Days)
+               : QString();
+  constexpr double UnitMemory = 1e9;  // MemoryMax of the service unit
+  if (HistoryBytes(Count, Days) <= UnitMemory / 4) return {};
+  return QStringLiteral(
+             "Der Verlauf von %1 Zielen braucht bis zu %2 MB (VerlaufTage=%3); "
+             "die Dienst-Unit erlaubt 1 GB. [Agent] Verlauf=0 oder weniger "
+             "VerlaufTage sparen ihn.")
+      .arg(Count)
+      .arg(Megabytes)
+      .arg(Days);
+}
+
 bool TAgentSettings::KeepsHistoryFor(int Count) const {
   // 2000 rings are 58 MB, the desktop program's own; 50 000 would be 1.4 GB.
   return KeepHistory.value_or(Count <= TTargetList::MaxTargets);

@@ -37,6 +37,14 @@ struct TAgentSettings {
 // Why Count targets are too many for Limit (German, naming the setting);
 // empty when they are not.
 QString TooManyTargetsText(int Count, int Limit);
+// The most memory the charts' history of Count targets takes: the ring of
+// 3600 samples (8 bytes each) and Days days of minutes (8 bytes each).
+double HistoryBytes(int Count, int Days);
+// What the agent says at its start about the charts' history of Count
+// targets kept for Days days (German), when it is worth a word: none kept
+// beyond 2000 targets, or a history that takes more than a quarter of the
+// memory the service unit allows (1 GB). Empty otherwise.
+QString HistoryNotice(bool Kept, int Count, int Days);
 // 50 µs × 2^0 … 2^19.
 std::vector<double> DefaultResponseBuckets();
 // Reads a list of bounds; false and a German reason when an entry is no

@@ -229,6 +229,9 @@ void TMetricsCollector::RefreshSeries() {
   // given: "X", "X", "X (2)" become "X", "X (3)", "X (2)".
   FSeries.clear();
   FSeries.reserve(Items.size());
+  // A new table: a script being written still reads the one before.
+  auto Table = std::make_shared<TSeriesLabels>();
+  Table->reserve(Items.size());
   std::unordered_set<std::string> Own;
   Own.reserve(Items.size());
   const TAlertRules& Rules = FSession.AlertRules();
@@ -246,65 +249,179 @@ void TMetricsCollector::RefreshSeries() {
       if (!Own.count(Numbered)) Labels = std::move(Numbered);
     }
     Given.insert(Labels);
-    FSeries.push_back({T->Id, T->Gen, std::move(Labels)});
+    FSeries.push_back({T->Id, T->Gen});
+    Table->push_back(std::move(Labels));
   }
+  FLabels = std::move(Table);
   FSeriesStale = false;
 }
 
+// What the writing thread is given: the figures (or the page already
+// written, when only its compressed form is missing) and memory to reuse.
+struct TMetricsCollector::TJob {
+  TExpositionFormat Format = TExpositionFormat::efText;
+  bool Gzip = false;
+  uint64_t Generation = 0;
+  std::shared_ptr<TExpositionScript> Script;  // null: Plain is there
+  std::shared_ptr<TRenderedPage> Plain;
+  std::string Spare;
+  size_t Reserve = 0;
+  std::shared_ptr<TProtoLabelCache> Labels;
+};
+
+// What it hands back: the pages, and the script for the next recording.
+struct TMetricsCollector::TWritten {
+  TExpositionFormat Format = TExpositionFormat::efText;
+  uint64_t Generation = 0;
+  std::shared_ptr<TRenderedPage> Plain;
+  std::shared_ptr<TRenderedPage> Packed;
+  std::shared_ptr<TExpositionScript> Script;
+};
+
+// On the writing thread: reads nothing but what the job holds.
+void TMetricsCollector::WritePage(TJob& Job, TWritten& Out) {
+  Out.Format = Job.Format;
+  Out.Generation = Job.Generation;
+  Out.Plain = std::move(Job.Plain);
+  if (Job.Script) {
+    auto Made = std::make_shared<TRenderedPage>();
+    Made->Text = std::move(Job.Spare);
+    Made->Text.clear();
+    Made->Text.reserve(Job.Reserve);
+    TExpositionWriter W(Made->Text, Job.Format, Job.Labels);
+    Job.Script->WriteTo(W);
+    Made->Body = QByteArray::fromRawData(Made->Text.data(),
+                                         qsizetype(Made->Text.size()));
+    Made->Format = Job.Format;
+    Out.Plain = std::move(Made);
+    Job.Script->Clear(Job.Format);
+    Out.Script = std::move(Job.Script);
+  }
+  if (Job.Gzip) {
+    auto Made = std::make_shared<TRenderedPage>();
+    Made->Body = GzipCompress(Out.Plain->Text);
+    Made->Format = Job.Format;
+    Made->Gzip = true;
+    Out.Packed = std::move(Made);
+  }
+}
+
+TMetricsCollector::~TMetricsCollector() { FWriter.waitForDone(); }
+
 std::string TMetricsCollector::Render(TExpositionFormat Format) {
+  TExpositionScript Script;
+  Script.Clear(Format);
+  Record(Script);
   std::string Out;
-  RenderInto(Out, Format);
+  TExpositionWriter W(Out, Format);
+  Script.WriteTo(W);
   return Out;
 }
 
-void TMetricsCollector::Invalidate() { FPagesStale = true; }
-
 // Dropped at the next scrape rather than at once: by then the server has
 // let go of the last cycle's pages, and their memory can be reused.
-void TMetricsCollector::DropPages() {
-  FPagesStale = false;
+void TMetricsCollector::DropStalePages() {
+  if (FPagesOf == FGeneration) return;
+  FPagesOf = FGeneration;
   for (auto* Pages : {&FPlain, &FPacked})
     for (auto& P : *Pages) {
-      // A page only the cache holds gives its memory to the next one.
-      if (P && P.use_count() == 1 && FSpare.capacity() < P->Text.capacity())
-        FSpare = std::move(P->Text);
+      ReuseText(P);
       P.reset();
     }
 }
 
-TPagePtr TMetricsCollector::Page(TExpositionFormat Format, bool Gzip) {
-  if (FPagesStale) DropPages();
-  auto& Plain = FPlain[size_t(Format)];
-  if (!Plain) {
-    auto Made = std::make_shared<TRenderedPage>();
-    Made->Text = std::move(FSpare);
-    FSpare = std::string();
-    RenderInto(Made->Text, Format);
-    Made->Body = QByteArray::fromRawData(Made->Text.data(),
-                                         qsizetype(Made->Text.size()));
-    Made->Format = Format;
-    Plain = std::move(Made);
-  }
-  if (!Gzip) return Plain;
-  auto& Packed = FPacked[size_t(Format)];
-  if (!Packed) {
-    auto Made = std::make_shared<TRenderedPage>();
-    Made->Body = GzipCompress(Plain->Text);
-    Made->Format = Format;
-    Made->Gzip = true;
-    Packed = std::move(Made);
-  }
-  return Packed;
+// A page only the collector holds gives its memory to the next one, so
+// that a page is not written into fresh memory (page faults) each time.
+void TMetricsCollector::ReuseText(const std::shared_ptr<TRenderedPage>& Page) {
+  if (Page && Page.use_count() == 1 &&
+      FSpare.capacity() < Page->Text.capacity())
+    FSpare = std::move(Page->Text);
 }
 
-void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
+TPagePtr TMetricsCollector::CachedPage(TExpositionFormat Format,
+                                       bool Gzip) const {
+  return Gzip ? FPacked[size_t(Format)] : FPlain[size_t(Format)];
+}
+
+void TMetricsCollector::RequestPage(TExpositionFormat Format, bool Gzip,
+                                    TPageReady Ready) {
+  DropStalePages();
+  if (TPagePtr Page = CachedPage(Format, Gzip)) {
+    Ready(std::move(Page));
+    return;
+  }
+  FWaiting.push_back({Format, Gzip, std::move(Ready)});
+  StartNext();
+}
+
+void TMetricsCollector::StartNext() {
+  if (FWriting || FWaiting.empty()) return;
+  DropStalePages();
+  auto Job = std::make_shared<TJob>();
+  Job->Format = FWaiting.front().Format;
+  Job->Generation = FGeneration;
+  for (const TWaiting& W : FWaiting)
+    if (W.Format == Job->Format && W.Gzip) Job->Gzip = true;
+  Job->Plain = FPlain[size_t(Job->Format)];
+  // The last page written, when it was not kept for its cycle (the figures
+  // moved while it was being written) and its scrapes are done with it.
+  ReuseText(FLastWritten);
+  FLastWritten.reset();
+  if (!Job->Plain) {
+    Job->Script = FSpareScript ? std::move(FSpareScript)
+                               : std::make_shared<TExpositionScript>();
+    Job->Script->Clear(Job->Format);
+    Record(*Job->Script);
+    Job->Spare = std::move(FSpare);
+    FSpare = std::string();
+    Job->Reserve = FLastSize + FLastSize / 8 + 4096;
+    if (Job->Format == TExpositionFormat::efProtobuf && !FProtoLabels)
+      FProtoLabels = MakeProtoLabelCache();
+    Job->Labels = FProtoLabels;
+  }
+  FWriting = true;
+  FWriter.setMaxThreadCount(1);
+  FWriter.start([this, Job] {
+    auto Done = std::make_shared<TWritten>();
+    WritePage(*Job, *Done);
+    Job->Labels.reset();
+    // Handed over through the event loop; dropped with the collector (its
+    // destructor waits for this thread first).
+    QMetaObject::invokeMethod(
+        this, [this, Done] { Written(Done); }, Qt::QueuedConnection);
+  });
+}
+
+void TMetricsCollector::Written(const std::shared_ptr<TWritten>& Done) {
+  FWriting = false;
+  if (Done->Script) FSpareScript = std::move(Done->Script);
+  FLastWritten = Done->Plain;
+  FLastSize = Done->Plain->Text.size();
+  DropStalePages();
+  // Kept for the cycle only while the figures are still those it shows.
+  if (Done->Generation == FGeneration) {
+    FPlain[size_t(Done->Format)] = Done->Plain;
+    if (Done->Packed) FPacked[size_t(Done->Format)] = Done->Packed;
+  }
+  std::vector<TWaiting> Served;
+  for (auto It = FWaiting.begin(); It != FWaiting.end();) {
+    if (It->Format == Done->Format && (!It->Gzip || Done->Packed)) {
+      Served.push_back(std::move(*It));
+      It = FWaiting.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  // Answering may bring the next request of a connection at once.
+  for (TWaiting& W : Served) W.Ready(W.Gzip ? Done->Packed : Done->Plain);
+  StartNext();
+}
+
+void TMetricsCollector::Record(TExpositionScript& Script) {
   RefreshSeries();
-  Out.clear();
-  Out.reserve(FLastSize + FLastSize / 8 + 4096);
-  if (Format == TExpositionFormat::efProtobuf && !FProtoLabels)
-    FProtoLabels = MakeProtoLabelCache();
-  TExpositionWriter W(Out, Format, FProtoLabels);
+  TExpositionWriter W(Script);
   W.SetCommonLabels(FCommon);
+  W.SetSeries(FLabels);
   if (FSet == TSeriesSet::ssCompact) {
     RenderCompactTargets(W);
   } else {
@@ -315,8 +432,6 @@ void TMetricsCollector::RenderInto(std::string& Out, TExpositionFormat Format) {
   }
   RenderHistograms(W);
   RenderAgent(W);
-  W.Finish();
-  FLastSize = Out.size();
 }
 
 // One family after the other, each with every target: a value that means
@@ -329,7 +444,7 @@ void TMetricsCollector::RenderEach(TExpositionWriter& W, std::string_view Name,
   W.Family(Name, Type, Help);
   for (size_t I = 0; I < Items.size(); ++I) {
     double V = 0;
-    if (Value(*Items[I], V)) W.Sample(Name, FSeries[I].Labels, V);
+    if (Value(*Items[I], V)) W.SampleOf(Name, I, V);
   }
 }
 
@@ -355,7 +470,7 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
   std::string Labels;
   for (size_t I = 0; I < Items.size(); ++I)
     for (size_t S = 0; S < StateNames.size(); ++S) {
-      Labels = FSeries[I].Labels;
+      Labels = (*FLabels)[I];
       Labels += ",state=\"";
       Labels += StateNames[S];
       Labels += '"';
@@ -481,8 +596,7 @@ void TMetricsCollector::RenderQuality(TExpositionWriter& W) {
   const auto Each = [&](std::string_view Name, const char* Help, auto Value) {
     W.Family(Name, "gauge", Help);
     for (size_t I = 0; I < Items.size(); ++I)
-      if (const double V = Value(*Items[I]); V >= 0)
-        W.Sample(Name, FSeries[I].Labels, V);
+      if (const double V = Value(*Items[I]); V >= 0) W.SampleOf(Name, I, V);
   };
   Each(Jitter,
        "Jitter of the response times after RFC 3550 (smoothed mean of the "
@@ -512,7 +626,7 @@ void TMetricsCollector::RenderPaths(TExpositionWriter& W) {
            "silent hops past the last answering one).");
   for (size_t I = 0; I < Items.size(); ++I)
     if (const TPathMemory* M = Paths.Memory(Items[I]->Id); M && M->HasLast)
-      W.Count(PathHops, FSeries[I].Labels, uint64_t(M->Last.Hops.size()));
+      W.CountOf(PathHops, I, uint64_t(M->Last.Hops.size()));
   W.Family(PathLastHop, "info",
            "The last answering hop of the last path trace: its address (hop) "
            "and number (ttl); absent when none answered.");
@@ -522,7 +636,7 @@ void TMetricsCollector::RenderPaths(TExpositionWriter& W) {
     if (!M || !M->HasLast) continue;
     const int32_t Last = M->Last.LastAnswering();
     if (Last == 0) continue;
-    Labels = FSeries[I].Labels;
+    Labels = (*FLabels)[I];
     Labels += ",hop=\"";
     AppendLabelValue(Labels,
                      M->Last.Hops[Last - 1].Address.Text().toStdString());
@@ -535,7 +649,7 @@ void TMetricsCollector::RenderPaths(TExpositionWriter& W) {
            "Path changes seen (\"Pfad geändert\") since the program started.");
   for (size_t I = 0; I < Items.size(); ++I) {
     const TPathMemory* M = Paths.Memory(Items[I]->Id);
-    W.Count(PathChanges, FSeries[I].Labels, M ? uint64_t(M->Changes) : 0);
+    W.CountOf(PathChanges, I, M ? uint64_t(M->Changes) : 0);
   }
 }
 
@@ -564,8 +678,9 @@ void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
     View.Counts = Compact ? nullptr : H.Counts.data();
     View.Sum = H.Sum;
     View.Count = H.Count;
-    View.Native = Native ? &H.Native : nullptr;
-    W.Histogram(Response, FSeries[I].Labels, View);
+    View.HasNative = Native;
+    View.Native = H.Native.View();
+    W.HistogramOf(Response, I, View);
   }
 }
 

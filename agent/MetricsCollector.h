@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QThreadPool>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +35,7 @@ struct TRenderedPage {
   bool Gzip = false;
 };
 using TPagePtr = std::shared_ptr<const TRenderedPage>;
+using TPageReady = std::function<void(TPagePtr)>;
 
 class TMetricsCollector : public QObject {
   Q_OBJECT
@@ -42,6 +45,8 @@ class TMetricsCollector : public QObject {
   // since 1970.
   TMetricsCollector(const TMonitorSession& Session, double StartTime,
                     QObject* Parent = nullptr);
+  // Waits for a page being written.
+  ~TMetricsCollector() override;
 
   // The upper bounds of the response-time buckets in seconds, rising. A
   // change starts every histogram afresh.
@@ -69,12 +74,17 @@ class TMetricsCollector : public QObject {
   // program's state numbers, 0 unknown, 1 up, 2 loss, 3 slow, 4 down,
   // 5 paused, 6 stopped.
   static int StateCode(TTargetState State) { return int(State); }
-  // The whole exposition.
+  // The whole exposition, written on the calling thread.
   std::string Render(TExpositionFormat Format);
   // The exposition of this update cycle in Format, gzip-compressed when
-  // asked: rendered (and compressed) at the first scrape of a cycle, the
-  // same page for every other scrape until the next cycle or change.
-  TPagePtr Page(TExpositionFormat Format, bool Gzip);
+  // asked, handed to Ready on the collector's thread: at once when this
+  // cycle's page is there, else once it is written. The figures are taken
+  // here in a few milliseconds; writing and compressing them run on a
+  // thread of their own, so the session's thread never waits for them.
+  // The first scrape of a cycle has the page written, every other one of
+  // the cycle shares it; scrapes that come while a page is being written
+  // get that one (their figures are at most one writing old).
+  void RequestPage(TExpositionFormat Format, bool Gzip, TPageReady Ready);
 
  private:
   struct THistogram {
@@ -84,18 +94,35 @@ class TMetricsCollector : public QObject {
     uint64_t Count = 0;
     TNativeBuckets Native;
   };
-  // The label text of one target: name, address and check.
+  // The target a series is of; its label text (name, address and check)
+  // is at the same place in FLabels.
   struct TSeries {
     int32_t Id = 0;
     int32_t Gen = 0;
-    std::string Labels;
   };
 
+  struct TWaiting {
+    TExpositionFormat Format;
+    bool Gzip;
+    TPageReady Ready;
+  };
+  struct TJob;
+  struct TWritten;
+
   void TakeResults(const QList<TProbeResult>& Results);
-  void RenderInto(std::string& Out, TExpositionFormat Format);
+  // What the exposition shows now, in Script's format.
+  void Record(TExpositionScript& Script);
   // The pages of the cycle are out of date.
-  void Invalidate();
-  void DropPages();
+  void Invalidate() { ++FGeneration; }
+  // Forgets the pages of an earlier generation.
+  void DropStalePages();
+  void ReuseText(const std::shared_ptr<TRenderedPage>& Page);
+  TPagePtr CachedPage(TExpositionFormat Format, bool Gzip) const;
+  // Writes the page the first waiting scrape needs, unless one is being
+  // written.
+  void StartNext();
+  void Written(const std::shared_ptr<TWritten>& Done);
+  static void WritePage(TJob& Job, TWritten& Out);
   THistogram& HistogramOf(int32_t Id, int32_t Gen);
   void RefreshSeries();
   void ForgetGoneTargets();
@@ -120,6 +147,7 @@ class TMetricsCollector : public QObject {
   std::string FCommon;
   std::unordered_map<int32_t, THistogram> FHistograms;
   std::vector<TSeries> FSeries;
+  std::shared_ptr<const TSeriesLabels> FLabels;
   bool FSeriesStale = true;
   uint64_t FResultsApplied = 0;
   THistogram FCycles;  // update cycles, fixed bounds
@@ -127,11 +155,20 @@ class TMetricsCollector : public QObject {
   uint64_t FReloadFailures = 0;
   bool FLastReloadDone = true;
   size_t FLastSize = 0;  // of the last exposition, to reserve the next
-  // The pages of this cycle by format, plain and compressed.
+  // Moves on with every change of the figures.
+  uint64_t FGeneration = 1;
+  // The pages of generation FPagesOf by format, plain and compressed.
+  uint64_t FPagesOf = 0;
   std::array<std::shared_ptr<TRenderedPage>, 3> FPlain;
   std::array<std::shared_ptr<TRenderedPage>, 3> FPacked;
-  // The text of a page no scrape holds any more: its memory is reused.
+  // The text of a page no scrape holds any more: its memory is reused, as
+  // is that of the last script.
   std::string FSpare;
-  bool FPagesStale = false;
+  std::shared_ptr<TExpositionScript> FSpareScript;
+  std::shared_ptr<TRenderedPage> FLastWritten;
+  // Only the writing thread touches it, one page at a time.
   std::shared_ptr<TProtoLabelCache> FProtoLabels;
+  std::vector<TWaiting> FWaiting;
+  bool FWriting = false;
+  QThreadPool FWriter;  // one thread
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "MetricsProto.h"
 
@@ -136,30 +137,42 @@ void AppendLabelValue(std::string& Out, std::string_view Utf8) {
   Out.append(Utf8.data() + Start, Utf8.size() - Start);
 }
 
-void AppendNumber(std::string& Out, double Value) {
-  if (std::isnan(Value)) {
-    Out += "NaN";
-    return;
-  }
-  if (std::isinf(Value)) {
-    Out += Value > 0 ? "+Inf" : "-Inf";
-    return;
-  }
-  char Buffer[32];
+namespace {
+
+// The longest number NumberTo and CountTo write.
+constexpr size_t MaxNumberChars = 32;
+
+char* Put(char* At, std::string_view Text) {
+  std::memcpy(At, Text.data(), Text.size());
+  return At + Text.size();
+}
+
+char* NumberTo(char* At, double Value) {
+  if (std::isnan(Value)) return Put(At, "NaN");
+  if (std::isinf(Value)) return Put(At, Value > 0 ? "+Inf" : "-Inf");
   // Whole numbers (counters kept as doubles) as integers: "1000000", not
   // the shorter "1e+06".
   constexpr double Exact = 9007199254740992.0;  // 2^53
-  const auto Result =
-      std::trunc(Value) == Value && std::fabs(Value) < Exact
-          ? std::to_chars(Buffer, Buffer + sizeof Buffer, int64_t(Value))
-          : std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  Out.append(Buffer, Result.ptr);
+  char* End = At + MaxNumberChars;
+  return std::trunc(Value) == Value && std::fabs(Value) < Exact
+             ? std::to_chars(At, End, int64_t(Value)).ptr
+             : std::to_chars(At, End, Value).ptr;
+}
+
+char* CountTo(char* At, uint64_t Value) {
+  return std::to_chars(At, At + MaxNumberChars, Value).ptr;
+}
+
+}  // namespace
+
+void AppendNumber(std::string& Out, double Value) {
+  char Buffer[MaxNumberChars];
+  Out.append(Buffer, NumberTo(Buffer, Value));
 }
 
 void AppendCount(std::string& Out, uint64_t Value) {
-  char Buffer[24];
-  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  Out.append(Buffer, Result.ptr);
+  char Buffer[MaxNumberChars];
+  Out.append(Buffer, CountTo(Buffer, Value));
 }
 
 std::string BoundText(double Bound, TExpositionFormat Format) {
@@ -180,11 +193,49 @@ TExpositionWriter::TExpositionWriter(std::string& Out, TExpositionFormat Format,
     FProto = std::make_unique<TProtoEncoder>(Out, std::move(Cache));
 }
 
+TExpositionWriter::TExpositionWriter(TExpositionScript& Script)
+    : FOut(FNoOut), FScript(&Script), FFormat(Script.Format()) {}
+
 TExpositionWriter::~TExpositionWriter() = default;
 
-const std::string& TExpositionWriter::WithCommon(std::string_view Labels) {
+void TExpositionWriter::SetCommonLabels(std::string Labels) {
+  if (FScript) FScript->FCommon = Labels;
+  FCommon = std::move(Labels);
+}
+
+void TExpositionWriter::SetSeries(std::shared_ptr<const TSeriesLabels> Series) {
+  if (FScript) FScript->FSeries = Series;
+  FSeries = std::move(Series);
+}
+
+void TExpositionWriter::SampleOf(std::string_view Name, size_t Series,
+                                 double Value) {
+  if (FScript)
+    FScript->AddSample(Name, TExpositionScript::SeriesLabels(Series), Value);
+  else
+    Sample(Name, (*FSeries)[Series], Value);
+}
+
+void TExpositionWriter::CountOf(std::string_view Name, size_t Series,
+                                uint64_t Value) {
+  if (FScript)
+    FScript->AddCount(Name, TExpositionScript::SeriesLabels(Series), Value);
+  else
+    Count(Name, (*FSeries)[Series], Value);
+}
+
+void TExpositionWriter::HistogramOf(std::string_view Name, size_t Series,
+                                    const THistogramView& H) {
+  if (FScript)
+    FScript->AddHistogram(Name, TExpositionScript::SeriesLabels(Series), H);
+  else
+    Histogram(Name, (*FSeries)[Series], H);
+}
+
+// Without common labels the sample's own, not a copy of them.
+std::string_view TExpositionWriter::WithCommon(std::string_view Labels) {
+  if (FCommon.empty()) return Labels;
   FLabels.assign(Labels);
-  if (FCommon.empty()) return FLabels;
   if (!FLabels.empty()) FLabels += ',';
   FLabels += FCommon;
   return FLabels;
@@ -192,6 +243,10 @@ const std::string& TExpositionWriter::WithCommon(std::string_view Labels) {
 
 void TExpositionWriter::Family(std::string_view Name, std::string_view Type,
                                std::string_view Help) {
+  if (FScript) {
+    FScript->AddFamily(Name, Type, Help);
+    return;
+  }
   if (FProto) {
     FProto->Family(Name, Type, Help);
     return;
@@ -217,46 +272,65 @@ void TExpositionWriter::Family(std::string_view Name, std::string_view Type,
   FOut += '\n';
 }
 
-void TExpositionWriter::Head(std::string_view Name, std::string_view Labels) {
-  FOut += Name;
-  if (!Labels.empty() || !FCommon.empty()) {
-    FOut += '{';
-    FOut += Labels;
-    if (!FCommon.empty()) {
-      if (!Labels.empty()) FOut += ',';
-      FOut += FCommon;
+// One sample line, made in place: the line is most of the page, and one
+// growth of the text per line costs a fraction of one append per piece.
+template <typename TWriteValue>
+void TExpositionWriter::Line(std::string_view Name, std::string_view Labels,
+                             std::string_view Extra, TWriteValue WriteValue) {
+  const size_t At = FOut.size();
+  FOut.resize(At + Name.size() + Labels.size() + Extra.size() + FCommon.size() +
+              6 + MaxNumberChars);
+  char* P = Put(FOut.data() + At, Name);
+  if (!Labels.empty() || !Extra.empty() || !FCommon.empty()) {
+    *P++ = '{';
+    P = Put(P, Labels);
+    bool Empty = Labels.empty();
+    for (const std::string_view More : {Extra, std::string_view(FCommon)}) {
+      if (More.empty()) continue;
+      if (!Empty) *P++ = ',';
+      P = Put(P, More);
+      Empty = false;
     }
-    FOut += '}';
+    *P++ = '}';
   }
-  FOut += ' ';
+  *P++ = ' ';
+  P = WriteValue(P);
+  *P++ = '\n';
+  FOut.resize(size_t(P - FOut.data()));
 }
 
 void TExpositionWriter::Sample(std::string_view Name, std::string_view Labels,
                                double Value) {
+  if (FScript) {
+    FScript->AddSample(Name, FScript->KeepLabels(Labels), Value);
+    return;
+  }
   if (FProto) {
     FProto->Number(WithCommon(Labels), Value);
     return;
   }
-  Head(Name, Labels);
-  AppendNumber(FOut, Value);
-  FOut += '\n';
+  Line(Name, Labels, {}, [Value](char* At) { return NumberTo(At, Value); });
 }
 
 void TExpositionWriter::Count(std::string_view Name, std::string_view Labels,
                               uint64_t Value) {
+  if (FScript) {
+    FScript->AddCount(Name, FScript->KeepLabels(Labels), Value);
+    return;
+  }
   if (FProto) {
     FProto->Number(WithCommon(Labels), double(Value));
     return;
   }
-  Head(Name, Labels);
-  AppendCount(FOut, Value);
-  FOut += '\n';
+  Line(Name, Labels, {}, [Value](char* At) { return CountTo(At, Value); });
 }
 
 void TExpositionWriter::Histogram(std::string_view Name,
                                   std::string_view Labels,
                                   const THistogramView& H) {
-  if (FProto)
+  if (FScript)
+    FScript->AddHistogram(Name, FScript->KeepLabels(Labels), H);
+  else if (FProto)
     FProto->Histogram(WithCommon(Labels), H);
   else
     TextHistogram(Name, Labels, H);
@@ -279,10 +353,8 @@ void TExpositionWriter::TextHistogram(std::string_view Name,
     uint64_t Cumulative = 0;
     for (size_t B = 0; B < FLes.size(); ++B) {
       Cumulative += H.Counts[B];
-      FLabels.assign(Labels);
-      if (!FLabels.empty()) FLabels += ',';
-      FLabels += FLes[B];
-      Count(FSuffixed, FLabels, Cumulative);
+      Line(FSuffixed, Labels, FLes[B],
+           [Cumulative](char* At) { return CountTo(At, Cumulative); });
     }
   }
   FSuffixed.assign(Name);
@@ -294,9 +366,146 @@ void TExpositionWriter::TextHistogram(std::string_view Name,
 }
 
 void TExpositionWriter::Finish() {
+  if (FScript) return;  // the script always ends
   if (FProto) {
     FProto->Finish();
     return;
   }
   if (FFormat == TExpositionFormat::efOpenMetrics) FOut += "# EOF\n";
+}
+
+// --- TExpositionScript -----------------------------------------------------
+
+void TExpositionScript::Clear(TExpositionFormat Format) {
+  FFormat = Format;
+  FCommon.clear();
+  FSeries.reset();
+  FText.clear();
+  FSteps.clear();
+  FHistograms.clear();
+  FBounds.clear();
+  FCounts.clear();
+  FNative.clear();
+  FByPosition.clear();
+  FPosition = 0;
+  FLastName = {};
+}
+
+TExpositionScript::TText TExpositionScript::Keep(std::string_view Text) {
+  const TText Kept{uint32_t(FText.size()), uint32_t(Text.size())};
+  FText += Text;
+  return Kept;
+}
+
+// A family's samples share its name (or one of its few suffixed names).
+TExpositionScript::TText TExpositionScript::KeepName(std::string_view Name) {
+  if (View(FLastName) != Name) FLastName = Keep(Name);
+  return FLastName;
+}
+
+TExpositionScript::TText TExpositionScript::KeepLabels(
+    std::string_view Labels) {
+  const size_t Position = FPosition++;
+  if (Position < FByPosition.size() && View(FByPosition[Position]) == Labels)
+    return FByPosition[Position];
+  if (Position >= FByPosition.size()) FByPosition.resize(Position + 1);
+  FByPosition[Position] = Keep(Labels);
+  return FByPosition[Position];
+}
+
+void TExpositionScript::AddFamily(std::string_view Name, std::string_view Type,
+                                  std::string_view Help) {
+  FPosition = 0;
+  TStep Step;
+  Step.Kind = TStepKind::skFamily;
+  Step.Name = Keep(Name);
+  Step.Labels = Keep(Type);
+  Step.Help = Keep(Help);
+  FSteps.push_back(Step);
+}
+
+TExpositionScript::TStep& TExpositionScript::AddStep(TStepKind Kind,
+                                                     std::string_view Name,
+                                                     TText Labels) {
+  TStep& Step = FSteps.emplace_back();
+  Step.Kind = Kind;
+  Step.Name = KeepName(Name);
+  Step.Labels = Labels;
+  return Step;
+}
+
+void TExpositionScript::AddSample(std::string_view Name, TText Labels,
+                                  double Value) {
+  AddStep(TStepKind::skSample, Name, Labels).Value = Value;
+}
+
+void TExpositionScript::AddCount(std::string_view Name, TText Labels,
+                                 uint64_t Count) {
+  AddStep(TStepKind::skCount, Name, Labels).Count = Count;
+}
+
+void TExpositionScript::AddHistogram(std::string_view Name, TText Labels,
+                                     const THistogramView& H) {
+  THistogramStep Kept;
+  // Every histogram of a family has the same bounds: kept once.
+  const bool SameBounds =
+      !FHistograms.empty() && FHistograms.back().BoundCount == H.BoundCount &&
+      std::equal(H.Bounds, H.Bounds + H.BoundCount,
+                 FBounds.begin() + FHistograms.back().BoundsAt);
+  Kept.BoundCount = uint32_t(H.BoundCount);
+  if (SameBounds) {
+    Kept.BoundsAt = FHistograms.back().BoundsAt;
+  } else {
+    Kept.BoundsAt = uint32_t(FBounds.size());
+    FBounds.insert(FBounds.end(), H.Bounds, H.Bounds + H.BoundCount);
+  }
+  Kept.HasCounts = H.Counts != nullptr;
+  if (H.Counts) {
+    Kept.CountsAt = uint32_t(FCounts.size());
+    FCounts.insert(FCounts.end(), H.Counts, H.Counts + H.BoundCount + 1);
+  }
+  Kept.HasNative = H.HasNative;
+  if (H.HasNative) {
+    Kept.NativeAt = uint32_t(FNative.size());
+    Kept.NativeCount = uint32_t(H.Native.BucketCount);
+    Kept.NativeZero = H.Native.ZeroCount;
+    FNative.insert(FNative.end(), H.Native.Buckets,
+                   H.Native.Buckets + H.Native.BucketCount);
+  }
+  Kept.Sum = H.Sum;
+  Kept.Count = H.Count;
+  AddStep(TStepKind::skHistogram, Name, Labels).Count = FHistograms.size();
+  FHistograms.push_back(Kept);
+}
+
+void TExpositionScript::WriteTo(TExpositionWriter& W) const {
+  W.SetCommonLabels(FCommon);
+  for (const TStep& Step : FSteps) {
+    switch (Step.Kind) {
+      case TStepKind::skFamily:
+        W.Family(View(Step.Name), View(Step.Labels), View(Step.Help));
+        break;
+      case TStepKind::skSample:
+        W.Sample(View(Step.Name), View(Step.Labels), Step.Value);
+        break;
+      case TStepKind::skCount:
+        W.Count(View(Step.Name), View(Step.Labels), Step.Count);
+        break;
+      case TStepKind::skHistogram: {
+        const THistogramStep& Kept = FHistograms[Step.Count];
+        THistogramView H;
+        H.Bounds = FBounds.data() + Kept.BoundsAt;
+        H.BoundCount = Kept.BoundCount;
+        H.Counts = Kept.HasCounts ? FCounts.data() + Kept.CountsAt : nullptr;
+        H.Sum = Kept.Sum;
+        H.Count = Kept.Count;
+        H.HasNative = Kept.HasNative;
+        H.Native = {FNative.data() + Kept.NativeAt, Kept.NativeCount,
+                    Kept.NativeZero};
+        W.Histogram(View(Step.Name), View(Step.Labels), H);
+        break;
+      }
+    }
+  }
+  W.Finish();
 }

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-class TNativeBuckets;
+#include "NativeHistogram.h"
+
 class TProtoEncoder;
 struct TProtoLabelCache;
 
@@ -41,7 +42,7 @@ std::string BoundText(double Bound, TExpositionFormat Format);
 
 // One histogram's figures for the writer. Counts (one per bound, then the
 // overflow, not cumulative) may be null: then only sum and count go out in
-// the text formats (the family is then a "summary"). Native, when given,
+// the text formats (the family is then a "summary"). Native, when HasNative,
 // goes out in the protobuf exposition only.
 struct THistogramView {
   const double* Bounds = nullptr;
@@ -49,7 +50,94 @@ struct THistogramView {
   const uint64_t* Counts = nullptr;
   double Sum = 0;
   uint64_t Count = 0;
-  const TNativeBuckets* Native = nullptr;
+  bool HasNative = false;
+  TNativeView Native;
+};
+
+class TExpositionWriter;
+
+// The label texts of the series (one a target), shared by the writer and
+// what it records: a sample may name its labels by their place here.
+using TSeriesLabels = std::vector<std::string>;
+
+// What a writer was told, its texts and figures copied: recorded on the
+// session's thread in a fraction of the time the writing takes, then
+// written out (and compressed) on another thread while the figures move
+// on. A target's labels are kept once for all families that list the
+// targets in the same order.
+class TExpositionScript {
+ public:
+  // Forgets what was recorded but keeps its memory for the next recording,
+  // which is in Format.
+  void Clear(TExpositionFormat Format);
+  TExpositionFormat Format() const { return FFormat; }
+  // Writes what was recorded, the end included, into W (of the same
+  // format).
+  void WriteTo(TExpositionWriter& W) const;
+
+ private:
+  friend class TExpositionWriter;
+  // A text of FText, or (Size SeriesText) the labels of series At.
+  struct TText {
+    uint32_t At;
+    uint32_t Size;
+  };
+  static constexpr uint32_t SeriesText = ~uint32_t(0);
+  enum class TStepKind : uint8_t { skFamily, skSample, skCount, skHistogram };
+  struct TStep {
+    TStepKind Kind = TStepKind::skSample;
+    TText Name{};
+    TText Labels{};  // of a family: its type
+    union {
+      double Value = 0;
+      uint64_t Count;  // of a histogram: its place in FHistograms
+      TText Help;      // of a family
+    };
+  };
+  struct THistogramStep {
+    uint32_t BoundsAt = 0;
+    uint32_t BoundCount = 0;
+    bool HasCounts = false;
+    bool HasNative = false;
+    uint32_t CountsAt = 0;
+    uint32_t NativeAt = 0;
+    uint32_t NativeCount = 0;
+    uint64_t NativeZero = 0;
+    double Sum = 0;
+    uint64_t Count = 0;
+  };
+
+  std::string_view View(TText T) const {
+    if (T.Size == SeriesText) return (*FSeries)[T.At];
+    return {FText.data() + T.At, T.Size};
+  }
+  TText Keep(std::string_view Text);
+  TText KeepName(std::string_view Name);
+  TText KeepLabels(std::string_view Labels);
+  static TText SeriesLabels(size_t Series) {
+    return {uint32_t(Series), SeriesText};
+  }
+  void AddFamily(std::string_view Name, std::string_view Type,
+                 std::string_view Help);
+  TStep& AddStep(TStepKind Kind, std::string_view Name, TText Labels);
+  void AddSample(std::string_view Name, TText Labels, double Value);
+  void AddCount(std::string_view Name, TText Labels, uint64_t Count);
+  void AddHistogram(std::string_view Name, TText Labels,
+                    const THistogramView& H);
+
+  TExpositionFormat FFormat = TExpositionFormat::efText;
+  std::string FCommon;
+  std::shared_ptr<const TSeriesLabels> FSeries;
+  std::string FText;
+  std::vector<TStep> FSteps;
+  std::vector<THistogramStep> FHistograms;
+  std::vector<double> FBounds;
+  std::vector<uint64_t> FCounts;
+  std::vector<std::pair<int32_t, uint64_t>> FNative;
+  // The labels by place in the current family, and that place.
+  std::vector<TText> FByPosition;
+  size_t FPosition = 0;
+  TText FLastName{};
 };
 
 // The pairs of a label text as the writer takes it (name="value",…, values
@@ -64,12 +152,16 @@ class TExpositionWriter {
   // Cache: the protobuf labels of earlier expositions, or none.
   TExpositionWriter(std::string& Out, TExpositionFormat Format,
                     std::shared_ptr<TProtoLabelCache> Cache = {});
+  // Records into Script (in its format) instead of writing.
+  explicit TExpositionWriter(TExpositionScript& Script);
   ~TExpositionWriter();
   TExpositionWriter(const TExpositionWriter&) = delete;
   TExpositionWriter& operator=(const TExpositionWriter&) = delete;
 
   // Labels added to every sample from now on (e.g. shard="1/4"), or none.
-  void SetCommonLabels(std::string Labels) { FCommon = std::move(Labels); }
+  void SetCommonLabels(std::string Labels);
+  // The labels the ...Of calls name by their place.
+  void SetSeries(std::shared_ptr<const TSeriesLabels> Series);
 
   // HELP and TYPE of a family. Name is the sample name for gauges, counters
   // (ending in "_total") and info metrics (ending in "_info"), and the base
@@ -84,6 +176,12 @@ class TExpositionWriter {
   // One histogram (or summary) of the family Name.
   void Histogram(std::string_view Name, std::string_view Labels,
                  const THistogramView& H);
+  // The same with the labels of series Series (SetSeries): recorded as
+  // that place, not as a copy of the text.
+  void SampleOf(std::string_view Name, size_t Series, double Value);
+  void CountOf(std::string_view Name, size_t Series, uint64_t Value);
+  void HistogramOf(std::string_view Name, size_t Series,
+                   const THistogramView& H);
   // The end of the exposition ("# EOF" in OpenMetrics).
   void Finish();
 
@@ -91,14 +189,21 @@ class TExpositionWriter {
   std::string& Out() { return FOut; }
 
  private:
-  void Head(std::string_view Name, std::string_view Labels);
+  // Name{Labels,Extra,common} and the value WriteValue(At) writes (at
+  // most 32 characters), then the end of the line.
+  template <typename TWriteValue>
+  void Line(std::string_view Name, std::string_view Labels,
+            std::string_view Extra, TWriteValue WriteValue);
   void TextHistogram(std::string_view Name, std::string_view Labels,
                      const THistogramView& H);
-  const std::string& WithCommon(std::string_view Labels);
+  std::string_view WithCommon(std::string_view Labels);
 
+  std::string FNoOut;  // what FOut names while recording
   std::string& FOut;
+  TExpositionScript* FScript = nullptr;
   TExpositionFormat FFormat;
   std::string FCommon;
+  std::shared_ptr<const TSeriesLabels> FSeries;
   std::string FLabels;  // scratch for labels with the common ones
   std::string FSuffixed;
   // The "le" labels of the bounds last written, for the next histogram.

@@ -30,16 +30,17 @@ void AddLabels(pb::Metric& M, std::string_view Labels) {
 
 // Spans of consecutive buckets and the counts as deltas, as the native
 // histogram carries them.
-void AddNative(pb::Histogram& Out, const TNativeBuckets& Native) {
+void AddNative(pb::Histogram& Out, const TNativeView& Native) {
   Out.set_schema(TNativeBuckets::Schema);
   // Set even without observations: a zero threshold marks the histogram as
   // native for Prometheus.
   Out.set_zero_threshold(TNativeBuckets::ZeroThreshold);
-  Out.set_zero_count(Native.ZeroCount());
+  Out.set_zero_count(Native.ZeroCount);
   int32_t Next = 0;  // the index after the last bucket written
   int64_t Previous = 0;
   pb::BucketSpan* Span = nullptr;
-  for (const auto& [Index, Count] : Native.Buckets()) {
+  for (size_t B = 0; B < Native.BucketCount; ++B) {
+    const auto& [Index, Count] = Native.Buckets[B];
     if (!Span || Index != Next) {
       Span = Out.add_positive_span();
       Span->set_offset(Out.positive_span_size() == 1 ? Index : Index - Next);
@@ -187,7 +188,7 @@ void TProtoEncoder::Histogram(std::string_view Labels,
       Bucket->set_cumulative_count(Cumulative);
     }
   }
-  if (H.Native) AddNative(*Out, *H.Native);
+  if (H.HasNative) AddNative(*Out, H.Native);
   F->AddMetric(Labels);
 }
 

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,8 +19,6 @@ namespace {
 // A page is handed to the socket in pieces of this size, so that a client
 // that reads slowly holds one piece of copied memory, never the page.
 constexpr qint64 ChunkBytes = 64 * 1024;
-// Distinct Accept headers whose pages are kept within one cycle.
-constexpr qsizetype MaxCachedPages = 4;
 
 QByteArray Utf8(const QString& Text) { return Text.toUtf8(); }
 
@@ -191,6 +190,7 @@ class TMetricsConnection : public QObject {
       case cpHead:
       case cpBody:
         return 1;
+      case cpWait:
       case cpAnswer:
         return 2;
     }
@@ -207,7 +207,7 @@ class TMetricsConnection : public QObject {
   }
 
  private:
-  enum TPhase { cpHead, cpBody, cpAnswer, cpLinger };
+  enum TPhase { cpHead, cpBody, cpWait, cpAnswer, cpLinger };
 
   const TMetricsServer::TLimits& Limits() const { return FServer.FLimits; }
 
@@ -274,7 +274,17 @@ class TMetricsConnection : public QObject {
     if (FBodyLeft > 0)
       FBodyLeft -= std::max<qint64>(0, FSocket->skip(FBodyLeft));
     if (FBodyLeft > 0) return false;
-    Send(FServer.Answer(FRequest), FRequest.KeepAlive);
+    // Until the answer is there, what the client sends stays unread; a page
+    // that takes longer than an idle connection may wait ends it.
+    FPhase = cpWait;
+    FSinceMs = FServer.NowMs();
+    FTimer.start(Limits().IdleTimeoutMs);
+    const QPointer<TMetricsConnection> Self(this);
+    const bool KeepAlive = FRequest.KeepAlive;
+    FServer.Answer(FRequest, [Self, KeepAlive](const TMetricsAnswer& Answer) {
+      if (Self && !Self->FGone && Self->FPhase == cpWait)
+        Self->Send(Answer, KeepAlive);
+    });
     return true;
   }
 
@@ -395,8 +405,6 @@ QString TMetricsServer::ListenText() const {
 
 quint16 TMetricsServer::Port() const { return FTcp ? FTcp->serverPort() : 0; }
 
-void TMetricsServer::NewCycle() { FPages.clear(); }
-
 void TMetricsServer::Admit() {
   while (QTcpSocket* Socket = FTcp->nextPendingConnection()) {
     MakeRoomFor(Socket->peerAddress());
@@ -452,30 +460,9 @@ void TMetricsServer::Closed(TMetricsConnection* Connection) {
   FConnections.removeOne(Connection);
 }
 
-const TMetricsPage& TMetricsServer::Page(const THttpRequest& Request) {
-  const QByteArray Key = Request.Accept + '\n' + Request.AcceptEncoding;
-  for (const TCachedPage& Cached : FPages)
-    if (Cached.Accept == Key) return Cached.Page;
-  if (FPages.size() >= MaxCachedPages) FPages.clear();
-  FPages.append({Key, FRender(Request.Accept, Request.AcceptEncoding)});
-  return FPages.last().Page;
-}
+namespace {
 
-TMetricsAnswer TMetricsServer::Answer(const THttpRequest& Request) {
-  const bool Head = Request.Method == "HEAD";
-  const bool Metrics = Request.Path == "/metrics";
-  if (Request.Method != "GET" && !Head)
-    return Metrics || !FWeb ? Refusal(THttpStatus::hsMethodNotAllowed,
-                                      FLimits.MaxRequestBytes)
-                            : WebRefusal(Request.Path);
-  if (!Metrics && !FWeb)
-    return Refusal(THttpStatus::hsNotFound, FLimits.MaxRequestBytes);
-  if (!Metrics) {
-    TMetricsAnswer A = FromWeb(FWeb(Request.Path, Request.Query));
-    A.HeadOnly = Head;
-    return A;
-  }
-  const TMetricsPage& Page = this->Page(Request);
+TMetricsAnswer MetricsAnswer(const TMetricsPage& Page, bool Head) {
   TMetricsAnswer A;
   A.Headers = "Content-Type: " + Page.ContentType + "\r\n";
   if (!Page.ContentEncoding.isEmpty())
@@ -487,4 +474,33 @@ TMetricsAnswer TMetricsServer::Answer(const THttpRequest& Request) {
   A.Owner = Page.Owner;
   A.HeadOnly = Head;
   return A;
+}
+
+}  // namespace
+
+void TMetricsServer::Answer(
+    const THttpRequest& Request,
+    const std::function<void(const TMetricsAnswer&)>& Done) {
+  const bool Head = Request.Method == "HEAD";
+  const bool Metrics = Request.Path == "/metrics";
+  if (Request.Method != "GET" && !Head) {
+    Done(Metrics || !FWeb
+             ? Refusal(THttpStatus::hsMethodNotAllowed, FLimits.MaxRequestBytes)
+             : WebRefusal(Request.Path));
+    return;
+  }
+  if (!Metrics && !FWeb) {
+    Done(Refusal(THttpStatus::hsNotFound, FLimits.MaxRequestBytes));
+    return;
+  }
+  if (!Metrics) {
+    TMetricsAnswer A = FromWeb(FWeb(Request.Path, Request.Query));
+    A.HeadOnly = Head;
+    Done(A);
+    return;
+  }
+  FRender(Request.Accept, Request.AcceptEncoding,
+          [Done, Head](const TMetricsPage& Page) {
+            Done(MetricsAnswer(Page, Head));
+          });
 }

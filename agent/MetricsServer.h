@@ -5,7 +5,8 @@
 // - a connection has at most one answer queued; the requests it pipelined
 //   behind wait in its (bounded) receive buffer until that answer is out,
 //   and the page is written in pieces from one rendering that every scrape
-//   of the same update cycle shares;
+//   of the same update cycle shares; while the page is being made the
+//   connection waits and the loop serves the others;
 // - a request head is at most MaxRequestBytes and must arrive within
 //   HeadTimeoutMs; a longer one is answered 414 or 431, a body over the
 //   limit 413, each followed by the end of the connection;
@@ -71,11 +72,13 @@ class TMetricsServer : public QObject {
     // a reset.
     int LingerMs = 2000;
   };
-  // Builds the page for a request's Accept and Accept-Encoding headers;
-  // runs on the server's thread (the session's). Every answer says that it
-  // varies by both.
-  using TRender = std::function<TMetricsPage(const QByteArray& Accept,
-                                             const QByteArray& Encoding)>;
+  // The page for a request's Accept and Accept-Encoding headers, handed to
+  // Done on the server's thread (the session's), at once or once it is
+  // ready; until then the connection waits and the event loop goes on.
+  // Every answer says that it varies by both.
+  using TPageDone = std::function<void(const TMetricsPage& Page)>;
+  using TRender = std::function<void(
+      const QByteArray& Accept, const QByteArray& Encoding, TPageDone Done)>;
   // Every other path (the web view), from the request's path and query as
   // sent (percent-encoded); without one every other path is 404.
   using TWebRender = std::function<TWebAnswer(const QByteArray& Path,
@@ -94,23 +97,22 @@ class TMetricsServer : public QObject {
   QString ListenText() const;
   quint16 Port() const;
 
-  // The figures changed: the next scrape renders the page afresh; until
-  // then every scrape shares the page rendered last.
-  void NewCycle();
   void SetWebRender(TWebRender Render) { FWeb = std::move(Render); }
 
  private:
   friend class TMetricsConnection;
 
   qint64 NowMs() const { return FClock.elapsed(); }
-  TMetricsAnswer Answer(const THttpRequest& Request);
+  // The answer to Request, handed to Done at once or (a page of /metrics)
+  // once it is ready.
+  void Answer(const THttpRequest& Request,
+              const std::function<void(const TMetricsAnswer&)>& Done);
   void Closed(TMetricsConnection* Connection);
   void Admit();
   // The connection to close so that one from Peer fits; nullptr if it
   // fits.
   TMetricsConnection* Victim(const QHostAddress& Peer) const;
   void MakeRoomFor(const QHostAddress& Peer);
-  const TMetricsPage& Page(const THttpRequest& Request);
 
   TRender FRender;
   TWebRender FWeb;
@@ -118,9 +120,4 @@ class TMetricsServer : public QObject {
   QTcpServer* FTcp = nullptr;
   QElapsedTimer FClock;
   QList<TMetricsConnection*> FConnections;
-  struct TCachedPage {
-    QByteArray Accept;
-    TMetricsPage Page;
-  };
-  QList<TCachedPage> FPages;
 };

@@ -7,9 +7,18 @@
 // (2^((i-1)/8), 2^(i/8)]; values up to ZeroThreshold go into the zero
 // bucket.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// The buckets of one native histogram as the writer reads them: Buckets
+// by rising index, each with its count.
+struct TNativeView {
+  const std::pair<int32_t, uint64_t>* Buckets = nullptr;
+  size_t BucketCount = 0;
+  uint64_t ZeroCount = 0;
+};
 
 class TNativeBuckets {
  public:
@@ -26,6 +35,9 @@ class TNativeBuckets {
     return FBuckets;
   }
   uint64_t ZeroCount() const { return FZeroCount; }
+  TNativeView View() const {
+    return {FBuckets.data(), FBuckets.size(), FZeroCount};
+  }
 
  private:
   std::vector<std::pair<int32_t, uint64_t>> FBuckets;

@@ -6,9 +6,10 @@
 # Inside a network namespace of its own (nothing but loopback, ping sockets
 # allowed): 2000 targets 127.0.1.1 … 127.0.8.250 by ICMP, interval 1 s,
 # time-out 1 s. First the engine alone (the base), then the agent process
-# on the same 2000 targets, unscraped and scraped every second; CPU over
-# whole seconds after a warm-up. Then the CPU time and size of one scrape
-# of 2000 targets.
+# on the same 2000 targets, unscraped and scraped every second (plain and
+# gzip); CPU over whole seconds after a warm-up, and what a scrape costs
+# the whole process beyond the unscraped run. Then the CPU time and size
+# of one scrape of 2000 targets in each format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -50,19 +51,27 @@ calc() { awk "BEGIN { print $1 }"; }
 ZENTROVIA_AGENT_BENCH_SECONDS=$SECONDS_PER_RUN "$BENCH" \
   --benchmark_filter='BM_EngineAlone2000Icmp' --benchmark_format=json \
   >"$WORK/engine.json" 2>/dev/null
-"$BENCH" --benchmark_filter='BM_Scrape|BM_Apply' --benchmark_format=json \
+"$BENCH" --benchmark_filter='BM_Scrape2000|BM_Apply' --benchmark_format=json \
   --benchmark_min_time=1 >"$WORK/scrape.json" 2>/dev/null
 
 # Process CPU in clock ticks (utime + stime of /proc/PID/stat).
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-agent_run() {  # name scrape-every-second(0/1)
+agent_run() {  # name scraped(none/plain/gzip)
   XDG_CONFIG_HOME=$WORK/cfg "$AGENT" --listen 127.0.0.1:19469 \
     2>"$WORK/$1.err" &
   local pid=$! scraper=""
   sleep 3
-  if [ "$2" = 1 ]; then
-    ( while sleep 1; do curl -s -o /dev/null http://127.0.0.1:19469/metrics; done ) &
+  # Scraped every second, as the goal says; each scrape in a cycle of its
+  # own (the cycle is 250 ms), so that each has its page written.
+  : >"$WORK/$1.scrapes"
+  if [ "$2" != none ]; then
+    local coding=identity
+    [ "$2" = gzip ] && coding=gzip
+    ( while sleep 1; do
+        curl -s -o /dev/null -H "Accept-Encoding: $coding" http://127.0.0.1:19469/metrics
+        echo >>"$WORK/$1.scrapes"
+      done ) &
     scraper=$!
   fi
   local before after
@@ -75,8 +84,12 @@ agent_run() {  # name scrape-every-second(0/1)
   wait "$pid" || true
   calc "($after - $before) * 100 / $(getconf CLK_TCK) / $SECONDS_PER_RUN" >"$WORK/$1.core"
 }
-agent_run agent 0
-agent_run scraped 1
+agent_run agent none
+agent_run scraped plain
+agent_run gzipped gzip
+# The whole process's CPU per scrape: what the scraped run took beyond the
+# unscraped one, shared out over its scrapes.
+per_scrape() { calc "($(cat "$WORK/$1.core") - $(cat "$WORK/agent.core")) * 10 * $SECONDS_PER_RUN / $(wc -l <"$WORK/$1.scrapes")"; }
 
 sum_metric() { awk -v m="$2" '$1 ~ "^"m"([{]|$)" {s += $2} END {print s + 0}' "$WORK/$1.metrics"; }
 engine=$(counter engine core_percent)
@@ -92,15 +105,36 @@ printf '%-44s %8.2f\n' "agent process, not scraped" "$agent"
 printf '%-44s %8.2f\n' "agent process, scraped every second" "$scraped"
 printf 'agent above the engine alone: %.2f %% of one core unscraped, %.2f %% scraped every second (goal < 5)\n' \
   "$(calc "$agent - $engine")" "$(calc "$scraped - $engine")"
+printf 'the whole process per scrape (beyond the unscraped run): %.1f ms plain (%s scrapes), %.1f ms gzip (%s scrapes); goal <= 10 ms, before 13.5 / 40 ms\n' \
+  "$(per_scrape scraped)" "$(wc -l <"$WORK/scraped.scrapes")" \
+  "$(per_scrape gzipped)" "$(wc -l <"$WORK/gzipped.scrapes")"
 printf 'CPU per probe: engine %.2f us, agent %.2f us (lost by the agent: %s of %s)\n' \
   "$(counter engine cpu_us_per_probe)" "$(calc "$agent * 10000 / 2000")" "$lost" "$sent"
 printf 'agent resident memory at the end: %.0f MB\n' \
   "$(calc "$(sum_metric agent process_resident_memory_bytes) / 1048576")"
 echo
-scrape_ms() { grep -A12 "\"name\": \"$1\"" "$WORK/scrape.json" | grep -m1 '"cpu_time"' | sed 's/.*: *//; s/,$//'; }
-printf 'one scrape of 2000 targets: %.2f ms CPU text, %.2f ms OpenMetrics (goal < 10), %.0f bytes\n' \
-  "$(scrape_ms BM_Scrape2000Text)" "$(scrape_ms BM_Scrape2000OpenMetrics)" \
-  "$(grep -A14 '"name": "BM_Scrape2000Text"' "$WORK/scrape.json" | grep -m1 bytes_per_scrape | sed 's/.*: *//; s/,$//')"
+# A scrape's figures: the whole process's CPU (the session's thread takes
+# the figures, another writes and compresses them), and the part of it on
+# the session's thread.
+field() {  # benchmark counter: the counter within that benchmark's entry
+  awk -v n="$1" -v k="\"$2\"" '/"name":/ { inside = index($0, "\"" n "\"") || index($0, "\"" n "/") }
+    inside && index($0, k) { sub(/.*: */, ""); sub(/,$/, ""); print; exit }' "$WORK/scrape.json"
+}
+scrape_ms() { field "$1" cpu_time; }
+echo "one scrape of 2000 targets, full series (goal: <= 10 ms CPU for the whole process)"
+printf '%-34s %10s %8s %8s %14s %12s\n' "" "ms CPU" "goal" "ratio" "ms on session" "bytes"
+scrape_row() {  # label benchmark
+  local ms; ms=$(scrape_ms "$2")
+  local bytes; bytes=$(field "$2" gzip_bytes_per_scrape)
+  [ -n "$bytes" ] || bytes=$(field "$2" bytes_per_scrape)
+  printf '%-34s %10.2f %8d %8.2f %14.2f %12.0f\n' "$1" "$ms" 10 "$(calc "$ms / 10")" \
+    "$(field "$2" session_thread_ms)" "$bytes"
+}
+scrape_row "text" BM_Scrape2000Text
+scrape_row "OpenMetrics" BM_Scrape2000OpenMetrics
+scrape_row "text, gzip" BM_Scrape2000FullGzip
+scrape_row "protobuf (native histograms)" BM_Scrape2000Protobuf
+scrape_row "protobuf, gzip" BM_Scrape2000ProtobufGzip
 printf 'a batch of 2000 results: %.3f ms applied, %.3f ms applied and followed by the collector\n' \
   "$(scrape_ms BM_ApplyBatch2000)" "$(scrape_ms BM_ApplyBatch2000Followed)"
 INNS

@@ -130,7 +130,10 @@ hwm=$(calc "$(cat "$WORK/agent.hwm") / 1048576")
 
 "$BENCH" --benchmark_filter='Scrape2000FullGzip|Scrape50000Compact' --benchmark_format=json \
   --benchmark_min_time=2 >"$WORK/scrape.json" 2>/dev/null
-field() { grep -A16 "\"name\": \"$1\"" "$WORK/scrape.json" | grep -m1 "\"$2\"" | sed 's/.*: *//; s/,$//'; }
+field() {  # benchmark counter: the counter within that benchmark's entry
+  awk -v n="$1" -v k="\"$2\"" '/"name":/ { inside = index($0, "\"" n "\"") || index($0, "\"" n "/") }
+    inside && index($0, k) { sub(/.*: */, ""); sub(/,$/, ""); print; exit }' "$WORK/scrape.json"
+}
 
 echo
 echo "$TARGETS loopback ICMP targets at 1 s, compact series, one agent; $((TARGETS / PER_FPING)) fping processes of $PER_FPING each beside it"

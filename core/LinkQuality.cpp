@@ -139,7 +139,7 @@ void TLinkQuality::CloseOpenMinute() {
                                          FOpenLost, FJitter);
     if (FAnswers < 2) A.Jitter = A.Median < 0 ? -1 : 0;
     const uint64_t Packed = PackMinute(A);
-    FMinutes.Put(FOpenMinute, Packed);
+    if (FMinutesKept) FMinutes.Put(FOpenMinute, Packed);
     if (FClosed.size() >= MaxClosedKept) FClosed.erase(FClosed.begin());
     FClosed.emplace_back(FOpenMinute, Packed);
   }
@@ -162,7 +162,12 @@ void TLinkQuality::TakeClosedMinutes(
 }
 
 void TLinkQuality::RestoreMinute(int64_t Minute, uint64_t Packed) {
-  FMinutes.Put(Minute, Packed);
+  if (FMinutesKept) FMinutes.Put(Minute, Packed);
+}
+
+void TLinkQuality::SetMinutesKept(bool Kept) {
+  FMinutesKept = Kept;
+  if (!Kept) FMinutes.Clear();
 }
 
 void TLinkQuality::RestoreMinutes(TMinuteRing&& Read) {

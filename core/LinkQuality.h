@@ -82,6 +82,9 @@ class TLinkQuality {
 
   // --- Minute aggregates -------------------------------------------------
   void SetHistoryDays(int32_t Days) { FMinutes.SetDays(Days); }
+  // Kept is the default; false forgets them and keeps none in memory from
+  // now on (closed minutes are still handed out for the file).
+  void SetMinutesKept(bool Kept);
   const TMinuteRing& Minutes() const { return FMinutes; }
   // Ends the open minute when it lies before Minute (no more results can
   // come for it); true when there was one.
@@ -124,6 +127,7 @@ class TLinkQuality {
   std::vector<float> FOpenAnswers;
   std::vector<std::pair<int64_t, uint64_t>> FClosed;
   TMinuteRing FMinutes;
+  bool FMinutesKept = true;
 
   mutable uint64_t FPercentilesAt = ~uint64_t(0);
   mutable TRttPercentiles FPercentiles;

@@ -211,6 +211,7 @@ void TTarget::AccountTime(const TProbeResult& R, const TMonSettings& S) {
 
 void TTarget::SetHistoryKept(bool Kept) {
   FHistoryKept = Kept;
+  Quality.SetMinutesKept(Kept);
   if (Kept) return;
   FHistStart = 0;
   FHistCount = 0;

@@ -121,8 +121,9 @@ class TTarget {
   // the times are to read as the clock reads now, durations unchanged.
   void ShiftTimes(double Days);
   // Kept is the default; false drops the ring and keeps no samples from
-  // now on (a front end without a chart: the agent with tens of thousands
-  // of targets would hold 28 kB of ring each). The statistics stay.
+  // now on, nor minute aggregates (a front end without a chart: the agent
+  // with tens of thousands of targets would hold 28 kB of ring and 11 kB of
+  // minutes a day each). The statistics stay.
   void SetHistoryKept(bool Kept);
   void Apply(const TProbeResult& R, const TMonSettings& S,
              QList<TMonEvent>& Events);

@@ -8,12 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include <QEventLoop>
 
 #include "Clock.h"
 #include "FileSink.h"
@@ -32,6 +35,12 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &U);
   return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
          double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds() {
+  timespec Ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Ts);
+  return double(Ts.tv_sec) + double(Ts.tv_nsec) / 1e9;
 }
 
 QString LoopbackAddress(int I) {
@@ -125,46 +134,67 @@ struct TLoadedSession {
   }
 };
 
-void Scrape(benchmark::State& State, TExpositionFormat Format) {
-  TLoadedSession Loaded(true);
-  size_t Bytes = 0;
+// A page as the server gets it: asked for, then written on the
+// collector's thread and handed back through the event loop.
+// ThreadCpu: adds the CPU time the asking thread (the session's) spent
+// before the page went to the other thread.
+TPagePtr Fetch(TMetricsCollector& Collector, TExpositionFormat Format,
+               bool Gzip, double* ThreadCpu = nullptr) {
+  TPagePtr Got;
+  QEventLoop Loop;
+  const double Before = ThreadCpuSeconds();
+  Collector.RequestPage(Format, Gzip, [&](TPagePtr Page) {
+    Got = std::move(Page);
+    Loop.quit();
+  });
+  if (ThreadCpu) *ThreadCpu += ThreadCpuSeconds() - Before;
+  if (!Got) Loop.exec();
+  return Got;
+}
+
+// As the agent answers Prometheus: the first scrape of a cycle has the
+// page written (and compressed). The CPU time is the whole process's,
+// both threads.
+void ScrapeAs(benchmark::State& State, TLoadedSession& Loaded,
+              TExpositionFormat Format, bool Gzip) {
+  size_t Plain = 0;
+  size_t Sent = 0;
+  double OnSession = 0;
   for (auto _ : State) {
-    // As the server sends it: the text, then its copy into the reply.
-    const QByteArray Page =
-        QByteArray::fromStdString(Loaded.Collector->Render(Format));
-    Bytes = size_t(Page.size());
-    benchmark::DoNotOptimize(Page.constData());
+    Loaded.Collector->ObserveCycle(0.001);  // a new cycle
+    const TPagePtr Page = Fetch(*Loaded.Collector, Format, Gzip, &OnSession);
+    Sent = size_t(Page->Body.size());
+    benchmark::DoNotOptimize(Page->Body.constData());
   }
-  State.counters["bytes_per_scrape"] = double(Bytes);
+  Plain = Fetch(*Loaded.Collector, Format, false)->Text.size();
+  State.counters["bytes_per_scrape"] = double(Plain);
+  if (Gzip) State.counters["gzip_bytes_per_scrape"] = double(Sent);
+  // What the event loop gives to a scrape: the figures taken.
+  State.counters["session_thread_ms"] =
+      OnSession * 1e3 / double(std::max<int64_t>(1, State.iterations()));
+}
+
+void Scrape(benchmark::State& State, TExpositionFormat Format,
+            bool Gzip = false) {
+  TLoadedSession Loaded(true);
+  ScrapeAs(State, Loaded, Format, Gzip);
   State.counters["series"] = double(TargetCount) * (11 + 7 + 23);
 }
 
-// As the agent answers Prometheus: the first scrape of a cycle renders
-// the page and compresses it.
-void ScrapeGzip(benchmark::State& State, TLoadedSession& Loaded,
-                TExpositionFormat Format) {
-  size_t Plain = 0;
-  size_t Packed = 0;
-  for (auto _ : State) {
-    Loaded.Collector->ObserveCycle(0.001);  // a new cycle
-    const TPagePtr Page = Loaded.Collector->Page(Format, true);
-    Plain = Loaded.Collector->Page(Format, false)->Text.size();
-    Packed = size_t(Page->Body.size());
-    benchmark::DoNotOptimize(Page->Body.constData());
-  }
-  State.counters["bytes_per_scrape"] = double(Plain);
-  State.counters["gzip_bytes_per_scrape"] = double(Packed);
-}
-
 void BM_Scrape2000FullGzip(benchmark::State& State) {
-  TLoadedSession Loaded(true);
-  ScrapeGzip(State, Loaded, TExpositionFormat::efText);
+  Scrape(State, TExpositionFormat::efText, true);
+}
+void BM_Scrape2000Protobuf(benchmark::State& State) {
+  Scrape(State, TExpositionFormat::efProtobuf);
+}
+void BM_Scrape2000ProtobufGzip(benchmark::State& State) {
+  Scrape(State, TExpositionFormat::efProtobuf, true);
 }
 
 void Scrape50000Compact(benchmark::State& State, TExpositionFormat Format) {
   TLoadedSession Loaded(true, ScaleCount, 20);
   Loaded.Collector->SetSeriesSet(TSeriesSet::ssCompact);
-  ScrapeGzip(State, Loaded, Format);
+  ScrapeAs(State, Loaded, Format, true);
 }
 void BM_Scrape50000CompactTextGzip(benchmark::State& State) {
   Scrape50000Compact(State, TExpositionFormat::efText);
@@ -277,11 +307,16 @@ void BM_EngineAlone2000Icmp(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_Scrape2000Text)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape2000OpenMetrics)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape2000FullGzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape50000CompactTextGzip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scrape50000CompactProtobufGzip)->Unit(benchmark::kMillisecond);
+// The scrapes use two threads: their CPU time is the whole process's.
+#define ZENTROVIA_SCRAPE_BENCHMARK(Name) \
+  BENCHMARK(Name)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000Text);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000OpenMetrics);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000FullGzip);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000Protobuf);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape2000ProtobufGzip);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape50000CompactTextGzip);
+ZENTROVIA_SCRAPE_BENCHMARK(BM_Scrape50000CompactProtobufGzip);
 BENCHMARK(BM_StatusPage2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJson2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetsJsonWithTexts2000)->Unit(benchmark::kMillisecond);

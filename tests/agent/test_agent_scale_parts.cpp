@@ -1,6 +1,7 @@
 // The parts of an agent for many targets: shards of a shared list, native
-// histogram buckets, the protobuf and gzip choices of a scraper, and the
-// agent's keys for the limit and the series set.
+// histogram buckets, the protobuf and gzip choices of a scraper, the
+// agent's keys for the limit and the series set, and the charts' history
+// it keeps or not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "AgentSettings.h"
 #include "Gzip.h"
 #include "IniFile.h"
+#include "LinkQuality.h"
 #include "MetricsFormat.h"
 #include "NativeHistogram.h"
 #include "QtPrinters.h"
@@ -212,6 +214,41 @@ TEST(AgentSettings, LimitSeriesSetAndHistoryFromTheIniFile) {
   }
   EXPECT_TRUE(TooManyTargetsText(50000, 50000).isEmpty());
   EXPECT_TRUE(TooManyTargetsText(50001, 50000).contains("HoechstZiele=50000"));
+}
+
+// Without charts a target holds no minute aggregates (50 000 targets
+// would take 560 MB a day), yet closed minutes still go out for a file.
+TEST(ChartHistory, MinutesAreKeptInMemoryOnlyWithTheCharts) {
+  for (const bool Kept : {true, false}) {
+    SCOPED_TRACE(Kept ? "kept" : "not kept");
+    TLinkQuality Q;
+    Q.SetMinutesKept(Kept);
+    const TDateTime Start = 46000.5;
+    for (int Second = 0; Second < 180; ++Second)
+      Q.AddAnswer(Start + Second / SecsPerDay, 1.5);
+    Q.CloseMinuteBefore(MinuteOf(Start) + 10);
+    std::vector<TMinuteAggregate> Minutes;
+    Q.Minutes().Collect(MinuteOf(Start), MinuteOf(Start) + 3, Minutes);
+    EXPECT_EQ(Minutes.size(), Kept ? 3u : 0u);
+    EXPECT_EQ(Q.Minutes().AllocatedBytes() > TMinuteRing().AllocatedBytes(),
+              Kept);
+    std::vector<std::pair<int64_t, uint64_t>> Closed;
+    Q.TakeClosedMinutes(Closed);
+    EXPECT_EQ(Closed.size(), 3u);
+  }
+}
+
+TEST(ChartHistory, TheStartSaysWhatTheHistoryCostsWhenItMatters) {
+  // 3600 samples and a day of minutes: 40 kB a target.
+  EXPECT_NEAR(HistoryBytes(1, 1), 8 * (3600 + 1440), 1e-9);
+  EXPECT_TRUE(HistoryNotice(true, 2000, 1).isEmpty());
+  EXPECT_TRUE(HistoryNotice(false, 2000, 1).isEmpty());
+  const QString None = HistoryNotice(false, 50000, 1);
+  EXPECT_TRUE(None.contains("Verlauf=1")) << None.toStdString();
+  EXPECT_TRUE(None.contains("2016 MB")) << None.toStdString();
+  const QString Large = HistoryNotice(true, 8000, 7);
+  EXPECT_TRUE(Large.contains("Verlauf=0")) << Large.toStdString();
+  EXPECT_TRUE(Large.contains("876 MB")) << Large.toStdString();
 }
 
 }  // namespace

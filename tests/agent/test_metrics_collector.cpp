@@ -1,5 +1,7 @@
 // What /metrics says about a session: read back from the exposition text
 // the collector renders for a session whose results the test scripts.
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,72 @@ struct TFixture {
     return TScrape(Collector->Render(F));
   }
 };
+
+// Pages asked for as the server asks: handed back through the event loop.
+struct TPageRequests {
+  TMetricsCollector& Collector;
+  std::vector<TPagePtr> Got;
+  // Asks for a page; true when it came at once (this cycle's was there).
+  bool Ask(bool Gzip = false) {
+    const size_t Before = Got.size();
+    Collector.RequestPage(TExpositionFormat::efText, Gzip,
+                          [this](TPagePtr P) { Got.push_back(std::move(P)); });
+    return Got.size() > Before;
+  }
+  // Runs the event loop until Count pages came (at most 10 s).
+  void WaitFor(size_t Count) {
+    QElapsedTimer Since;
+    Since.start();
+    while (Got.size() < Count && Since.elapsed() < 10000)
+      QEventLoop().processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(Got.size(), Count);
+  }
+};
+
+std::string SentOfA(const TPagePtr& Page) {
+  return TScrape(Page->Text)["zentrovia_probes_sent_total{" + A + "}"];
+}
+
+// The page is written on another thread: a scrape waits for it, those that
+// come meanwhile share it (even when the figures moved since it was taken,
+// and then it is not kept for the next), and the next cycle writes anew
+// while the old page stays whole for whoever still sends it.
+TEST(MetricsCollector, ScrapesShareTheCyclesPageWrittenOnItsOwnThread) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(5);
+  TPageRequests R{*F.Collector, {}};
+  EXPECT_FALSE(R.Ask());
+  F.Batch(5);  // figures move while the page is being written
+  EXPECT_FALSE(R.Ask());
+  R.WaitFor(2);
+  EXPECT_EQ(R.Got[0], R.Got[1]);
+  EXPECT_EQ(SentOfA(R.Got[0]), "1");
+  EXPECT_EQ(R.Got[0]->Body.size(), qsizetype(R.Got[0]->Text.size()));
+
+  EXPECT_FALSE(R.Ask());  // the page of the figures as they are now
+  R.WaitFor(3);
+  EXPECT_EQ(SentOfA(R.Got[2]), "2");
+  EXPECT_TRUE(R.Ask());  // the same cycle: at once, the same page
+  EXPECT_EQ(R.Got[3], R.Got[2]);
+  EXPECT_FALSE(R.Ask(true));
+  R.WaitFor(5);
+  EXPECT_TRUE(R.Got[4]->Gzip);
+  EXPECT_TRUE(R.Got[4]->Body.startsWith("\x1f\x8b"));
+
+  F.Batch(5);
+  EXPECT_FALSE(R.Ask());
+  R.WaitFor(6);
+  EXPECT_NE(R.Got[5], R.Got[2]);
+  EXPECT_EQ(SentOfA(R.Got[5]), "3");
+  EXPECT_EQ(SentOfA(R.Got[2]), "2");
+  // The page written on the other thread says what the calling thread's
+  // rendering says.
+  EXPECT_EQ(SentOfA(R.Got[5]),
+            TScrape(F.Collector->Render(
+                TExpositionFormat::efText))["zentrovia_probes_sent_total{" + A +
+                                            "}"]);
+}
 
 TEST(MetricsCollector, ABeginningRunShowsOnlyWhatIsKnown) {
   TFixture F;
