@@ -17,7 +17,6 @@ RUN_PACKAGES=(
   cmake
   g++
   golang-github-prometheus-client-model-dev
-  libdeflate-dev
   libprotobuf-dev
   libsystemd-dev
   ninja-build

@@ -553,7 +553,7 @@ void TMetricsCollector::RenderNames(TExpositionWriter& W) {
       if (!IsNamedTarget(*Items[I])) continue;
       const TNameStatus* S = Names.Status(Items[I]->Id);
       double V = 0;
-      if (Value(S, V)) W.Sample(Name, FSeries[I].Labels, V);
+      if (Value(S, V)) W.SampleOf(Name, I, V);
     }
   };
   RenderEach(W, LookUp, "gauge",
@@ -582,7 +582,7 @@ void TMetricsCollector::RenderNames(TExpositionWriter& W) {
     const TNameStatus* S = Names.Status(Items[I]->Id);
     if (!S || !IsNamedTarget(*Items[I])) continue;
     for (const TIpAddress& A : S->Addresses) {
-      Labels = FSeries[I].Labels;
+      Labels = (*FLabels)[I];
       Labels += ",resolved=\"";
       AppendLabelValue(Labels, A.Text().toStdString());
       Labels += '"';
