@@ -50,6 +50,8 @@ void TfrmMain::ConnectSession() {
       ShowStatus(Told.Text);
   });
   connect(S, &TMonitorSession::OutageAlert, this, &TfrmMain::Alert);
+  // A target that began to flap is one alert until it holds still.
+  connect(S, &TMonitorSession::UnstableAlert, this, &TfrmMain::Alert);
 }
 
 void TfrmMain::FollowChanges(const TTargetChanges& Changes) {

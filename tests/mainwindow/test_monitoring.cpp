@@ -116,6 +116,21 @@ TEST_F(Monitoring, AlertRestoresAMinimizedWindowWhenSet) {
   EXPECT_EQ(W.Prompts->Beeps, 0);
 }
 
+// Each kind of alert the session raises beeps, once.
+TEST_F(Monitoring, EveryAlertOfTheSessionBeepsWhenSet) {
+  ChangeSettings([](TMonSettings& S) {
+    S.Beep = true;
+    S.BringToFront = false;
+  });
+  Q_EMIT W.Session().OutageAlert({1});
+  EXPECT_EQ(W.Prompts->Beeps, 1);
+  Q_EMIT W.Session().UnstableAlert({1});
+  EXPECT_EQ(W.Prompts->Beeps, 2);
+  Q_EMIT W.Session().NameResolutionDisturbed(
+      QStringLiteral("Zeitüberschreitung"));
+  EXPECT_EQ(W.Prompts->Beeps, 3);
+}
+
 // A result travels from the probe source through the session's cycle to
 // the table; the window's own timer only repaints and takes nothing.
 TEST_F(Monitoring, TheSessionsCycleTakesTheResultsIntoTheTable) {
