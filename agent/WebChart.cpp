@@ -212,7 +212,9 @@ std::string RenderChartSvg(const TSvgChartInput& In) {
                                         : ChartStatsOf(In.Samples, M.T0);
   M.Scale = ChartScaleOf(Stats);
   const double Gap = ChartGapDays(In.IntervalSec, In.TimeoutMs);
-  const bool Smoke = ChartColumnsShowSpread(Spread);
+  // The minute aggregates are drawn as columns even when each holds one
+  // check (a check a minute or fewer): there are no samples to draw.
+  const bool Smoke = FromMinutes || ChartColumnsShowSpread(Spread);
   const TColumnPlace Place{M, Columns};
   const QList<QList<const TChartColumn*>> Answered = ChartAnsweredRuns(Spread);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChartColumns.h"
 #include "ChartMath.h"
 #include "MinuteRing.h"
 #include "QtPrinters.h"
@@ -259,6 +260,28 @@ TEST(WebView, TheChartHasItsOutageBandsWarningLineAndSmokeHook) {
   EXPECT_NE(Day.find("60 Prüfungen im Zeitraum, 15 ohne Antwort"),
             std::string::npos)
       << Day;
+}
+
+// A check a minute over 6 h: one check in every minute aggregate still
+// draws the median line, with no band to show.
+TEST(WebView, MinutesOfOneCheckEachStillDrawTheLine) {
+  TSvgChartInput In;
+  In.NowTime = 46000.5;
+  In.RangeIndex = 3;
+  In.IntervalSec = 60;
+  ASSERT_TRUE(ChartRangeFromMinutes(In.RangeIndex));
+  const int64_t Newest = MinuteOf(In.NowTime) - 1;
+  for (int64_t M = Newest - 120; M <= Newest; ++M) {
+    TMinuteAggregate A;
+    A.Start = MinuteStart(M);
+    A.Checks = 1;
+    A.Min = A.P10 = A.Median = A.P90 = A.Max = float(20 + M % 5);
+    In.Minutes.push_back(A);
+  }
+  const std::string Svg = RenderChartSvg(In);
+  const QRegularExpression Line("class=\"c-line\" d=\"M[^\"]+L");
+  EXPECT_TRUE(Line.match(Text(Svg)).hasMatch()) << Svg;
+  EXPECT_NE(Svg.find("121 Prüfungen im Zeitraum"), std::string::npos) << Svg;
 }
 
 // An hour of checks a second: about four in every pixel column.
