@@ -6,9 +6,14 @@
 #include "IntGrammar.h"
 
 QString IpToStr(uint32_t IP) {
-  // Built digit by digit: this runs for every raw-data line and table cell.
   QString Text;
   Text.reserve(15);
+  AppendIpText(Text, IP);
+  return Text;
+}
+
+void AppendIpText(QString& Text, uint32_t IP) {
+  // Built digit by digit: this runs for every raw-data line and table cell.
   for (int Shift = 24; Shift >= 0; Shift -= 8) {
     const uint32_t Octet = (IP >> Shift) & 0xFF;
     if (Octet >= 100) Text += QChar(u'0' + Octet / 100);
@@ -16,7 +21,6 @@ QString IpToStr(uint32_t IP) {
     Text += QChar(u'0' + Octet % 10);
     if (Shift) Text += QLatin1Char('.');
   }
-  return Text;
 }
 
 bool TryParseIPv4(const QString& Text, uint32_t& IP) {

@@ -100,12 +100,18 @@ QString OutageLogPathIn(const QString& LogDir) {
 }
 
 QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator) {
+  QString Text;
+  Text.reserve(23);
+  AppendLogTime(Text, Value, WithMSecs, Separator);
+  return Text;
+}
+
+void AppendLogTime(QString& Text, TDateTime Value, bool WithMSecs,
+                   QChar Separator) {
   QDate Date;
   QTime Time;
   SplitDateTime(Value, Date, Time);
   const int Ms = Time.msecsSinceStartOfDay();
-  QString Text;
-  Text.reserve(23);
   AppendDigits(Text, Date.day(), 2);
   Text += QLatin1Char('.');
   AppendDigits(Text, Date.month(), 2);
@@ -121,7 +127,6 @@ QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator) {
     Text += QLatin1Char('.');
     AppendDigits(Text, Ms % 1000, 3);
   }
-  return Text;
 }
 
 QString EventToCsv(const TMonEvent& E) {
