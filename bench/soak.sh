@@ -86,7 +86,8 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   echo "per thread from 10 s on (% of one core):"
   join "$WORK/threads0" "$WORK/threads1" | awk -v hz=$hz -v span=$span "{
       share[\$2] += (\$5 - \$3) * 100 / hz / span }
-    END { for (n in share) if (share[n] >= 0.005) printf \"  %-16s %6.2f\n\", n, share[n] }" | sort -k2 -rn
+    END { for (n in share) { total += share[n]; if (share[n] >= 0.005) printf \"  %-16s %6.2f\n\", n, share[n] }
+          printf \"  %-16s %6.2f (goal <= 2)\n\", \"all\", total }" | sort -k2 -rn
   [ -n "$xvfb" ] && echo "X server (drawing for the window): $(echo "($x1 - $x0) * 100 / $hz / $span" | bc -l | cut -c1-5) % of one core"
   echo "RSS at the end: $rss_mb MiB (goal <= 100 MB; the histories are full after 3600 s at 1 s)"
   t0=$(date +%s%N)

@@ -177,6 +177,7 @@ class TfrmMain : public QMainWindow {
   // The repaint throttle: the event list at most once per period, what
   // moves with the time alone once a second.
   void tmrUpdateTimer();
+  void RefreshTimeShown();
 
   // Layout kept in the INI file (uMain.Persistence.cpp)
   void ApplyViewState(const TViewState& State);
