@@ -8,6 +8,9 @@
 # FULL_DISK=0 leaves the full disk out (for the memory of a steady run).
 # Beside it, for the first minute, fping on the same addresses in a namespace
 # of its own gives the reference CPU share (FPING_REF=0 leaves it out).
+# At the end the CPU share of each thread of the program (from the first
+# sample on, by thread name: the probing thread is "zv-probing") and of the
+# X server (the window's drawing that it does on our behalf).
 # Needs root (tmpfs mount, raw ICMP socket).
 #   bench/soak.sh path/to/kp-zentrovia [targets=2000] [seconds=600]
 set -euo pipefail
@@ -52,6 +55,11 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   prompt=$(xdotool search --all --sync --onlyvisible --pid $pid --name "ist kostenlos" | head -n1 || true)
   [ -n "$prompt" ] && xdotool windowfocus --sync "$prompt" key Escape || true
   printf "%6s %10s %10s\n" "t (s)" "RSS (MiB)" "CPU (%)"
+  xvfb=$(pgrep -f "^Xvfb $DISPLAY " | head -n1 || true)
+  # "tid name ticks" per thread, and the X server'"'"'s ticks.
+  threads() { for t in /proc/$pid/task/*; do
+      echo "${t##*/} $(tr " " _ <$t/comm) $(awk "{print \$14 + \$15}" $t/stat)"; done | sort; }
+  xticks() { [ -n "$xvfb" ] && awk "{print \$14 + \$15}" /proc/$xvfb/stat || echo 0; }
   last_cpu=0; start=$(date +%s); fill_at=$((DURATION / 2))
   [ "$FULL_DISK" = 1 ] || fill_at=-100
   for ((t = 10; t <= DURATION; t += 10)); do
@@ -67,11 +75,20 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     printf "%6d %10.1f %10.1f\n" $t "$(echo "$rss / 1024" | bc -l)" \
       "$(echo "($cpu - $last_cpu) * 100 / $hz / 10" | bc -l)"
     last_cpu=$cpu
+    if [ $t -eq 10 ]; then threads >"$WORK/threads0"; x0=$(xticks); t0_threads=$(date +%s); fi
   done
+  threads >"$WORK/threads1"; x1=$(xticks)
+  span=$(( $(date +%s) - t0_threads ))
   total=$(( $(date +%s) - start ))
   cpu_pct=$(echo "$last_cpu * 100 / $hz / $total" | bc -l | cut -c1-5)
   rss_mb=$(awk "/VmRSS/ {printf \"%.1f\", \$2 / 1024}" /proc/$pid/status)
-  echo "CPU over the whole run: $cpu_pct % of one core (goal <= 3 %)"
+  echo "CPU over the whole run: $cpu_pct % of one core (goal <= 2 %)"
+  echo "per thread from 10 s on (% of one core):"
+  join "$WORK/threads0" "$WORK/threads1" | awk -v hz=$hz -v span=$span "{
+      share[\$2] += (\$5 - \$3) * 100 / hz / span }
+    END { for (n in share) { total += share[n]; if (share[n] >= 0.005) printf \"  %-16s %6.2f\n\", n, share[n] }
+          printf \"  %-16s %6.2f (goal <= 2)\n\", \"all\", total }" | sort -k2 -rn
+  [ -n "$xvfb" ] && echo "X server (drawing for the window): $(echo "($x1 - $x0) * 100 / $hz / $span" | bc -l | cut -c1-5) % of one core"
   echo "RSS at the end: $rss_mb MiB (goal <= 100 MB; the histories are full after 3600 s at 1 s)"
   t0=$(date +%s%N)
   kill -TERM $pid

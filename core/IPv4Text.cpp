@@ -6,17 +6,25 @@
 #include "IntGrammar.h"
 
 QString IpToStr(uint32_t IP) {
-  // Built digit by digit: this runs for every raw-data line and table cell.
   QString Text;
   Text.reserve(15);
+  AppendIpText(Text, IP);
+  return Text;
+}
+
+void AppendIpText(QString& Text, uint32_t IP) {
+  // Built digit by digit on the stack and appended at once: this runs for
+  // every raw-data line and table cell.
+  char16_t Chars[15];
+  char16_t* Out = Chars;
   for (int Shift = 24; Shift >= 0; Shift -= 8) {
     const uint32_t Octet = (IP >> Shift) & 0xFF;
-    if (Octet >= 100) Text += QChar(u'0' + Octet / 100);
-    if (Octet >= 10) Text += QChar(u'0' + Octet / 10 % 10);
-    Text += QChar(u'0' + Octet % 10);
-    if (Shift) Text += QLatin1Char('.');
+    if (Octet >= 100) *Out++ = char16_t(u'0' + Octet / 100);
+    if (Octet >= 10) *Out++ = char16_t(u'0' + Octet / 10 % 10);
+    *Out++ = char16_t(u'0' + Octet % 10);
+    if (Shift) *Out++ = u'.';
   }
-  return Text;
+  Text.append(QStringView(Chars, Out - Chars));
 }
 
 bool TryParseIPv4(const QString& Text, uint32_t& IP) {

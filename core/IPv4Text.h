@@ -8,6 +8,8 @@
 
 // "%d.%d.%d.%d", first octet from the most significant byte.
 QString IpToStr(uint32_t IP);
+// The same appended to Text (a line being built).
+void AppendIpText(QString& Text, uint32_t IP);
 
 // Dotted IPv4 text to a number. Each of the four parts: leading blanks, an
 // optional sign, decimal digits or hexadecimal after "$", "x" or "0x"; no

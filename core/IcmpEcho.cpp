@@ -389,7 +389,10 @@ bool TIcmpSocket::Receive(std::vector<TIcmpEvent>& Events) {
     else
       ParseRawPacket(FBuf->Data[I], Length, Stamp, Events);
   }
-  return N > 0;
+  // A batch that was not full emptied the queue: asking again would only
+  // return EAGAIN (a system call per batch sent). What comes after it wakes
+  // epoll, which reports a socket with data queued at every wait.
+  return N == BatchSize;
 }
 
 void TIcmpSocket::ParsePingReply(const unsigned char* Data, size_t Length,

@@ -108,7 +108,8 @@ class TIcmpSocket {
 
   // Reads one batch of what is queued (replies and, on the raw route, ICMP
   // errors) and appends the events that are about this socket's requests.
-  // Returns false once the queue is empty.
+  // Returns whether more may be queued: false once a read found the queue
+  // empty or did not fill the batch.
   bool Receive(std::vector<TIcmpEvent>& Events);
   // The same for the error queue of a ping socket; false at once on the raw
   // route.

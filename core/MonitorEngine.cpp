@@ -4,6 +4,7 @@
 #include "MonitorEngine.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -118,6 +119,9 @@ void TMonitorEngine::AddNotice(const QString& Text) {
 // --- The thread --------------------------------------------------------------
 
 void TMonitorEngine::Execute() {
+  // Named, so that its share of the CPU shows apart from the window's in
+  // top -H, /proc and a profiler.
+  pthread_setname_np(pthread_self(), "zv-probing");
   while (!FTerminated) {
     try {
       Step();

@@ -820,6 +820,7 @@ void TMonitorSession::ApplyResults(const QList<TProbeResult>& Given) {
   QList<TProbeResult> Applied;
   if (Followed) Applied.reserve(Results.size());
   TTargetChanges Changes;
+  Changes.Ids.reserve(Results.size());
   for (const TProbeResult& R : Results) {
     // Orders issued before a removal, a pause or a change of address, kind
     // or port come back stale and must not touch the target.

@@ -33,11 +33,11 @@ constexpr qsizetype LoadLines = 5000;
 constexpr qint64 LoadBlockBytes = 256 * 1024;
 constexpr qint64 LoadMaxBytes = 64 * 1024 * 1024;
 
-void AppendDigits(QString& Text, int Value, int Width) {
-  char Digits[12];
+// Writes Value with Width digits (leading zeros) at Out; returns the end.
+char16_t* PutDigits(char16_t* Out, int Value, int Width) {
   for (int I = Width - 1; I >= 0; --I, Value /= 10)
-    Digits[I] = char('0' + Value % 10);
-  Text.append(QLatin1StringView(Digits, Width));
+    Out[I] = char16_t(u'0' + Value % 10);
+  return Out + Width;
 }
 
 QString EventKindText(TEventKind Kind) {
@@ -100,28 +100,39 @@ QString OutageLogPathIn(const QString& LogDir) {
 }
 
 QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator) {
+  QString Text;
+  Text.reserve(23);
+  AppendLogTime(Text, Value, WithMSecs, Separator);
+  return Text;
+}
+
+void AppendLogTime(QString& Text, TDateTime Value, bool WithMSecs,
+                   QChar Separator) {
   QDate Date;
   QTime Time;
   SplitDateTime(Value, Date, Time);
+  int Year = 0, Month = 0, Day = 0;
+  Date.getDate(&Year, &Month, &Day);  // one calendar conversion for all three
   const int Ms = Time.msecsSinceStartOfDay();
-  QString Text;
-  Text.reserve(23);
-  AppendDigits(Text, Date.day(), 2);
-  Text += QLatin1Char('.');
-  AppendDigits(Text, Date.month(), 2);
-  Text += QLatin1Char('.');
-  AppendDigits(Text, Date.year(), 4);
-  Text += QLatin1Char(' ');
-  AppendDigits(Text, Ms / 3600000, 2);
-  Text += Separator;
-  AppendDigits(Text, Ms / 60000 % 60, 2);
-  Text += Separator;
-  AppendDigits(Text, Ms / 1000 % 60, 2);
+  // Put together on the stack and appended at once: this runs for each of
+  // up to 2000 raw-data lines a second.
+  char16_t Digits[23];
+  char16_t* Out = PutDigits(Digits, Day, 2);
+  *Out++ = u'.';
+  Out = PutDigits(Out, Month, 2);
+  *Out++ = u'.';
+  Out = PutDigits(Out, Year, 4);
+  *Out++ = u' ';
+  Out = PutDigits(Out, Ms / 3600000, 2);
+  *Out++ = Separator.unicode();
+  Out = PutDigits(Out, Ms / 60000 % 60, 2);
+  *Out++ = Separator.unicode();
+  Out = PutDigits(Out, Ms / 1000 % 60, 2);
   if (WithMSecs) {
-    Text += QLatin1Char('.');
-    AppendDigits(Text, Ms % 1000, 3);
+    *Out++ = u'.';
+    Out = PutDigits(Out, Ms % 1000, 3);
   }
-  return Text;
+  Text.append(QStringView(Digits, Out - Digits));
 }
 
 QString EventToCsv(const TMonEvent& E) {

@@ -29,6 +29,10 @@ bool ParseLogTime(const QString& Text, TDateTime& Time);
 // "dd.mm.yyyy hh:mm:ss" with the given time separator, optionally followed
 // by ".zzz" milliseconds; counted, not formatted through the locale.
 QString LogTimeText(TDateTime Value, bool WithMSecs, QChar Separator);
+// The same appended to Text (a line being built), without a string of its
+// own.
+void AppendLogTime(QString& Text, TDateTime Value, bool WithMSecs,
+                   QChar Separator);
 
 class TOutageLog {
  public:

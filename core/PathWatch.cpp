@@ -165,12 +165,12 @@ TPathWatch::TVerdict TPathWatch::Take(const TPathTrace& Trace,
 }
 
 void TPathWatch::Restart(const TTargetList& Targets) {
+  FNextCheck.clear();
   for (auto It = FMemory.begin(); It != FMemory.end();) {
     if (!Targets.ById(It.key())) {
       It = FMemory.erase(It);
       continue;
     }
-    It->NextCheck = 0;
     It->Suspect = false;
     ++It;
   }
@@ -184,14 +184,16 @@ QList<int32_t> TPathWatch::DueChecks(const TTargetList& Targets, TDateTime Now,
   const double FirstSpread = std::min(Period, 1.0 / 1440.0);
   for (const auto& T : Targets.Items()) {
     if (!Answers(*T)) continue;
-    TPathMemory& M = FMemory[T->Id];
-    if (M.NextCheck == 0) M.NextCheck = Now + ShareOf(T->Id) * FirstSpread;
-    if (Now < M.NextCheck) continue;
+    auto It = FNextCheck.find(T->Id);
+    if (It == FNextCheck.end())
+      It = FNextCheck.insert(T->Id, Now + ShareOf(T->Id) * FirstSpread);
+    TDateTime& NextCheck = *It;
+    if (Now < NextCheck) continue;
     Due.append(T->Id);
     // The next turn keeps the target's place in the period; after a long
     // pause it is taken from now.
-    M.NextCheck += Period;
-    if (M.NextCheck <= Now) M.NextCheck = Now + ShareOf(T->Id) * Period;
+    NextCheck += Period;
+    if (NextCheck <= Now) NextCheck = Now + ShareOf(T->Id) * Period;
   }
   return Due;
 }

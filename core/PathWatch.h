@@ -49,7 +49,6 @@ struct TPathMemory {
   bool HasLast = false;
   TPathTrace Last;  // the last finished trace of any reason
   int64_t Changes = 0;
-  TDateTime NextCheck = 0;  // 0 = not scheduled yet
 };
 
 // The rule above, for one trace against a memory with a baseline.
@@ -83,4 +82,8 @@ class TPathWatch {
   void MakeBaseline(TPathMemory& M, const TPathTrace& Trace);
 
   QHash<int32_t, TPathMemory> FMemory;
+  // When each answering target's next periodic trace is due; apart from
+  // the memories, as every update cycle reads it for every target and a
+  // memory holds whole traces.
+  QHash<int32_t, TDateTime> FNextCheck;
 };

@@ -13,6 +13,7 @@
 #include "CsvCells.h"
 #include "DateTime.h"
 #include "FileSink.h"
+#include "IPv4Text.h"
 #include "MonitorRecords.h"
 #include "OutageLog.h"
 #include "Target.h"
@@ -73,18 +74,33 @@ void TRawDataLog::Buffer(const TTarget& T, const TProbeResult& R) {
   // a response time that an answered probe never has below 0.
   QString Line;
   Line.reserve(160);
-  AppendCsvCell(Line, LogTimeText(R.Time, true, FTimeSep));
+  AppendTimeCell(Line, R.Time);
   Line += QLatin1Char(';');
   AppendCsvCell(Line, BlankControlChars(T.DisplayName()));
   Line += QLatin1Char(';');
   AppendCsvCell(Line, BlankControlChars(T.AddressText()));
   Line += QLatin1Char(';');
-  Line += R.ProbedAddress().Text();
+  if (const TIpAddress Probed = R.ProbedAddress(); Probed.IsV4())
+    AppendIpText(Line, Probed.V4());
+  else
+    Line += Probed.Text();
   Line += R.Ok ? QStringLiteral(";OK;") : QStringLiteral(";keine Antwort;");
   if (R.Ok) Line += RawRttText(R.RTT);
   Line += QLatin1Char(';');
   AppendCsvCell(Line, BlankControlChars(R.Info));
   FBuf.append({DayOf(R.Time).toJulianDay(), std::move(Line)});
+}
+
+// The time cell: digits, points, a blank and the time separator, which
+// never start a formula, so it is quoted as it is built.
+void TRawDataLog::AppendTimeCell(QString& Line, TDateTime Time) const {
+  if (FTimeSep == QLatin1Char('"')) {
+    AppendCsvCell(Line, LogTimeText(Time, true, FTimeSep));
+    return;
+  }
+  Line += QLatin1Char('"');
+  AppendLogTime(Line, Time, true, FTimeSep);
+  Line += QLatin1Char('"');
 }
 
 QString TRawDataLog::Flush(const QString& LogDir) {

@@ -61,6 +61,8 @@ class TRawDataLog {
                     const QDate& Today);
 
  private:
+  void AppendTimeCell(QString& Line, TDateTime Time) const;
+
   TFileSink& FFiles;
   QList<TRawEntry> FBuf;
   TBacklogDrops FDrops{QStringLiteral("Rohdaten")};

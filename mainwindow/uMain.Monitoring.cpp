@@ -56,6 +56,14 @@ void TfrmMain::ConnectSession() {
 
 void TfrmMain::FollowChanges(const TTargetChanges& Changes) {
   FTargets->Follow(Changes);
+  // The refresh of what moves with the time alone joins the repaint of a
+  // cycle when it would be due before the timer's next turn: at an interval
+  // of a second the window then paints once a second, not twice.
+  if (TickCount64() - FLastRefresh + uint64_t(tmrUpdate->interval()) >=
+      RefreshEveryMs) {
+    RefreshTimeShown();
+    return;
+  }
   const TTarget* Shown = SelectedTarget();
   if (Shown && (Changes.All || Changes.Ids.contains(Shown->Id)))
     FChart->Repaint();
@@ -71,9 +79,13 @@ void TfrmMain::tmrUpdateTimer() {
   FLog->RefillWhenChanged();
   const uint64_t Tick = TickCount64();
   if (Tick - FLastRefresh < RefreshEveryMs) return;
-  FLastRefresh = Tick;
-  // What moves with the time alone: the state durations in the table, the
-  // chart's time axis, the run time in the status line.
+  RefreshTimeShown();
+}
+
+// What moves with the time alone: the state durations in the table, the
+// chart's time axis, the run time in the status line (with the counts).
+void TfrmMain::RefreshTimeShown() {
+  FLastRefresh = TickCount64();
   FTargets->RepaintDurations();
   if (SelectedTarget()) FChart->Repaint();
   UpdateCounts();

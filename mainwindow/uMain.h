@@ -155,6 +155,7 @@ class TfrmMain : public QMainWindow {
   // The repaint throttle: the event list at most once per period, what
   // moves with the time alone once a second.
   void tmrUpdateTimer();
+  void RefreshTimeShown();
   // Sound and raise, as the settings ask, for a new outage.
   void Alert();
 
