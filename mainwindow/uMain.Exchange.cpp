@@ -22,7 +22,9 @@ QString TodayStamp() {
   return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The header row, then every row with its cells trimmed.
+// The header row, then every row with its cells trimmed. Of the targets
+// table the columns shown by default (the link-quality figures follow
+// from AppendQualityColumns), every target in the order shown.
 QList<QStringList> TableTexts(const QAbstractItemModel& Shown,
                               const QAbstractItemModel& Captions) {
   const int Columns = Shown.columnCount();
@@ -41,32 +43,54 @@ QList<QStringList> TableTexts(const QAbstractItemModel& Shown,
   return Rows;
 }
 
+QList<QStringList> TargetTexts(const TTargetsModel& Model,
+                               const QList<const TTarget*>& Targets) {
+  QList<QStringList> Rows;
+  Rows.reserve(Targets.size() + 1);
+  QStringList Cells;
+  for (int C = 0; C < DefaultTargetColumnCount; ++C)
+    Cells.append(
+        Model.headerData(C, Qt::Horizontal, Qt::DisplayRole).toString());
+  Rows.append(Cells);
+  for (const TTarget* T : Targets) {
+    Cells.clear();
+    const int Row = Model.RowOf(T);
+    for (int C = 0; C < DefaultTargetColumnCount; ++C)
+      Cells.append(Model.index(Row, C).data().toString().trimmed());
+    Rows.append(Cells);
+  }
+  return Rows;
+}
+
 }  // namespace
 
 void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
                            const QAbstractItemModel& Captions,
                            const QString& SuggestedName,
                            const QList<const TTarget*>& RowTargets) {
-  if (Shown.rowCount() == 0) {
+  QList<QStringList> Rows = TableTexts(Shown, Captions);
+  if (!RowTargets.isEmpty()) AppendQualityColumns(Rows, RowTargets);
+  ExportRows(Rows, SuggestedName);
+}
+
+void TfrmMain::ExportRows(const QList<QStringList>& Rows,
+                          const QString& SuggestedName) {
+  if (Rows.size() <= 1) {
     ShowMessage(QStringLiteral("Keine Daten zum Exportieren vorhanden."));
     return;
   }
   const QString FileName =
       FPrompts->SaveFileName(this, SuggestedName, SaveFilter);
   if (FileName.isEmpty()) return;
-  QList<QStringList> Rows = TableTexts(Shown, Captions);
-  if (!RowTargets.isEmpty()) AppendQualityColumns(Rows, RowTargets);
   FSession->ExportTable(FileName, Rows);
 }
 
 void TfrmMain::btnExportTargetsClick() {
-  QList<const TTarget*> RowTargets;
-  for (int Row = 0; Row < FTargets->Shown().rowCount(); ++Row)
-    RowTargets.append(FTargets->TargetInRow(Row));
-  ExportTable(FTargets->Shown(), FTargets->Model(),
-              QStringLiteral("zentrovia-statistik_") + TodayStamp() +
-                  QStringLiteral(".csv"),
-              RowTargets);
+  const QList<const TTarget*> Targets = FTargets->TargetsInOrder();
+  QList<QStringList> Rows = TargetTexts(FTargets->Model(), Targets);
+  AppendQualityColumns(Rows, Targets);
+  ExportRows(Rows, QStringLiteral("zentrovia-statistik_") + TodayStamp() +
+                       QStringLiteral(".csv"));
 }
 
 void TfrmMain::btnExportLogClick() {

@@ -152,6 +152,7 @@ void TfrmMain::BuildMenus() {
       View,
       QStringLiteral("&Sortierung aufheben (Reihenfolge wie hinzugefügt)"),
       &TfrmMain::ClearSort, None);
+  FTargets->AddViewActions(*View);
 
   QMenu* Options = Bar->addMenu(QStringLiteral("&Einstellungen"));
   AddMenuItem(Options, QStringLiteral("&Einstellungen..."),

@@ -167,6 +167,9 @@ class TfrmMain : public QMainWindow {
   void sgTargetsSelChanged();
   void ShowMessage(const QString& Text);
   void ShowStatus(const QString& Text);
+  // Asks for the file and writes the rows (the header row first); nothing
+  // to export without rows below the header.
+  void ExportRows(const QList<QStringList>& Rows, const QString& SuggestedName);
 
   // Following the session (uMain.Monitoring.cpp)
   void ConnectSession();

@@ -228,8 +228,8 @@ TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
     int Range;
     QList<int> Widths = {};
   } Cases[] = {
-      {"ZieleSortSpalte=20\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7", 14, 100,
-       4},
+      {"ZieleSortSpalte=40\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7",
+       TargetColumnCount - 1, 100, 4},
       {"ZieleSortSpalte=-7\r\nDiagrammHoehe=900\r\nDiagrammZeitraum=-2", -1,
        600, 0},
       {"ZieleSortSpalte=3\r\nDiagrammHoehe=333\r\nDiagrammZeitraum=2", 3, 333,

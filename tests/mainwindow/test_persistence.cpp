@@ -55,7 +55,7 @@ TEST(WindowLayout, SurvivesARestart) {
   W->MenuSkinClick(skLight);
   const QList<int> TargetWidths = Widths(W.Ui().sgTargets);
   const QList<int> EventWidths = Widths(W.Ui().sgEvents);
-  ASSERT_EQ(TargetWidths.size(), 15);
+  ASSERT_EQ(TargetWidths.size(), TargetColumnCount);
   ASSERT_EQ(EventWidths.size(), 6);
 
   W.Reopen(WelcomePlan());

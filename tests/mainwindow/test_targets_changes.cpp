@@ -7,6 +7,7 @@
 
 #include "QtPrinters.h"
 #include "TargetsModel.h"
+#include "TargetsSortProxy.h"
 #include "TestSession.h"
 
 namespace {
@@ -67,16 +68,19 @@ TEST_F(TargetsChanges, ThreeOfTwoThousandRefreshOnlyTheirRows) {
   EXPECT_EQ(Changed.size(), 0);
 }
 
-TEST_F(TargetsChanges, OneResortAndOnlyWhenASortKeyChanged) {
+TEST_F(TargetsChanges, NoResortMovesOnlyRowsWhoseKeyMovedThem) {
   Proxy.sort(tcName);  // the cycles below change no name
   QSignalSpy Resorted(&Proxy, &QAbstractItemModel::layoutChanged);
+  QSignalSpy Moved(&Proxy, &QAbstractItemModel::rowsMoved);
   Cycle({3, 4, 1999}, 4);
   EXPECT_EQ(Resorted.size(), 0);
+  EXPECT_EQ(Moved.size(), 0);
 
   Proxy.sort(tcRtt);
   Resorted.clear();
-  Cycle({3, 4, 1999}, 9);  // three new response times: one re-sort
-  EXPECT_EQ(Resorted.size(), 1);
+  Cycle({3, 4, 1999}, 9);  // three new response times, still first
+  EXPECT_EQ(Resorted.size(), 0);
+  EXPECT_EQ(Moved.size(), 0);
   // The measured ones first, equal times in the order of adding.
   const auto Shown = [&](int Row) {
     return Model.TargetAt(Proxy.mapToSource(Proxy.index(Row, 0)).row());
@@ -85,7 +89,12 @@ TEST_F(TargetsChanges, OneResortAndOnlyWhenASortKeyChanged) {
   EXPECT_EQ(Shown(1), &Session.Targets().At(4));
   EXPECT_EQ(Shown(2), &Session.Targets().At(1999));
 
-  Resorted.clear();
-  Cycle({3, 4, 1999}, 9);  // the same times again: the order stands
+  Cycle({1000}, 5);  // one more measured: it alone moves, between them
   EXPECT_EQ(Resorted.size(), 0);
+  ASSERT_EQ(Moved.size(), 1);
+  // From its row among the unmeasured ones (after 0 … 2, without 3 and 4).
+  EXPECT_EQ(Moved[0][1].toInt(), 1001);
+  EXPECT_EQ(Moved[0][4].toInt(), 0);  // to the top
+  EXPECT_EQ(Shown(0), &Session.Targets().At(1000));
+  EXPECT_EQ(Shown(1), &Session.Targets().At(3));
 }

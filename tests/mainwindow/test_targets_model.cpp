@@ -16,6 +16,7 @@
 #include "EventsModel.h"
 #include "QtPrinters.h"
 #include "TargetsModel.h"
+#include "TargetsSortProxy.h"
 #include "TestSession.h"
 #include "TestWindow.h"
 
@@ -495,7 +496,9 @@ class TargetsTable : public ::testing::Test {
 };
 
 TEST_F(TargetsTable, SetupGivesHeadersWidthsAndNoRows) {
-  ASSERT_EQ(Grid()->model()->columnCount(), 15);
+  ASSERT_EQ(Grid()->model()->columnCount(), TargetColumnCount);
+  for (int C = 0; C < TargetColumnCount; ++C)  // the first 15 shown
+    EXPECT_EQ(Grid()->isColumnHidden(C), C >= 15) << C;
   ASSERT_EQ(W.Ui().sgEvents->model()->columnCount(), 6);
   EXPECT_EQ(Header(tcAvailability), QStringLiteral("Verfügbarkeit"));
   EXPECT_EQ(W.Ui().sgEvents->model()->headerData(ecDetails, Qt::Horizontal),
@@ -523,7 +526,7 @@ TEST_F(TargetsTable, HeaderClicksSetMarksAndClearSortRestoresOrder) {
   EXPECT_EQ(Header(tcName), QStringLiteral("Bezeichnung"));
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse ▲"));
 
-  W->TargetsHeaderClick(15);  // no such column
+  W->TargetsHeaderClick(TargetColumnCount);  // no such column
   EXPECT_EQ(Header(tcAddress), QStringLiteral("Adresse ▲"));
 
   W->ClearSort();
