@@ -413,7 +413,11 @@ void TTargetsSortProxy::Settle() {
   FKeysChanged.clear();
   std::sort(Moved.begin(), Moved.end());
   Moved.erase(std::unique(Moved.begin(), Moved.end()), Moved.end());
-  for (const int Source : Moved) MoveIntoPlace(Source);
+  QSet<int> Unsettled(Moved.begin(), Moved.end());
+  for (const int Source : Moved) {
+    Unsettled.remove(Source);
+    MoveIntoPlace(Source, Unsettled);
+  }
   const QSet<int> Changed = std::move(FGroupsChanged);
   FGroupsChanged.clear();
   for (const int G : Changed) {
@@ -425,16 +429,29 @@ void TTargetsSortProxy::Settle() {
   }
 }
 
-void TTargetsSortProxy::MoveIntoPlace(int Source) {
+void TTargetsSortProxy::MoveIntoPlace(int Source, const QSet<int>& Unsettled) {
   const int G = FGroupOfSource[Source];
   QList<int>& Members = FGroups[G].Members;
   const int From = int(Members.indexOf(Source));
-  // The place among the others: the first that is not before it.
+  // Its place among the others that are in order (those still to move
+  // are not): before the first of them that is not before it.
   Members.removeAt(From);
+  QList<int> Settled;  // positions in Members
+  Settled.reserve(Members.size());
+  for (int I = 0; I < Members.size(); ++I)
+    if (!Unsettled.contains(Members[I])) Settled.append(I);
   const auto Place = std::lower_bound(
-      Members.begin(), Members.end(), Source,
-      [this](int Member, int Moving) { return Before(Member, Moving); });
-  const int To = int(Place - Members.begin());
+      Settled.begin(), Settled.end(), Source, [&](int Position, int Moving) {
+        return Before(Members[Position], Moving);
+      });
+  // Between the same ordered neighbours as now: it stays.
+  int To = From;
+  if (Place == std::lower_bound(Settled.begin(), Settled.end(), From))
+    To = From;
+  else if (Place != Settled.end())
+    To = *Place;
+  else if (!Settled.isEmpty())
+    To = Settled.last() + 1;
   Members.insert(From, Source);
   if (From == To) return;
   if (!Shows(G)) {
@@ -442,12 +459,29 @@ void TTargetsSortProxy::MoveIntoPlace(int Source) {
     return;
   }
   const int Base = FGroupRow[G] + (FGrouped ? 1 : 0);
-  beginMoveRows(QModelIndex(), Base + From, Base + From, QModelIndex(),
-                Base + (To > From ? To + 1 : To));
   Members.move(From, To);
   FRows.move(Base + From, Base + To);
-  IndexRows(Base + std::min(From, To), Base + std::max(From, To));
-  endMoveRows();
+  const int First = Base + std::min(From, To);
+  const int Last = Base + std::max(From, To);
+  IndexRows(First, Last);
+  // The rows between show other targets now: the selection and every
+  // other persistent index go with their targets, and the view repaints
+  // what it shows of those rows. A rowsMoved would make the table lay out
+  // and repaint all it shows, which costs some 8 ms per cycle while
+  // most moves happen out of sight.
+  QModelIndexList Was;
+  QModelIndexList Now;
+  for (const QModelIndex& Index : persistentIndexList()) {
+    const int Row = Index.row();
+    if (Row < First || Row > Last) continue;
+    const int NewRow = Row == Base + From ? Base + To
+                       : From < To        ? Row - 1
+                                          : Row + 1;
+    Was.append(Index);
+    Now.append(index(NewRow, Index.column()));
+  }
+  changePersistentIndexList(Was, Now);
+  Q_EMIT dataChanged(index(First, 0), index(Last, columnCount() - 1));
 }
 
 void TTargetsSortProxy::Summarize(int Group) {

@@ -8,10 +8,11 @@
 //
 // A refresh of the model costs what changed: its dataChanged are passed on
 // for the shown rows of the changed targets, a target whose sort key
-// changed moves to its new place alone (one rowsMoved), and a summary row
-// is refreshed when one of its targets changed. The whole order is built
-// anew only for a new sort, for grouping, for rows that came or went and
-// for targets that changed their group.
+// changed moves to its new place alone (the rows between shift by one: a
+// dataChanged for them, the persistent indexes follow their targets), and
+// a summary row is refreshed when one of its targets changed. The whole order
+// is built anew only for a new sort, for grouping, for rows that came or went
+// and for targets that changed their group.
 
 #include <QAbstractProxyModel>
 #include <QList>
@@ -124,7 +125,9 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   void NoteChangedRows(const QModelIndex& TopLeft,
                        const QModelIndex& BottomRight);
   void Settle();
-  void MoveIntoPlace(int Source);
+  // Moves one row whose key changed to its place; the rows of Unsettled
+  // changed too and are still to move.
+  void MoveIntoPlace(int Source, const QSet<int>& Unsettled);
 
   int FSortColumn = -1;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
