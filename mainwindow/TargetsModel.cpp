@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::array<int, TargetColumnCount> TargetColumnWidths{
     125, 160, 150, 110, 90, 95, 105, 105, 75,  100, 95,
-    65,  95,  95,  240, 80, 80, 95,  55,  140, 95};
+    65,  95,  95,  240, 95, 95, 100, 55,  140, 110};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
 

@@ -31,6 +31,19 @@ bool TGroupSummary::operator==(const TGroupSummary& O) const {
          Counts.Down == O.Counts.Down && Counts.Paused == O.Counts.Paused;
 }
 
+QString GroupCountsText(const TGroupSummary& S) {
+  QStringList Parts;
+  const auto Part = [&Parts](int Count, const char* What) {
+    if (Count > 0)
+      Parts.append(QString::number(Count) + QString::fromUtf8(What));
+  };
+  Part(S.Counts.Down, " Ausfall");
+  Part(S.Counts.Warning, " Warnung");
+  Part(S.Counts.Up, " erreichbar");
+  Part(S.Counts.Paused, " pausiert");
+  return Parts.join(QStringLiteral(" · "));
+}
+
 QString GroupRowCaption(const QString& Group, bool Folded) {
   const QString Name =
       Group.isEmpty() ? QStringLiteral("(ohne Gruppe)") : ShownText(Group);
@@ -546,8 +559,10 @@ QVariant TTargetsSortProxy::GroupData(const TGroup& G, int Column,
   switch (Role) {
     case Qt::DisplayRole:
       if (Column == tcState) return QString::fromUtf8(StateTexts[S.Worst]);
-      if (Column == tcName) return GroupRowCaption(G.Name, IsFolded(G.Name));
-      if (Column == tcAddress) return StateCountsText(S.Total, S.Counts);
+      if (Column == tcName)
+        return GroupRowCaption(G.Name, IsFolded(G.Name)) +
+               QStringLiteral(" (%1)").arg(S.Total);
+      if (Column == tcAddress) return GroupCountsText(S);
       return {};
     case Qt::DecorationRole:
       if (Column != tcState) return {};

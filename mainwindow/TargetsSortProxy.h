@@ -34,6 +34,9 @@ struct TGroupSummary {
   bool operator==(const TGroupSummary& Other) const;
 };
 
+// The counts of a group's row, the worst first and only those not 0:
+// "1 Ausfall · 3 erreichbar" (the tip says all of them, as the status line).
+QString GroupCountsText(const TGroupSummary& Summary);
 // The caption of a group's row: "▾ Filiale Lindtal" unfolded, "▸ …"
 // folded; the targets without group under "(ohne Gruppe)".
 QString GroupRowCaption(const QString& Group, bool Folded);

@@ -361,13 +361,19 @@ TEST_F(TargetsView, GroupedRowsSummariseFoldAndAreRemembered) {
   W->TargetsHeaderClick(tcName);  // inside the groups by name
 
   EXPECT_EQ(RowTexts(*W),
-            QStringList({QString::fromUtf8("AUSFALL|▾ Filiale Lindtal"),
+            QStringList({QString::fromUtf8("AUSFALL|▾ Filiale Lindtal (2)"),
                          "Erreichbar|Arbeitsplatz", "AUSFALL|Kasse",
-                         QString::fromUtf8("Erreichbar|▾ Zentrale"),
+                         QString::fromUtf8("Erreichbar|▾ Zentrale (1)"),
                          "Erreichbar|Server",
-                         QString::fromUtf8("Erreichbar|▾ (ohne Gruppe)"),
+                         QString::fromUtf8("Erreichbar|▾ (ohne Gruppe) (1)"),
                          "Erreichbar|Gast"}));
   EXPECT_EQ(Shown(*W, 0, tcAddress),
+            QString::fromUtf8("1 Ausfall · 1 erreichbar"));
+  EXPECT_EQ(W->TargetsPanel()
+                .Shown()
+                .index(0, tcAddress)
+                .data(Qt::ToolTipRole)
+                .toString(),
             "2 Ziele: 1 erreichbar, 0 Warnung, 1 Ausfall, 0 pausiert");
   EXPECT_EQ(W->TargetsPanel().TargetInRow(0), nullptr);
   EXPECT_EQ(W->TargetsPanel().TargetInRow(2), &A);
@@ -375,13 +381,12 @@ TEST_F(TargetsView, GroupedRowsSummariseFoldAndAreRemembered) {
   // The till answers again: its group's row follows.
   Cycle({});
   EXPECT_EQ(Shown(*W, 0, tcState), "Erreichbar");
-  EXPECT_EQ(Shown(*W, 0, tcAddress),
-            "2 Ziele: 2 erreichbar, 0 Warnung, 0 Ausfall, 0 pausiert");
+  EXPECT_EQ(Shown(*W, 0, tcAddress), "2 erreichbar");
 
   // A click on a group's row folds it, another unfolds it.
   Click(W.Ui().sgTargets, 0);
   EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 5);
-  EXPECT_EQ(Shown(*W, 0, tcName), QString::fromUtf8("▸ Filiale Lindtal"));
+  EXPECT_EQ(Shown(*W, 0, tcName), QString::fromUtf8("▸ Filiale Lindtal (2)"));
   EXPECT_EQ(W->TargetsPanel().TargetInRow(2), &C);
   Click(W.Ui().sgTargets, 0);
   EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 7);
