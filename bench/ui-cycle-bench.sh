@@ -11,12 +11,13 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 REPETITIONS=${REPETITIONS:-5}
 
-# Earlier figures (ms CPU, median of 3, same machine and benchmark), by
+# Earlier figures (ms CPU, median of 5, same machine and benchmark, load
+# average about 7 on its 15 cores), by
 # "sorted/paint/grouped"; paint 0: models only, 1: every visible row drawn,
 # 2: what the event loop paints. Grouping did not exist.
 declare -A Reference=(
-  [0/0/0]=0.081 [1/0/0]=1.03 [0/1/0]=8.47 [1/1/0]=9.37
-  [0/2/0]=0.118 [1/2/0]=11.7
+  [0/0/0]=0.060 [1/0/0]=0.880 [0/1/0]=4.50 [1/1/0]=8.84
+  [0/2/0]=0.110 [1/2/0]=10.8
 )
 
 QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/zentrovia_ui_bench" \
