@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -34,6 +35,7 @@ void TTargetsPanel::SetUpView() {
   Header->setSectionsClickable(true);
   connect(&FView, &QAbstractItemView::clicked, this,
           [this](const QModelIndex& Index) { ToggleGroupInRow(Index.row()); });
+  FView.installEventFilter(this);
   connect(FProxy, &TTargetsSortProxy::GroupingChanged, this, [this] {
     UpdateViewActions();
     Q_EMIT LayoutChanged();
@@ -178,6 +180,35 @@ bool TTargetsPanel::ToggleGroupInRow(int Row) {
   const QString Group = FProxy->GroupOfRow(Row);
   const QScopedValueRollback Suppress(FSuppressSelection, true);
   FProxy->SetFolded(Group, !FProxy->IsFolded(Group));
+  return true;
+}
+
+bool TTargetsPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched != &FView || Event->type() != QEvent::KeyPress)
+    return QObject::eventFilter(Watched, Event);
+  // On a group's row: Space or Enter folds and unfolds, Left folds, Right
+  // unfolds, as in a tree.
+  const int Row = FView.currentIndex().row();
+  if (!FProxy->IsGroupRow(Row)) return false;
+  const QString Group = FProxy->GroupOfRow(Row);
+  bool Folded = FProxy->IsFolded(Group);
+  switch (static_cast<QKeyEvent*>(Event)->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Folded = !Folded;
+      break;
+    case Qt::Key_Left:
+      Folded = true;
+      break;
+    case Qt::Key_Right:
+      Folded = false;
+      break;
+    default:
+      return false;
+  }
+  const QScopedValueRollback Suppress(FSuppressSelection, true);
+  FProxy->SetFolded(Group, Folded);
   return true;
 }
 

@@ -84,6 +84,10 @@ class TTargetsPanel : public QObject {
   const QAbstractItemModel& Shown() const;
   const TTargetsModel& Model() const { return *FModel; }
 
+ protected:
+  // The keys that fold and unfold the group of the current row.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  Q_SIGNALS:
   // The user chose another row (or none).
   void SelectionChanged();

@@ -390,7 +390,19 @@ TEST_F(TargetsView, GroupedRowsSummariseFoldAndAreRemembered) {
   EXPECT_EQ(W->TargetsPanel().TargetInRow(2), &C);
   Click(W.Ui().sgTargets, 0);
   EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 7);
-  Click(W.Ui().sgTargets, 3);  // "Zentrale"
+  // From the keyboard on the current row: Left folds, Right unfolds,
+  // Space toggles.
+  QTableView* Grid = W.Ui().sgTargets;
+  Grid->setCurrentIndex(Grid->model()->index(0, tcName));
+  QTest::keyClick(Grid, Qt::Key_Left);
+  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 5);
+  QTest::keyClick(Grid, Qt::Key_Right);
+  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 7);
+  QTest::keyClick(Grid, Qt::Key_Space);
+  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 5);
+  QTest::keyClick(Grid, Qt::Key_Space);
+  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 7);
+  Click(Grid, 3);  // "Zentrale"
   EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 6);
 
   // The export holds every target in the order shown, no group rows.
