@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "AddressInput.h"
+#include "CsvCells.h"
 #include "DateTime.h"
 #include "FileChecks.h"
 #include "IniFile.h"
@@ -58,6 +59,36 @@ QString JoinWidths(const QList<int>& Widths, const QString& Stored) {
   return Texts.join(QLatin1Char(','));
 }
 
+// "0,1,2,15": the columns shown; unknown entries are dropped, and a list
+// that names none reads as the default set.
+QList<int> ParseColumns(const QString& List) {
+  QList<int> Columns;
+  for (const QString& Entry :
+       List.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    bool Ok = false;
+    const int Column = Entry.trimmed().toInt(&Ok);
+    if (Ok && Column >= 0 && Column < TargetColumnCount &&
+        !Columns.contains(Column))
+      Columns.append(Column);
+  }
+  std::sort(Columns.begin(), Columns.end());
+  return Columns;
+}
+
+QString JoinColumns(const QList<int>& Columns) {
+  QStringList Texts;
+  for (const int Column : Columns) Texts.append(QString::number(Column));
+  return Texts.join(QLatin1Char(','));
+}
+
+// Keys of the layout added later are written when they differ from their
+// default or the file has them already, so that a file of an older layout
+// stays as it was.
+bool KeyInFile(const TMemIniFile& Ini, const QString& Key) {
+  const QString Absent = QStringLiteral("\x01");
+  return Ini.ReadString(SecTables, Key, Absent) != Absent;
+}
+
 }  // namespace
 
 void TViewState::LoadFromIni(const TMemIniFile& Ini) {
@@ -83,6 +114,14 @@ void TViewState::LoadFromIni(const TMemIniFile& Ini) {
                  0, MaxChartRange);
   OnlyOutages =
       Ini.ReadBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
+  TargetColumns = ParseColumns(
+      Ini.ReadString(SecTables, QStringLiteral("ZieleSpalten"), QString()));
+  GroupedTargets = Ini.ReadBool(SecTables, QStringLiteral("ZieleNachGruppen"),
+                                GroupedTargets);
+  const QString Folded =
+      Ini.ReadString(SecTables, QStringLiteral("ZieleGruppenZu"), QString());
+  FoldedGroups =
+      Folded.isEmpty() ? QStringList() : SplitCsvLine(Folded, QLatin1Char(';'));
 }
 
 void TViewState::SaveSkinToIni(TMemIniFile& Ini) const {
@@ -101,6 +140,18 @@ void TViewState::SaveTablesToIni(TMemIniFile& Ini) const {
     Ini.WriteInteger(SecTables, QStringLiteral("DiagrammHoehe"), ChartHeight);
   Ini.WriteInteger(SecTables, QStringLiteral("DiagrammZeitraum"), ChartRange);
   Ini.WriteBool(SecTables, QStringLiteral("NurAusfaelle"), OnlyOutages);
+  const QString ColumnsKey = QStringLiteral("ZieleSpalten");
+  if (!TargetColumns.isEmpty() || KeyInFile(Ini, ColumnsKey))
+    Ini.WriteString(SecTables, ColumnsKey, JoinColumns(TargetColumns));
+  const QString GroupedKey = QStringLiteral("ZieleNachGruppen");
+  if (GroupedTargets || KeyInFile(Ini, GroupedKey))
+    Ini.WriteBool(SecTables, GroupedKey, GroupedTargets);
+  const QString FoldedKey = QStringLiteral("ZieleGruppenZu");
+  if (!FoldedGroups.isEmpty() || KeyInFile(Ini, FoldedKey)) {
+    QStringList Cells;
+    for (const QString& Name : FoldedGroups) Cells.append(CsvQuote(Name));
+    Ini.WriteString(SecTables, FoldedKey, Cells.join(QLatin1Char(';')));
+  }
 }
 
 void NoteInvalidAddress(TTarget& T) {

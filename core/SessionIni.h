@@ -44,6 +44,13 @@ struct TViewState {
   int32_t ChartHeight = NoChartHeight;  // none stored: the window's own
   int32_t ChartRange = 1;               // index of the range choice
   bool OnlyOutages = false;
+  // The targets table's columns shown, ascending; empty: those shown by
+  // default. Entries outside the columns are left out when read.
+  QList<int> TargetColumns;
+  // The targets under one row per group, and the groups folded (by name;
+  // the empty name is the row of the targets without group).
+  bool GroupedTargets = false;
+  QStringList FoldedGroups;
 
   // Missing keys keep the defaults above; numbers are forced into range.
   void LoadFromIni(const TMemIniFile& Ini);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "uMonitor.h"
+
 class TMonitorSession;
 class TTargetList;
 
@@ -13,9 +15,12 @@ struct TStateCounts {
   int Warning = 0;  // loss or slow
   int Down = 0;
   int Paused = 0;
+  // Targets checking their first result or outside a run count in none.
+  void Add(TTargetState State);
 };
-// Targets checking their first result or outside a run count in none.
 TStateCounts CountStates(const TTargetList& List);
+// "12 Ziele: 10 erreichbar, 1 Warnung, 1 Ausfall, 0 pausiert".
+QString StateCountsText(int Total, const TStateCounts& Counts);
 
 // "Überwachung läuft seit 5 min 03 s  ·  12 Ziele: 10 erreichbar,
 // 1 Warnung, 1 Ausfall, 0 pausiert", or "Überwachung gestoppt  ·  12 Ziele".

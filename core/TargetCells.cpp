@@ -2,16 +2,27 @@
 
 #include <array>
 
+#include "AlertRules.h"
+#include "LinkQuality.h"
 #include "NameReport.h"
 
 namespace {
 
 // UTF-8.
 constexpr std::array<const char*, TargetColumnCount> TargetColumnHeaders{
-    "Status",      "Bezeichnung",   "Adresse",        "IP-Adresse",
-    "Prüfung",     "Antwortzeit",   "Ø Antwortzeit",  "Min / Max",
-    "Gesendet",    "Verloren",      "Status seit",    "Ausfälle",
-    "Ausfallzeit", "Verfügbarkeit", "Letzte Meldung", "DNS-Zeit"};
+    "Status",        "Bezeichnung",   "Adresse",
+    "IP-Adresse",    "Prüfung",       "Antwortzeit",
+    "Ø Antwortzeit", "Min / Max",     "Gesendet",
+    "Verloren",      "Status seit",   "Ausfälle",
+    "Ausfallzeit",   "Verfügbarkeit", "Letzte Meldung",
+    "Jitter",        "p95",           "Verlust (100)",
+    "MOS",           "Gruppe",        "Verfügbarkeit ohne Wartung",
+    "DNS-Zeit"};
+
+QString AvailabilityText(double A) {
+  if (A < 0) return {};
+  return FormatFixed(A * 100, 3) + QStringLiteral(" %");
+}
 
 }  // namespace
 
@@ -62,11 +73,8 @@ QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
       return QString::number(T.Outages);
     case tcDownTime:
       return T.Outages > 0 ? FormatDuration(T.DownTimeTotal()) : QString();
-    case tcAvailability: {
-      const double A = T.Availability();
-      if (A < 0) return {};
-      return FormatFixed(A * 100, 3) + QStringLiteral(" %");
-    }
+    case tcAvailability:
+      return AvailabilityText(T.Availability());
     case tcLastInfo:
       if (!T.Down) return T.LastInfo;
       return QStringLiteral("%1 (seit %2)")
@@ -74,8 +82,30 @@ QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now) {
                FormatDateTime(QStringLiteral("dd.MM. hh:mm:ss"), T.DownSince));
     case tcDnsTime:
       return FormatLookUpTime(T.LookUpMs);
+    case tcJitter:
+      return FormatQualityMs(T.Quality.Jitter());
+    case tcP95:
+      return FormatQualityMs(RttPercentiles(T).P95);
+    case tcRecentLoss:
+      return FormatLossPercent(T.Quality.RecentLossPercent());
+    case tcMos:
+      return FormatMos(T.Quality.Mos(T.AvgRtt()));
+    case tcGroup:
+    case tcAvailabilityNoMaintenance:
     case TargetColumnCount:
       break;
   }
   return {};
+}
+
+QString TargetCellText(TTargetColumn Column, const TTarget& T,
+                       const TAlertRules& Rules, TDateTime Now) {
+  switch (Column) {
+    case tcGroup:
+      return ShownText(Rules.Of(T.Id).Group);
+    case tcAvailabilityNoMaintenance:
+      return AvailabilityText(Rules.AvailabilityWithoutMaintenance(T));
+    default:
+      return TargetCellText(Column, T, Now);
+  }
 }

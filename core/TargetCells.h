@@ -8,10 +8,14 @@
 #include "TargetColumns.h"
 #include "uMonitor.h"
 
+class TAlertRules;
 
 // The column's header text ("Status", "Bezeichnung", …).
 QString TargetColumnHeader(TTargetColumn Column);
 // "–", "<1", one decimal below 10, else whole milliseconds.
 QString FormatRttNumber(double Ms);
-// The text of one cell, as the table shows it.
+// The text of one cell, as the table shows it. The columns of the alert
+// rules (group, availability without maintenance) need them: empty here.
 QString TargetCellText(TTargetColumn Column, const TTarget& T, TDateTime Now);
+QString TargetCellText(TTargetColumn Column, const TTarget& T,
+                       const TAlertRules& Rules, TDateTime Now);

@@ -189,6 +189,7 @@ void TMainActions::BuildViewMenu() {
       View, "actClearSort",
       QStringLiteral("&Sortierung aufheben (Reihenfolge wie hinzugefügt)"),
       [this] { FCommands.ClearSort(); }, QKeySequence());
+  if (FCommands.AddViewActions) FCommands.AddViewActions(*View);
 }
 
 void TMainActions::BuildOptionsMenu() {

@@ -52,6 +52,8 @@ class TMainActions : public QObject {
     std::function<void(const TTarget* T)> ShowTargetLog;
     // The order of adding again.
     std::function<void()> ClearSort;
+    // The targets table's own entries of the View menu (columns, groups).
+    std::function<void(QMenu& View)> AddViewActions;
     std::function<void(TAppSkin Skin)> ChooseSkin;
     std::function<void(const QString& Text)> ShowStatus;
   };

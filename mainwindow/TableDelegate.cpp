@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "TargetsModel.h"
+
 namespace {
 
 // The dot: 10 pixels, 7 from the cell's left edge, centred on the row. The
@@ -26,6 +28,60 @@ const QIcon& DotRoom() {
   return Room;
 }
 
+// The marks of the state cell sit at its right end, each in a room of
+// its own: maintenance as a blue badge with a "W", unstable as an amber
+// zigzag.
+constexpr int MarkRoom = 16;
+constexpr uint32_t MaintenanceColor = 0xFF3D7BE0;
+constexpr uint32_t UnstableColor = 0xFFE3A008;
+
+void PaintMaintenanceMark(QPainter& Painter, const QRectF& Room) {
+  const QRectF Badge =
+      Room.adjusted(2, (Room.height() - 12) / 2, -2, -(Room.height() - 12) / 2);
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(QColor::fromRgba(MaintenanceColor));
+  Painter.drawRoundedRect(Badge, 2.5, 2.5);
+  QFont Small = Painter.font();
+  Small.setBold(true);
+  Small.setPixelSize(9);
+  Painter.setFont(Small);
+  Painter.setPen(Qt::white);
+  Painter.drawText(Badge, Qt::AlignCenter, QStringLiteral("W"));
+}
+
+void PaintUnstableMark(QPainter& Painter, const QRectF& Room) {
+  const double Middle = Room.center().y();
+  const double Left = Room.left() + 2;
+  const QPointF Zigzag[] = {{Left, Middle + 1},
+                            {Left + 3, Middle - 4},
+                            {Left + 6, Middle + 4},
+                            {Left + 9, Middle - 4},
+                            {Left + 12, Middle - 1}};
+  Painter.setPen(QPen(QColor::fromRgba(UnstableColor), 1.6, Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
+  Painter.setBrush(Qt::NoBrush);
+  Painter.drawPolyline(Zigzag, 5);
+}
+
+int MarkCount(int Marks) {
+  return ((Marks & tmMaintenance) ? 1 : 0) + ((Marks & tmUnstable) ? 1 : 0);
+}
+
+void PaintMarks(QPainter& Painter, const QRect& Cell, int Marks) {
+  Painter.save();
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  double Right = Cell.right() + 1 - 2;
+  if (Marks & tmUnstable) {
+    PaintUnstableMark(
+        Painter, QRectF(Right - MarkRoom, Cell.top(), MarkRoom, Cell.height()));
+    Right -= MarkRoom;
+  }
+  if (Marks & tmMaintenance)
+    PaintMaintenanceMark(
+        Painter, QRectF(Right - MarkRoom, Cell.top(), MarkRoom, Cell.height()));
+  Painter.restore();
+}
+
 }  // namespace
 
 void TTableDelegate::initStyleOption(QStyleOptionViewItem* Option,
@@ -42,10 +98,19 @@ void TTableDelegate::initStyleOption(QStyleOptionViewItem* Option,
 void TTableDelegate::paint(QPainter* Painter,
                            const QStyleOptionViewItem& Option,
                            const QModelIndex& Index) const {
-  QStyledItemDelegate::paint(Painter, Option, Index);
+  const int Marks = Index.data(MarksRole).toInt();
+  if (Marks == 0) {
+    QStyledItemDelegate::paint(Painter, Option, Index);
+  } else {
+    // The text ends before the marks.
+    QStyleOptionViewItem Narrower(Option);
+    Narrower.rect.setRight(Option.rect.right() - MarkCount(Marks) * MarkRoom);
+    QStyledItemDelegate::paint(Painter, Narrower, Index);
+  }
   const QVariant Tint = Index.data(Qt::BackgroundRole);
   if (Tint.typeId() == QMetaType::QColor)
     Painter->fillRect(Option.rect, Tint.value<QColor>());
+  if (Marks != 0) PaintMarks(*Painter, Option.rect, Marks);
   const QVariant Dot = Index.data(Qt::DecorationRole);
   if (Dot.typeId() != QMetaType::QColor) return;
   // Over tint and selection, in the state's own colour.

@@ -7,6 +7,7 @@
 
 class QAbstractItemModel;
 class TTarget;
+class TTargetsModel;
 
 // The header row from Captions, then every row of Shown with its cells
 // trimmed; with RowTargets (the target of each shown row) the link-quality
@@ -14,3 +15,9 @@ class TTarget;
 QList<QStringList> ShownTableTexts(
     const QAbstractItemModel& Shown, const QAbstractItemModel& Captions,
     const QList<const TTarget*>& RowTargets = {});
+
+// The targets table for an export: the columns shown by default under their
+// captions, every target of Targets (the order shown, folded groups too, no
+// group rows), then the link-quality columns.
+QList<QStringList> TargetTableTexts(const TTargetsModel& Model,
+                                    const QList<const TTarget*>& Targets);

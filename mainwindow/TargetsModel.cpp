@@ -10,14 +10,17 @@
 #include <array>
 #include <cmath>
 
+#include "AlertRules.h"
 #include "Clock.h"
+#include "LinkQuality.h"
 #include "MonitorSession.h"
 #include "uPingTools.h"
 
 namespace {
 
 constexpr std::array<int, TargetColumnCount> TargetColumnWidths{
-    125, 160, 150, 110, 90, 95, 105, 105, 75, 100, 95, 65, 95, 95, 240, 85};
+    125, 160, 150, 110, 90, 95, 105, 105, 75,  100, 95,
+    65,  95,  95,  240, 95, 95, 100, 55,  140, 110, 85};
 
 constexpr uint32_t OutageTint = 0x38E5484D;
 
@@ -58,6 +61,11 @@ int CompareTextsAsciiFolded(const QString& A, const QString& B) {
   }
   if (A.size() == B.size()) return 0;
   return A.size() < B.size() ? -1 : 1;
+}
+
+QVariant MarksTip(int Marks) {
+  if (Marks == 0) return {};
+  return TargetMarksText(Marks);
 }
 
 TSortKey NumberKey(double Value) { return {0, Value, {}}; }
@@ -103,10 +111,6 @@ bool operator<(const TSortKey& A, const TSortKey& B) {
 
 int TargetColumnWidth(TTargetColumn Column) {
   return TargetColumnWidths[Column];
-}
-
-bool TargetColumnHiddenAtFirst(TTargetColumn Column) {
-  return Column == tcDnsTime;
 }
 
 // --- Comparison and formatting routines ------------------------------------
@@ -190,10 +194,39 @@ TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T) {
       return TextEmptyLastKey(T.LastInfo);
     case tcDnsTime:
       return MeasuredKey(T.LookUpMs);
+    case tcJitter:
+      return MeasuredKey(T.Quality.Jitter());
+    case tcP95:
+      return MeasuredKey(RttPercentiles(T).P95);
+    case tcRecentLoss:
+      return MeasuredKey(T.Quality.RecentLossPercent());
+    case tcMos:
+      return MeasuredKey(T.Quality.Mos(T.AvgRtt()));
+    case tcGroup:
+    case tcAvailabilityNoMaintenance:
     case TargetColumnCount:
       break;
   }
   return {};
+}
+
+TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T,
+                       const TAlertRules& Rules) {
+  switch (Column) {
+    case tcGroup:
+      return TextEmptyLastKey(Rules.Of(T.Id).Group);
+    case tcAvailabilityNoMaintenance:
+      return MeasuredKey(Rules.AvailabilityWithoutMaintenance(T));
+    default:
+      return TargetSortKey(Column, T);
+  }
+}
+
+QString TargetMarksText(int Marks) {
+  QStringList Texts;
+  if (Marks & tmMaintenance) Texts.append(QStringLiteral("In Wartung"));
+  if (Marks & tmUnstable) Texts.append(QStringLiteral("Unstabil"));
+  return Texts.join(QStringLiteral(", "));
 }
 
 // --- Model
@@ -253,17 +286,40 @@ void TTargetsModel::ApplyChanges(const TTargetChanges& Changes) {
   RowsChanged(std::move(Rows), false);
 }
 
-TTargetsModel::TShown TTargetsModel::ShownOf(const TTarget& T) {
-  return {T.State,          T.Down,           T.StateSince, T.DownSince,
-          T.Sent,           T.Lost,           T.Outages,    T.LastRtt,
-          T.AvgRtt(),       T.RttMin,         T.RttMax,     T.DownTimeTotal(),
-          T.Availability(), T.AddressInUse(), T.LastInfo,   T.LookUpMs};
+TTargetsModel::TShown TTargetsModel::ShownOf(const TTarget& T) const {
+  const TAlertRules& Rules = FSession.AlertRules();
+  const int Marks = (Rules.InMaintenance(T.Id) ? tmMaintenance : 0) |
+                    (Rules.IsUnstable(T.Id) ? tmUnstable : 0);
+  return {T.State,
+          T.Down,
+          T.StateSince,
+          T.DownSince,
+          T.Sent,
+          T.Lost,
+          T.Outages,
+          T.LastRtt,
+          T.AvgRtt(),
+          T.RttMin,
+          T.RttMax,
+          T.DownTimeTotal(),
+          T.Availability(),
+          T.AddressInUse(),
+          T.LastInfo,
+          T.LookUpMs,
+          Rules.AvailabilityWithoutMaintenance(T),
+          Rules.Of(T.Id).Group,
+          Marks};
 }
 
 uint32_t TTargetsModel::ChangedColumns(const TShown& B, const TShown& N) {
   constexpr uint32_t AllColumns = (1u << TargetColumnCount) - 1;
-  // The dot and the outage tint of the whole row go with the state.
-  if (B.State != N.State || B.Down != N.Down) return AllColumns;
+  // The dot and the outage tint of the whole row go with the state, the
+  // marks with it.
+  if (B.State != N.State || B.Down != N.Down || B.Marks != N.Marks)
+    return AllColumns;
+  // The link-quality figures move with every check; they are worked out
+  // for the cells drawn only.
+  const bool Checked = B.Sent != N.Sent;
   const auto Bit = [](TTargetColumn Column, bool Differs) {
     return Differs ? 1u << Column : 0u;
   };
@@ -279,7 +335,11 @@ uint32_t TTargetsModel::ChangedColumns(const TShown& B, const TShown& N) {
          Bit(tcAvailability, B.Availability != N.Availability) |
          Bit(tcLastInfo,
              B.LastInfo != N.LastInfo || B.DownSince != N.DownSince) |
-         Bit(tcDnsTime, B.LookUpMs != N.LookUpMs);
+         Bit(tcDnsTime, B.LookUpMs != N.LookUpMs) | Bit(tcJitter, Checked) |
+         Bit(tcP95, Checked) | Bit(tcRecentLoss, Checked) |
+         Bit(tcMos, Checked) | Bit(tcGroup, B.Group != N.Group) |
+         Bit(tcAvailabilityNoMaintenance,
+             B.AvailabilityNoMaintenance != N.AvailabilityNoMaintenance);
 }
 
 void TTargetsModel::RowsChanged(QList<int> Rows, bool AllColumns) {
@@ -322,6 +382,14 @@ int TTargetsModel::RowOf(const TTarget* T) const {
   return TargetAt(Row) == T ? Row : -1;
 }
 
+int32_t TTargetsModel::IdAt(int Row) const {
+  return Row >= 0 && Row < FRows.size() ? FRows[Row].Id : 0;
+}
+
+TSortKey TTargetsModel::SortKey(int Row, TTargetColumn Column) const {
+  return TargetSortKey(Column, *FRows[Row].Target, FSession.AlertRules());
+}
+
 int TTargetsModel::rowCount(const QModelIndex& Parent) const {
   return Parent.isValid() ? 0 : int(FRows.size());
 }
@@ -337,13 +405,17 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
   const auto Column = static_cast<TTargetColumn>(Index.column());
   switch (Role) {
     case Qt::DisplayRole:
-      return TargetCellText(Column, *T, FSession.Clock().Now());
+      return TargetCellText(Column, *T, FSession.AlertRules(),
+                            FSession.Clock().Now());
+    case MarksRole:
+      return Column == tcState ? FRows[Index.row()].Shown.Marks : 0;
     case Qt::DecorationRole:
       if (Column == tcName && T->Reference)
         return ReferenceMark(FLook.Colors().Accent);
       if (Column != tcState) return {};
       return QColor::fromRgba(StateColor(T->State, FLook.Colors()));
     case Qt::ToolTipRole:
+      if (Column == tcState) return MarksTip(FRows[Index.row()].Shown.Marks);
       if (Column != tcName || !T->Reference) return {};
       return QStringLiteral(
           "Referenzziel: steht für die eigene Verbindung (ist jedes "
@@ -353,7 +425,7 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
       if (T->State != tsDown) return {};
       return QColor::fromRgba(OutageTint);
     case SortKeyRole:
-      return QVariant::fromValue(TargetSortKey(Column, *T));
+      return QVariant::fromValue(SortKey(Index.row(), Column));
     default:
       return {};
   }
@@ -365,117 +437,4 @@ QVariant TTargetsModel::headerData(int Section, Qt::Orientation Orientation,
       Section >= TargetColumnCount)
     return {};
   return TargetColumnHeader(static_cast<TTargetColumn>(Section));
-}
-
-// --- Sort proxy
-// ----------------------------------------------------------------
-
-TTargetsSortProxy::TTargetsSortProxy(QObject* Parent)
-    : QSortFilterProxyModel(Parent) {
-  setSortRole(SortKeyRole);
-  // Changed and new rows are sorted in by one sort over all rows rather
-  // than row by row: a refresh of 2000 rows would take out and put back
-  // each of them, comparing twice as many pairs.
-  setDynamicSortFilter(false);
-}
-
-void TTargetsSortProxy::setSourceModel(QAbstractItemModel* Source) {
-  if (sourceModel()) sourceModel()->disconnect(this);
-  QSortFilterProxyModel::setSourceModel(Source);
-  CacheKeys(sortColumn());
-  if (!Source) return;
-  connect(Source, &QAbstractItemModel::dataChanged, this,
-          &TTargetsSortProxy::NoteChangedRows);
-  connect(Source, &QAbstractItemModel::rowsInserted, this,
-          &TTargetsSortProxy::Resort);
-  // Removed rows shift the source rows of the keys after them.
-  connect(Source, &QAbstractItemModel::rowsRemoved, this,
-          [this] { CacheKeys(sortColumn()); });
-  if (const auto* Targets = qobject_cast<const TTargetsModel*>(Source))
-    connect(Targets, &TTargetsModel::RefreshDone, this,
-            &TTargetsSortProxy::ResortWhenKeysChanged);
-}
-
-void TTargetsSortProxy::Resort() {
-  if (sortColumn() < 0) return;
-  CacheKeys(sortColumn());
-  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
-  FKeysChanged = false;
-}
-
-void TTargetsSortProxy::NoteChangedRows(const QModelIndex& TopLeft,
-                                        const QModelIndex& BottomRight) {
-  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
-  const int Column = sortColumn();
-  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
-  // A key is made of what its column shows: other columns leave it.
-  if (Column < TopLeft.column() || Column > BottomRight.column()) return;
-  const int Last = std::min(BottomRight.row(), int(FKeys.size()) - 1);
-  for (int Row = std::max(TopLeft.row(), 0); Row <= Last; ++Row) {
-    TSortKey Key = TargetSortKey(static_cast<TTargetColumn>(Column),
-                                 *Targets->TargetAt(Row));
-    if (!(Key < FKeys[Row]) && !(FKeys[Row] < Key)) continue;
-    FKeys[Row] = std::move(Key);
-    FKeysChanged = true;
-  }
-}
-
-void TTargetsSortProxy::ResortWhenKeysChanged() {
-  if (!FKeysChanged || sortColumn() < 0) return;
-  QSortFilterProxyModel::sort(sortColumn(), sortOrder());
-  FKeysChanged = false;
-}
-
-QVariant TTargetsSortProxy::headerData(int Section, Qt::Orientation Orientation,
-                                       int Role) const {
-  QVariant Caption =
-      QSortFilterProxyModel::headerData(Section, Orientation, Role);
-  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole ||
-      Section != sortColumn())
-    return Caption;
-  return Caption.toString() + (sortOrder() == Qt::AscendingOrder
-                                   ? QStringLiteral(" ▲")
-                                   : QStringLiteral(" ▼"));
-}
-
-void TTargetsSortProxy::sort(int Column, Qt::SortOrder Order) {
-  CacheKeys(Column);
-  QSortFilterProxyModel::sort(Column, Order);
-  FKeysChanged = false;
-  if (const int Count = columnCount(); Count > 0)
-    Q_EMIT headerDataChanged(Qt::Horizontal, 0, Count - 1);
-}
-
-void TTargetsSortProxy::CacheKeys(int Column) {
-  FKeys.clear();
-  const auto* Targets = qobject_cast<const TTargetsModel*>(sourceModel());
-  if (!Targets || Column < 0 || Column >= TargetColumnCount) return;
-  const int Rows = Targets->rowCount();
-  FKeys.reserve(Rows);
-  for (int Row = 0; Row < Rows; ++Row)
-    FKeys.append(TargetSortKey(static_cast<TTargetColumn>(Column),
-                               *Targets->TargetAt(Row)));
-}
-
-bool TTargetsSortProxy::lessThan(const QModelIndex& Left,
-                                 const QModelIndex& Right) const {
-  // A sort of 2000 rows compares some 40 000 pairs: the keys are kept per
-  // row (made anew only for changed rows), not made twice per comparison.
-  if (Left.row() < FKeys.size() && Right.row() < FKeys.size())
-    return Less(FKeys[Left.row()], FKeys[Right.row()], Left.row(), Right.row());
-  return Less(Left.data(SortKeyRole).value<TSortKey>(),
-              Right.data(SortKeyRole).value<TSortKey>(), Left.row(),
-              Right.row());
-}
-
-bool TTargetsSortProxy::Less(const TSortKey& L, const TSortKey& R, int LeftRow,
-                             int RightRow) const {
-  if (L < R) return true;
-  if (R < L) return false;
-  // Equal keys in the order of adding (the source rows), whichever way the
-  // column is sorted: the proxy asks lessThan(Right, Left) when descending,
-  // and without this its stable sort would keep whatever order the rows
-  // happened to have before.
-  return sortOrder() == Qt::AscendingOrder ? LeftRow < RightRow
-                                           : LeftRow > RightRow;
 }

@@ -2,14 +2,12 @@
 // The targets table as a model of the session's target list: one row per
 // target in the order of adding, one column per figure. The cells are
 // computed when drawn; the session's announcements of changed targets
-// become dataChanged for those rows only. A sort proxy orders the rows by
-// the model's sort keys, once per announcement and only when a key
-// changed; the header shows the mark of the sort column.
+// become dataChanged for those rows only. The rows as shown (sorted,
+// grouped) are TTargetsSortProxy's (TargetsSortProxy.h).
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
-#include <QSortFilterProxyModel>
 
 #include <cstdint>
 
@@ -21,14 +19,23 @@
 #include "uMonitor.h"
 
 class TMonitorSession;
+class TAlertRules;
 
 // Initial width of a column.
 int TargetColumnWidth(TTargetColumn Column);
-// Whether a column is hidden until the user shows it.
-bool TargetColumnHiddenAtFirst(TTargetColumn Column);
 
-// Roles beyond Qt's: the key the proxy sorts by.
+// Roles beyond Qt's: the key the proxy sorts by; the marks of the state
+// cell (TTargetMarks).
 constexpr int SortKeyRole = Qt::UserRole + 1;
+constexpr int MarksRole = Qt::UserRole + 2;
+
+// What the state cell marks beside the state, as bits.
+enum TTargetMark : int {
+  tmMaintenance = 1,  // in maintenance: outages alert nobody
+  tmUnstable = 2,     // flapping
+};
+// "In Wartung", "Unstabil", joined by ", "; empty for none.
+QString TargetMarksText(int Marks);
 
 // What a row sorts by in one column: the group first (values before missing
 // ones, addresses before names), then the number (equal within 1e-12 of its
@@ -51,8 +58,10 @@ int CompareAddresses(const QString& A, const QString& B);
 
 // The dot colour of a state (ARGB) under the given colours.
 uint32_t StateColor(TTargetState State, const TSkinColors& Colors);
-// The sort key of one cell.
+// The sort key of one cell; the columns of the alert rules need them.
 TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T);
+TSortKey TargetSortKey(TTargetColumn Column, const TTarget& T,
+                       const TAlertRules& Rules);
 
 class TTargetsModel : public QAbstractTableModel {
   Q_OBJECT
@@ -75,6 +84,16 @@ class TTargetsModel : public QAbstractTableModel {
   // The target of a row; null outside the rows.
   const TTarget* TargetAt(int Row) const;
   int RowOf(const TTarget* T) const;
+  // The id of a row's target (also while the target goes), and the row of
+  // an id; 0 and -1 for none.
+  int32_t IdAt(int Row) const;
+  int RowOfId(int32_t Id) const { return FRowOfId.value(Id, -1); }
+  // The cells' sort key and the group of a row's target, as last announced.
+  TSortKey SortKey(int Row, TTargetColumn Column) const;
+  const QString& GroupAt(int Row) const { return FRows[Row].Shown.Group; }
+  int MarksAt(int Row) const { return FRows[Row].Shown.Marks; }
+  TTargetState StateAt(int Row) const { return FRows[Row].Shown.State; }
+  const TSkin& Look() const { return FLook; }
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
@@ -106,8 +125,11 @@ class TTargetsModel : public QAbstractTableModel {
     TIpAddress InUse;
     QString LastInfo;
     double LookUpMs = -1;
+    double AvailabilityNoMaintenance = 0;
+    QString Group;
+    int Marks = 0;
   };
-  static TShown ShownOf(const TTarget& T);
+  TShown ShownOf(const TTarget& T) const;
   // The columns whose figures differ, one bit per column.
   static uint32_t ChangedColumns(const TShown& Before, const TShown& Now);
   void RowsChanged(QList<int> Rows, bool AllColumns);
@@ -122,40 +144,6 @@ class TTargetsModel : public QAbstractTableModel {
   const TSkin& FLook;
   QList<TRow> FRows;
   QHash<int32_t, int> FRowOfId;  // rebuilt after rows came or went
-};
-
-// Sorts by the model's sort keys; unsorted (column -1) it shows the order of
-// adding. Equal keys keep the order of adding in both directions. The
-// header carries " ▲" or " ▼" behind the caption of the sort column.
-class TTargetsSortProxy : public QSortFilterProxyModel {
-  Q_OBJECT
- public:
-  explicit TTargetsSortProxy(QObject* Parent = nullptr);
-
-  QVariant headerData(int Section, Qt::Orientation Orientation,
-                      int Role) const override;
-  void setSourceModel(QAbstractItemModel* Source) override;
-  void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
-  // Orders the rows anew by the current values; runs when new rows came,
-  // and after a refresh of the source in which a sort key changed.
-  void Resort();
-
- protected:
-  bool lessThan(const QModelIndex& Left,
-                const QModelIndex& Right) const override;
-
- private:
-  void CacheKeys(int Column);
-  // Takes the new keys of the changed rows; a different one asks for a
-  // re-sort at the end of the refresh.
-  void NoteChangedRows(const QModelIndex& TopLeft,
-                       const QModelIndex& BottomRight);
-  void ResortWhenKeysChanged();
-  bool Less(const TSortKey& L, const TSortKey& R, int LeftRow,
-            int RightRow) const;
-  // The sort column's key of every source row, as the rows are ordered now.
-  QList<TSortKey> FKeys;
-  bool FKeysChanged = false;
 };
 
 Q_DECLARE_METATYPE(TSortKey)

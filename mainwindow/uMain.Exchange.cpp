@@ -26,26 +26,26 @@ QString TodayStamp() {
 
 void TfrmMain::ExportTable(const QAbstractItemModel& Shown,
                            const QAbstractItemModel& Captions,
-                           const QString& SuggestedName,
-                           const QList<const TTarget*>& RowTargets) {
-  if (Shown.rowCount() == 0) {
+                           const QString& SuggestedName) {
+  ExportRows(ShownTableTexts(Shown, Captions), SuggestedName);
+}
+
+void TfrmMain::ExportRows(const QList<QStringList>& Rows,
+                          const QString& SuggestedName) {
+  if (Rows.size() <= 1) {
     ShowMessage(QStringLiteral("Keine Daten zum Exportieren vorhanden."));
     return;
   }
   const QString FileName =
       FPrompts->SaveFileName(this, SuggestedName, SaveFilter);
   if (FileName.isEmpty()) return;
-  FSession->ExportTable(FileName, ShownTableTexts(Shown, Captions, RowTargets));
+  FSession->ExportTable(FileName, Rows);
 }
 
 void TfrmMain::ExportStatistics() {
-  QList<const TTarget*> RowTargets;
-  for (int Row = 0; Row < FTargets->Shown().rowCount(); ++Row)
-    RowTargets.append(FTargets->TargetInRow(Row));
-  ExportTable(FTargets->Shown(), FTargets->Model(),
-              QStringLiteral("zentrovia-statistik_") + TodayStamp() +
-                  QStringLiteral(".csv"),
-              RowTargets);
+  ExportRows(TargetTableTexts(FTargets->Model(), FTargets->TargetsInOrder()),
+             QStringLiteral("zentrovia-statistik_") + TodayStamp() +
+                 QStringLiteral(".csv"));
 }
 
 void TfrmMain::ExportLog() {

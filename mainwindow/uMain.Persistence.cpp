@@ -17,7 +17,10 @@
 #include "ui_uMain.h"
 
 void TfrmMain::ApplyViewState(const TViewState& State) {
+  FTargets->SetShownColumns(State.TargetColumns);
   FTargets->SetColumnWidths(State.TargetWidths);
+  FTargets->SetFoldedGroups(State.FoldedGroups);
+  FTargets->SetGrouped(State.GroupedTargets);
   SetGridWidths(*ui->sgEvents, State.EventWidths);
   FTargets->Sort(State.SortColumn, State.SortAscending);
   FChart->SetStoredBandHeight(State.ChartHeight);
@@ -35,6 +38,15 @@ TViewState TfrmMain::CurrentViewState() const {
   State.ChartHeight = FChart->BandHeight();
   State.ChartRange = FChart->Range();
   State.OnlyOutages = ui->chkOnlyOutages->isChecked();
+  // The default set is stored as none, so that columns added later show
+  // by their own default.
+  const QList<int> Shown = FTargets->ShownColumns();
+  bool Default = true;
+  for (int C = 0; C < TargetColumnCount; ++C)
+    Default = Default && ShownByDefault(C) == Shown.contains(C);
+  if (!Default) State.TargetColumns = Shown;
+  State.GroupedTargets = FTargets->Grouped();
+  State.FoldedGroups = FTargets->FoldedGroups();
   return State;
 }
 
@@ -52,4 +64,5 @@ void TfrmMain::FollowLayoutChanges() {
   connect(ui->chkOnlyOutages, &QCheckBox::toggled, this, Give);
   // A sort shows its mark in the header.
   connect(FTargets, &TTargetsPanel::SortChanged, this, Give);
+  connect(FTargets, &TTargetsPanel::LayoutChanged, this, Give);
 }

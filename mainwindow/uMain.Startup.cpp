@@ -237,6 +237,9 @@ void TfrmMain::CreateActions() {
   Commands.Quit = [this] { QuitProgram(); };
   Commands.ShowTargetLog = [this](const TTarget* T) { ShowTargetLog(T); };
   Commands.ClearSort = [this] { ClearSort(); };
+  Commands.AddViewActions = [this](QMenu& View) {
+    FTargets->AddViewActions(View);
+  };
   Commands.ChooseSkin = [this](TAppSkin Skin) { ChooseSkin(Skin); };
   Commands.ShowStatus = [this](const QString& Text) { ShowStatus(Text); };
   FActions = new TMainActions({this, ui->sgTargets, ui->tcMain}, *FSession,

@@ -134,7 +134,6 @@ class TfrmMain : public QMainWindow {
   void sgTargetsSelChanged();
   void ShowMessage(const QString& Text);
   void ShowStatus(const QString& Text);
-
   // The CSV exchange's file dialogs (uMain.Exchange.cpp)
   void ExportStatistics();
   void ExportLog();
@@ -143,8 +142,10 @@ class TfrmMain : public QMainWindow {
   // The rows as shown under the plain captions (TableExport.h).
   void ExportTable(const QAbstractItemModel& Shown,
                    const QAbstractItemModel& Captions,
-                   const QString& SuggestedName,
-                   const QList<const TTarget*>& RowTargets = {});
+                   const QString& SuggestedName);
+  // Asks for the file and writes the rows (the header row first); nothing
+  // to export without rows below the header.
+  void ExportRows(const QList<QStringList>& Rows, const QString& SuggestedName);
 
   // Following the session (uMain.Monitoring.cpp)
   void ConnectSession();

@@ -1,8 +1,12 @@
 // The window's work per update cycle with 2000 targets of which 10 change
 // (sorted by response time, so that the order changes): the session applies
 // the ten results, the models and views follow; once without painting and
-// once with the visible rows painted.
+// once with the visible rows painted; flat and grouped (20 groups of 100).
+// bench/ui-cycle-bench.sh prints the figures beside the earlier ones.
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
@@ -14,7 +18,7 @@ namespace {
 
 class TCycleWindow {
  public:
-  explicit TCycleWindow(bool Sorted) {
+  TCycleWindow(bool Sorted, bool Grouped) {
     TMonitorSession& S = W.Session();
     TMonSettings Settings = S.Settings();
     Settings.Beep = false;
@@ -24,6 +28,7 @@ class TCycleWindow {
       Addresses.append(
           QStringLiteral("127.0.%1.%2").arg(I / 250).arg(I % 250 + 1));
     S.AddTargets(Addresses, {}, ckIcmp, 0, {});
+    if (Grouped) GroupByHundreds();
     S.StartMonitoring();
     if (Sorted) ClickHeader(*W, tcRtt);
     W->resize(1180, 760);
@@ -31,6 +36,17 @@ class TCycleWindow {
     Grid = W.Ui().sgTargets;
     for (int I = 0; I < 2000; ++I) Queue(I);  // every target answered once
     W.Session().Tick();
+  }
+
+  void GroupByHundreds() {
+    for (int G = 0; G < 20; ++G) {
+      QList<int32_t> Ids;
+      for (int I = G * 100; I < (G + 1) * 100; ++I)
+        Ids.append(W.Session().Targets().At(I).Id);
+      W.Session().SetGroup(Ids, QStringLiteral("Standort %1").arg(G + 1));
+    }
+    for (QAction* A : W->menuBar()->findChildren<QAction*>())
+      if (A->text() == QStringLiteral("Nach &Gruppen")) A->trigger();
   }
 
   // The next ten targets answer with a new response time.
@@ -61,7 +77,7 @@ class TCycleWindow {
 };
 
 void BM_Cycle2000Targets10Changing(benchmark::State& State) {
-  TCycleWindow Window(State.range(0) != 0);
+  TCycleWindow Window(State.range(0) != 0, State.range(2) != 0);
   const int Paint = int(State.range(1));
   QCoreApplication::processEvents();
   for (auto _ : State) {
@@ -73,13 +89,15 @@ void BM_Cycle2000Targets10Changing(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_Cycle2000Targets10Changing)
-    ->ArgNames({"sorted", "paint"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 2})
-    ->Args({1, 2})
+    ->ArgNames({"sorted", "paint", "grouped"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 2, 0})
+    ->Args({1, 2, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

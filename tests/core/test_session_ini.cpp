@@ -229,7 +229,7 @@ TEST(SessionIni, StoredLayoutNumbersAreForcedIntoRange) {
     int Range;
     QList<int> Widths = {};
   } Cases[] = {
-      {"ZieleSortSpalte=20\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7",
+      {"ZieleSortSpalte=40\r\nDiagrammHoehe=50\r\nDiagrammZeitraum=7",
        TargetColumnCount - 1, 100, 4},
       {"ZieleSortSpalte=-7\r\nDiagrammHoehe=900\r\nDiagrammZeitraum=-2", -1,
        600, 0},

@@ -114,7 +114,7 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
   const QStringList Lines = FileLines(Target);
   ASSERT_EQ(Lines.size(), 3);
   QStringList Captions;
-  for (int C = 0; C < TargetColumnCount; ++C)
+  for (int C = 0; C < DefaultTargetColumnCount; ++C)
     Captions.append(TargetColumnHeader(TTargetColumn(C)));
   Captions += QualityColumnCaptions();  // the link quality after them
   EXPECT_EQ(Cells(Lines[0]), Captions);
@@ -124,8 +124,9 @@ TEST(ExportTables, StatisticsFileFollowsTheShownOrderWithPlainCaptions) {
   EXPECT_EQ(Cells(Lines[2]).value(tcName), "Alpha");
   for (int R = 1; R <= 2; ++R) {
     const QStringList Row = Cells(Lines[R]);
-    EXPECT_EQ(Row.size(), TargetColumnCount + QualityColumnCaptions().size());
-    EXPECT_EQ(Row.value(TargetColumnCount), QString::fromUtf8("–"));
+    EXPECT_EQ(Row.size(),
+              DefaultTargetColumnCount + QualityColumnCaptions().size());
+    EXPECT_EQ(Row.value(DefaultTargetColumnCount), QString::fromUtf8("–"));
     EXPECT_FALSE(Row.value(tcState).isEmpty());
     EXPECT_EQ(Row.value(tcState), Row.value(tcState).trimmed());
   }

@@ -7,6 +7,7 @@
 
 #include "QtPrinters.h"
 #include "TargetsModel.h"
+#include "TargetsSortProxy.h"
 #include "TestSession.h"
 
 namespace {
@@ -67,16 +68,32 @@ TEST_F(TargetsChanges, ThreeOfTwoThousandRefreshOnlyTheirRows) {
   EXPECT_EQ(Changed.size(), 0);
 }
 
-TEST_F(TargetsChanges, OneResortAndOnlyWhenASortKeyChanged) {
+TEST_F(TargetsChanges, NoResortOnlyRowsWhoseKeyMovedThemShift) {
   Proxy.sort(tcName);  // the cycles below change no name
   QSignalSpy Resorted(&Proxy, &QAbstractItemModel::layoutChanged);
+  QSignalSpy Moved(&Proxy, &QAbstractItemModel::rowsMoved);
+  QSignalSpy Changed(&Proxy, &QAbstractItemModel::dataChanged);
+  // The rows shown between First and Last (all columns) changed.
+  const auto Covered = [&](int First, int Last) {
+    for (const QList<QVariant>& Signal : Changed) {
+      const auto TopLeft = Signal[0].value<QModelIndex>();
+      const auto BottomRight = Signal[1].value<QModelIndex>();
+      if (TopLeft.row() == First && BottomRight.row() == Last &&
+          TopLeft.column() == 0 &&
+          BottomRight.column() == TargetColumnCount - 1)
+        return true;
+    }
+    return false;
+  };
   Cycle({3, 4, 1999}, 4);
   EXPECT_EQ(Resorted.size(), 0);
 
   Proxy.sort(tcRtt);
   Resorted.clear();
-  Cycle({3, 4, 1999}, 9);  // three new response times: one re-sort
-  EXPECT_EQ(Resorted.size(), 1);
+  Changed.clear();
+  Cycle({3, 4, 1999}, 9);  // three new response times, still first
+  EXPECT_EQ(Resorted.size(), 0);
+  EXPECT_FALSE(Covered(0, 2));  // their own cells only, no shift
   // The measured ones first, equal times in the order of adding.
   const auto Shown = [&](int Row) {
     return Model.TargetAt(Proxy.mapToSource(Proxy.index(Row, 0)).row());
@@ -85,7 +102,17 @@ TEST_F(TargetsChanges, OneResortAndOnlyWhenASortKeyChanged) {
   EXPECT_EQ(Shown(1), &Session.Targets().At(4));
   EXPECT_EQ(Shown(2), &Session.Targets().At(1999));
 
-  Resorted.clear();
-  Cycle({3, 4, 1999}, 9);  // the same times again: the order stands
+  // One more measured: it alone moves to the top, from its row among the
+  // unmeasured ones (after 0 … 2, without 3 and 4), and a persistent index
+  // (the selection's) goes with it.
+  const QPersistentModelIndex Held = Proxy.index(1001, tcName);
+  Changed.clear();
+  Cycle({1000}, 5);
   EXPECT_EQ(Resorted.size(), 0);
+  EXPECT_EQ(Moved.size(), 0);
+  EXPECT_TRUE(Covered(0, 1001));
+  EXPECT_EQ(Shown(0), &Session.Targets().At(1000));
+  EXPECT_EQ(Shown(1), &Session.Targets().At(3));
+  EXPECT_EQ(Held.row(), 0);
+  EXPECT_EQ(Held.column(), tcName);
 }

@@ -16,6 +16,7 @@
 #include "EventsModel.h"
 #include "QtPrinters.h"
 #include "TargetsModel.h"
+#include "TargetsSortProxy.h"
 #include "TestSession.h"
 #include "TestWindow.h"
 
@@ -503,7 +504,9 @@ class TargetsTable : public ::testing::Test {
 };
 
 TEST_F(TargetsTable, SetupGivesHeadersWidthsAndNoRows) {
-  ASSERT_EQ(Grid()->model()->columnCount(), 16);
+  ASSERT_EQ(Grid()->model()->columnCount(), TargetColumnCount);
+  for (int C = 0; C < TargetColumnCount; ++C)  // the first 15 shown
+    EXPECT_EQ(Grid()->isColumnHidden(C), C >= 15) << C;
   ASSERT_EQ(W.Ui().sgEvents->model()->columnCount(), 6);
   EXPECT_EQ(Header(tcAvailability), QStringLiteral("Verfügbarkeit"));
   EXPECT_EQ(W.Ui().sgEvents->model()->headerData(ecDetails, Qt::Horizontal),
@@ -513,7 +516,7 @@ TEST_F(TargetsTable, SetupGivesHeadersWidthsAndNoRows) {
   // The look-up time is there, hidden until shown.
   EXPECT_EQ(Header(tcDnsTime), QStringLiteral("DNS-Zeit"));
   for (int C = 0; C < TargetColumnCount; ++C)
-    EXPECT_EQ(Grid()->isColumnHidden(C), C == tcDnsTime) << C;
+    EXPECT_EQ(Grid()->isColumnHidden(C), C >= DefaultTargetColumnCount) << C;
   EXPECT_EQ(W.Ui().sgEvents->horizontalHeader()->sectionSize(ecDetails), 520);
   EXPECT_EQ(Grid()->model()->rowCount(), 0);
   EXPECT_EQ(W.Ui().sgEvents->model()->rowCount(), 0);
