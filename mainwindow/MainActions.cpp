@@ -368,27 +368,51 @@ void TMainActions::AddRuleItems() {
 }
 
 void TMainActions::AddMaintenanceMenu() {
+  using TScope = TMonitorSession::TMaintenanceScope;
   QMenu* Maintenance = FTargetMenu->addMenu(QStringLiteral("Wartung …"));
   Maintenance->setObjectName(QStringLiteral("mnuMaintenance"));
+  AddMaintenanceItems(*Maintenance, QString(),
+                      [this] { return TScope::OfTargets(SelectedIds()); });
+  // The group and all: chosen here once, not when the item is chosen.
+  const TTarget* T = Selected();
+  const QString Group = T ? FSession.AlertRules().Of(T->Id).Group : QString();
+  Maintenance->addSeparator();
+  if (!Group.isEmpty()) {
+    QMenu* OfGroup = Maintenance->addMenu(
+        QStringLiteral("Für die Gruppe „%1“")
+            .arg(QString(Group).replace('&', QStringLiteral("&&"))));
+    OfGroup->setObjectName(QStringLiteral("mnuMaintenanceGroup"));
+    AddMaintenanceItems(*OfGroup, QStringLiteral("Group"),
+                        [Group] { return TScope::OfGroup(Group); });
+  }
+  QMenu* OfAll = Maintenance->addMenu(QStringLiteral("Für alle Ziele"));
+  OfAll->setObjectName(QStringLiteral("mnuMaintenanceAll"));
+  AddMaintenanceItems(*OfAll, QStringLiteral("All"),
+                      [] { return TScope::OfAll(); });
+}
+
+void TMainActions::AddMaintenanceItems(
+    QMenu& Menu, const QString& ScopeName,
+    std::function<TMonitorSession::TMaintenanceScope()> Scope) {
+  // Object names: actMaintenance1h for the selected targets,
+  // actMaintenanceGroup1h, actMaintenanceAll1h for the wider scopes.
+  const auto Named = [&ScopeName](const char* Name) {
+    QString Full = QString::fromLatin1(Name);
+    Full.insert(int(qstrlen("actMaintenance")), ScopeName);
+    return Full.toLatin1();
+  };
   for (const auto& Entry : MaintenanceItems) {
     const TMaintenanceLength Length = Entry.Length;
     AddItem(
-        Maintenance, Entry.Name, QString::fromUtf8(Entry.Caption),
-        [this, Length] {
-          FSession.StartMaintenance(
-              TMonitorSession::TMaintenanceScope::OfTargets(SelectedIds()),
-              Length);
-        },
+        &Menu, Named(Entry.Name).constData(), QString::fromUtf8(Entry.Caption),
+        [this, Scope, Length] { FSession.StartMaintenance(Scope(), Length); },
         QKeySequence());
   }
-  Maintenance->addSeparator();
+  Menu.addSeparator();
   AddItem(
-      Maintenance, "actMaintenanceEnd", QStringLiteral("Wartung beenden"),
-      [this] {
-        FSession.EndMaintenance(
-            TMonitorSession::TMaintenanceScope::OfTargets(SelectedIds()));
-      },
-      QKeySequence());
+      &Menu, Named("actMaintenanceEnd").constData(),
+      QStringLiteral("Wartung beenden"),
+      [this, Scope] { FSession.EndMaintenance(Scope()); }, QKeySequence());
 }
 
 int TMainActions::RowUnderMouse(const QPoint& Pos) {

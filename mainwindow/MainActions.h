@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "AppTheme.h"
+#include "MonitorSession.h"
 
 class QAction;
 class QMainWindow;
@@ -28,7 +29,7 @@ class QString;
 class QTabWidget;
 class QTableView;
 class QWidget;
-class TMonitorSession;
+
 class TTarget;
 class TTargetsPanel;
 class TUserPrompts;
@@ -103,6 +104,10 @@ class TMainActions : public QObject {
   void AddTargetItems(const TTarget& T);
   void AddRuleItems();
   void AddMaintenanceMenu();
+  // The lengths and the end of a maintenance of Scope's targets.
+  void AddMaintenanceItems(
+      QMenu& Menu, const QString& ScopeName,
+      std::function<TMonitorSession::TMaintenanceScope()> Scope);
   // The row under a right click, selected unless it is already; -1 for none.
   int RowUnderMouse(const QPoint& Pos);
 

@@ -218,7 +218,9 @@ TEST_F(TargetMenuRules, MaintenanceSubmenuRunsOnTheSessionsClock) {
   for (const QAction* A : Submenu->menu()->actions())
     Items.append(A->isSeparator() ? QStringLiteral("-") : A->text());
   EXPECT_EQ(Items, QStringList({"30 min", "1 h", "2 h", "8 h", "bis beendet",
-                                "-", "Wartung beenden"}));
+                                "-", "Wartung beenden", "-",
+                                "Für die Gruppe „Filiale Lindtal“",
+                                "Für alle Ziele"}));
 
   const int32_t Printer = Target(2).Id;
   W.Session().StartMonitoring();
@@ -241,6 +243,38 @@ TEST_F(TargetMenuRules, MaintenanceSubmenuRunsOnTheSessionsClock) {
   Run(Target(2), "Wartung beenden");
   EXPECT_FALSE(W.Session().InMaintenance(Printer));
   EXPECT_EQ(W->StatusLine().LastMessage(), "Wartung für Drucker beendet.");
+}
+
+// The wider scopes: the group of the target under the click, and all.
+TEST_F(TargetMenuRules, MaintenanceOfTheGroupAndOfAllFromTheMenu) {
+  const QMenu* Menu = TargetsContextMenu(*W);
+  const auto Item = [Menu](const char* Name) {
+    QAction* A = Menu->findChild<QAction*>(QString::fromLatin1(Name));
+    EXPECT_NE(A, nullptr) << Name;
+    return A;
+  };
+  W.Session().StartMonitoring();
+  ASSERT_NE(MenuItemFor(Target(0), "Wartung …"), nullptr);
+  EXPECT_EQ(Menu->findChild<QMenu*>(QStringLiteral("mnuMaintenanceGroup")),
+            nullptr)
+      << "the router has no group";
+
+  MenuItemFor(Target(2), "Wartung …");
+  Item("actMaintenanceGroup2h")->trigger();
+  EXPECT_TRUE(W.Session().InMaintenance(Target(2).Id));
+  EXPECT_FALSE(W.Session().InMaintenance(Target(0).Id));
+  MenuItemFor(Target(2), "Wartung …");
+  Item("actMaintenanceGroupEnd")->trigger();
+  EXPECT_FALSE(W.Session().InMaintenance(Target(2).Id));
+
+  MenuItemFor(Target(0), "Wartung …");
+  Item("actMaintenanceAllUntilEnded")->trigger();
+  for (int I = 0; I < 3; ++I)
+    EXPECT_TRUE(W.Session().InMaintenance(Target(I).Id)) << I;
+  MenuItemFor(Target(1), "Wartung …");
+  Item("actMaintenanceAllEnd")->trigger();
+  for (int I = 0; I < 3; ++I)
+    EXPECT_FALSE(W.Session().InMaintenance(Target(I).Id)) << I;
 }
 
 }  // namespace
