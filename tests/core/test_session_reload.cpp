@@ -217,6 +217,44 @@ TEST(SessionReload, NewSettingsReachTheRunningProbes) {
   EXPECT_EQ(A.State, tsDown);
 }
 
+// Each setting alone is enough for a reload to take the settings.
+TEST(SessionReload, ASingleChangedSettingIsTaken) {
+  const struct {
+    const char* What;
+    const char* Lines;  // after those of the timing
+    bool (*Taken)(const TMonSettings&);
+  } Cases[] = {
+      {"path checks", "PfadPruefenMin=30\r\n",
+       [](const TMonSettings& S) { return S.PathCheckMin == 30; }},
+      {"last address", "AdresseHaltenMin=5\r\n",
+       [](const TMonSettings& S) { return S.KeepAddressMin == 5; }},
+      {"history", "VerlaufTage=4\r\n",
+       [](const TMonSettings& S) { return S.HistoryDays == 4; }},
+      {"desktop", "[Benachrichtigung]\r\nDesktopbenachrichtigung=0\r\n",
+       [](const TMonSettings& S) { return !S.DesktopNotify; }},
+      {"tray", "[Benachrichtigung]\r\nSchliessenInInfobereich=1\r\n",
+       [](const TMonSettings& S) { return S.CloseToTray; }},
+  };
+  const QStringList Targets = {"Adresse=127.0.0.1\r\nBezeichnung=A"};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTestSession S;
+    S.WriteIni(Ini(Timing, Targets));
+    S.Open();
+    ASSERT_FALSE(C.Taken(S->Settings()));
+    S.WriteIni(Ini(Timing + QString::fromUtf8(C.Lines), Targets));
+    int SettingsSignals = 0;
+    QObject::connect(&*S, &TMonitorSession::SettingsChanged,
+                     [&] { ++SettingsSignals; });
+
+    const auto Outcome = S->Reload();
+
+    EXPECT_TRUE(Outcome.SettingsChanged);
+    EXPECT_EQ(SettingsSignals, 1);
+    EXPECT_TRUE(C.Taken(S->Settings()));
+  }
+}
+
 TEST(SessionReload, AFileThatCannotBeReadChangesNothing) {
   const struct {
     const char* What;
