@@ -193,6 +193,17 @@ TEST(SessionReload, PairsByAddressCaseKindAndPortInOrder) {
   }
 }
 
+// Reloads S and expects the settings of the file taken, with one signal.
+void ExpectReloadTakesTheSettings(TTestSession& S) {
+  int SettingsSignals = 0;
+  const QMetaObject::Connection Counting = QObject::connect(
+      &*S, &TMonitorSession::SettingsChanged, [&] { ++SettingsSignals; });
+  const auto Outcome = S->Reload();
+  QObject::disconnect(Counting);
+  EXPECT_TRUE(Outcome.SettingsChanged);
+  EXPECT_EQ(SettingsSignals, 1);
+}
+
 TEST(SessionReload, NewSettingsReachTheRunningProbes) {
   TTestSession S;
   OpenRunningThree(S);
@@ -200,14 +211,7 @@ TEST(SessionReload, NewSettingsReachTheRunningProbes) {
       Ini("[Ueberwachung]\r\nIntervallSek=5\r\nTimeoutMs=300\r\n"
           "AusfallNach=1\r\n",
           {"Adresse=127.0.0.1\r\nBezeichnung=A"}));
-  int SettingsSignals = 0;
-  QObject::connect(&*S, &TMonitorSession::SettingsChanged,
-                   [&] { ++SettingsSignals; });
-
-  const auto Outcome = S->Reload();
-
-  EXPECT_TRUE(Outcome.SettingsChanged);
-  EXPECT_EQ(SettingsSignals, 1);
+  ExpectReloadTakesTheSettings(S);
   EXPECT_EQ(S->Settings().IntervalSec, 5);
   EXPECT_EQ(S.Sources.IntervalMs, 5000);
   EXPECT_EQ(S.Sources.TimeoutMs, 300);
@@ -243,14 +247,7 @@ TEST(SessionReload, ASingleChangedSettingIsTaken) {
     S.Open();
     ASSERT_FALSE(C.Taken(S->Settings()));
     S.WriteIni(Ini(Timing + QString::fromUtf8(C.Lines), Targets));
-    int SettingsSignals = 0;
-    QObject::connect(&*S, &TMonitorSession::SettingsChanged,
-                     [&] { ++SettingsSignals; });
-
-    const auto Outcome = S->Reload();
-
-    EXPECT_TRUE(Outcome.SettingsChanged);
-    EXPECT_EQ(SettingsSignals, 1);
+    ExpectReloadTakesTheSettings(S);
     EXPECT_TRUE(C.Taken(S->Settings()));
   }
 }
