@@ -33,6 +33,10 @@ struct TMonSettings {
   int32_t KeepAddressMin = 60;
   int32_t HistoryDays = 1;  // 1 … 7: the minute aggregates kept
 
+  // Field by field, so that a setting added later cannot be left out of
+  // the comparison a reload decides by.
+  bool operator==(const TMonSettings&) const = default;
+
   void SetDefaults(const QString& DefaultFolder);
   void Clamp();
   // Never fails: bad or missing values fall back to their defaults, numbers

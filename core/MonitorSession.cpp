@@ -103,16 +103,6 @@ QString HistoryKey(const TTarget& T, QHash<QString, int>& Seen) {
   return Key;
 }
 
-bool SameSettings(const TMonSettings& A, const TMonSettings& B) {
-  return A.IntervalSec == B.IntervalSec && A.TimeoutMs == B.TimeoutMs &&
-         A.FailCount == B.FailCount && A.RecoverCount == B.RecoverCount &&
-         A.WarnMs == B.WarnMs && A.AutoStart == B.AutoStart &&
-         A.Beep == B.Beep && A.BringToFront == B.BringToFront &&
-         A.RawLog == B.RawLog && A.RawKeepDays == B.RawKeepDays &&
-         A.LogDir == B.LogDir && A.HistoryDays == B.HistoryDays &&
-         A.KeepAddressMin == B.KeepAddressMin;
-}
-
 }  // namespace
 
 TMonitorSession::TMonitorSession(TSetup Setup, QObject* Parent)
@@ -1014,7 +1004,7 @@ bool TMonitorSession::ReloadSettings(const TMemIniFile& Ini) {
   FRules.LoadGlobalFromIni(Ini);
   const bool AlertsChanged = !(Alerts == FAlertSettings);
   FAlertSettings = Alerts;
-  if (SameSettings(S, FSettings)) {
+  if (S == FSettings) {
     if (AlertsChanged) Q_EMIT SettingsChanged();
     return AlertsChanged;
   }

@@ -216,18 +216,26 @@ void TSettingsForm::BuildRulesPage() {
 
 void TSettingsForm::BuildPathGroup() {
   QGroupBox* G =
-      AddGroup(QStringLiteral("Pfade und Verlauf"), 12, 100, FPageRules);
+      AddGroup(QStringLiteral("Pfade und Verlauf"), 12, 132, FPageRules);
   FEdPathCheck = AddNumberRow(G, QStringLiteral("Pfad prüfen alle"),
                               QStringLiteral("Minuten (0 = nie, bis 1440)"), 30,
                               Settings.PathCheckMin);
   FEdHistoryDays =
       AddNumberRow(G, QStringLiteral("Verlauf aufbewahren"),
                    QStringLiteral("Tage (1 – 7)"), 62, Settings.HistoryDays);
+  FEdKeepAddress =
+      AddNumberRow(G, QStringLiteral("Letzte Adresse halten"),
+                   QStringLiteral("Minuten (0 = nicht, bis 10080)"), 94,
+                   Settings.KeepAddressMin);
+  FEdKeepAddress->setToolTip(
+      QStringLiteral("Scheitert die Namensauflösung eines Hostnamens, wird so "
+                     "lange an seiner zuletzt aufgelösten Adresse weiter "
+                     "geprüft."));
 }
 
 void TSettingsForm::BuildFlapGroup() {
   QGroupBox* G =
-      AddGroup(QStringLiteral("Unstabile Ziele"), 124, 100, FPageRules);
+      AddGroup(QStringLiteral("Unstabile Ziele"), 156, 100, FPageRules);
   FEdFlapChanges = AddNumberRow(G, QStringLiteral("Unstabil nach mehr als"),
                                 QStringLiteral("Wechseln (1 – 100)"), 30,
                                 AlertSettings.FlapChanges);
@@ -237,15 +245,15 @@ void TSettingsForm::BuildFlapGroup() {
 }
 
 void TSettingsForm::BuildWindowsGroup() {
-  QGroupBox* G = AddGroup(QStringLiteral("Wartungsfenster für alle Ziele"), 236,
-                          352, FPageRules);
+  QGroupBox* G = AddGroup(QStringLiteral("Wartungsfenster für alle Ziele"), 268,
+                          320, FPageRules);
   AddLabel(
       G,
       QStringLiteral("Jede Woche; geprüft wird weiter, Ausfälle werden "
                      "mit \"(Wartung)\" protokolliert und nicht gemeldet."),
       16, 26, GroupWidth - 32, true);
   FTblWindows = new QTableWidget(0, 3, G);
-  FTblWindows->setGeometry(16, 52, GroupWidth - 32, 200);
+  FTblWindows->setGeometry(16, 52, GroupWidth - 32, 168);
   FTblWindows->setHorizontalHeaderLabels({QStringLiteral("Wochentag"),
                                           QStringLiteral("Beginn"),
                                           QStringLiteral("Dauer (min)")});
@@ -261,7 +269,7 @@ void TSettingsForm::BuildWindowsGroup() {
   FTblWindows->setSelectionMode(QAbstractItemView::SingleSelection);
   FTblWindows->setTabKeyNavigation(false);
 
-  const int Row = 266;
+  const int Row = 234;
   AddLabel(G, QStringLiteral("Wochentag"), 16, Row + 3, 76, false);
   FCbWeekday = new QComboBox(G);
   FCbWeekday->setGeometry(92, Row, 68, 26);
@@ -403,6 +411,7 @@ void TSettingsForm::OkClick() {
       {FEdKeep, "Rohdaten aufbewahren", 0, 3650, &S.RawKeepDays},
       {FEdPathCheck, "Pfad prüfen alle", 0, 1440, &S.PathCheckMin},
       {FEdHistoryDays, "Verlauf aufbewahren", 1, 7, &S.HistoryDays},
+      {FEdKeepAddress, "Letzte Adresse halten", 0, 10080, &S.KeepAddressMin},
       {FEdFlapChanges, "Unstabil nach mehr als", 1, 100, &A.FlapChanges},
       {FEdFlapMinutes, "Unstabil innerhalb von", 1, 1440, &A.FlapMinutes},
   };

@@ -3,7 +3,8 @@
 // rules for all targets and the skin, validates every number against its
 // range and creates the log folder. Two pages, switched by the tabs at the
 // foot: "Allgemein" (monitoring, alerts, log, look) and "Pfade und Wartung"
-// (path checks, history, unstable targets, weekly maintenance windows).
+// (path checks, history, the last address of a host name, unstable
+// targets, weekly maintenance windows).
 
 #include <QDialog>
 #include <QString>
@@ -92,6 +93,7 @@ class TSettingsForm : public QDialog {
   QWidget* FPageRules = nullptr;  // the second page; its groups inside
   QLineEdit* FEdPathCheck = nullptr;
   QLineEdit* FEdHistoryDays = nullptr;
+  QLineEdit* FEdKeepAddress = nullptr;
   QLineEdit* FEdFlapChanges = nullptr;
   QLineEdit* FEdFlapMinutes = nullptr;
   QTableWidget* FTblWindows = nullptr;

@@ -193,6 +193,17 @@ TEST(SessionReload, PairsByAddressCaseKindAndPortInOrder) {
   }
 }
 
+// Reloads S and expects the settings of the file taken, with one signal.
+void ExpectReloadTakesTheSettings(TTestSession& S) {
+  int SettingsSignals = 0;
+  const QMetaObject::Connection Counting = QObject::connect(
+      &*S, &TMonitorSession::SettingsChanged, [&] { ++SettingsSignals; });
+  const auto Outcome = S->Reload();
+  QObject::disconnect(Counting);
+  EXPECT_TRUE(Outcome.SettingsChanged);
+  EXPECT_EQ(SettingsSignals, 1);
+}
+
 TEST(SessionReload, NewSettingsReachTheRunningProbes) {
   TTestSession S;
   OpenRunningThree(S);
@@ -200,14 +211,7 @@ TEST(SessionReload, NewSettingsReachTheRunningProbes) {
       Ini("[Ueberwachung]\r\nIntervallSek=5\r\nTimeoutMs=300\r\n"
           "AusfallNach=1\r\n",
           {"Adresse=127.0.0.1\r\nBezeichnung=A"}));
-  int SettingsSignals = 0;
-  QObject::connect(&*S, &TMonitorSession::SettingsChanged,
-                   [&] { ++SettingsSignals; });
-
-  const auto Outcome = S->Reload();
-
-  EXPECT_TRUE(Outcome.SettingsChanged);
-  EXPECT_EQ(SettingsSignals, 1);
+  ExpectReloadTakesTheSettings(S);
   EXPECT_EQ(S->Settings().IntervalSec, 5);
   EXPECT_EQ(S.Sources.IntervalMs, 5000);
   EXPECT_EQ(S.Sources.TimeoutMs, 300);
@@ -215,6 +219,37 @@ TEST(SessionReload, NewSettingsReachTheRunningProbes) {
   const TTarget& A = S->Targets().At(0);
   S->ApplyResults({S.Result(A, false)});
   EXPECT_EQ(A.State, tsDown);
+}
+
+// Each setting alone is enough for a reload to take the settings.
+TEST(SessionReload, ASingleChangedSettingIsTaken) {
+  const struct {
+    const char* What;
+    const char* Lines;  // after those of the timing
+    bool (*Taken)(const TMonSettings&);
+  } Cases[] = {
+      {"path checks", "PfadPruefenMin=30\r\n",
+       [](const TMonSettings& S) { return S.PathCheckMin == 30; }},
+      {"last address", "AdresseHaltenMin=5\r\n",
+       [](const TMonSettings& S) { return S.KeepAddressMin == 5; }},
+      {"history", "VerlaufTage=4\r\n",
+       [](const TMonSettings& S) { return S.HistoryDays == 4; }},
+      {"desktop", "[Benachrichtigung]\r\nDesktopbenachrichtigung=0\r\n",
+       [](const TMonSettings& S) { return !S.DesktopNotify; }},
+      {"tray", "[Benachrichtigung]\r\nSchliessenInInfobereich=1\r\n",
+       [](const TMonSettings& S) { return S.CloseToTray; }},
+  };
+  const QStringList Targets = {"Adresse=127.0.0.1\r\nBezeichnung=A"};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TTestSession S;
+    S.WriteIni(Ini(Timing, Targets));
+    S.Open();
+    ASSERT_FALSE(C.Taken(S->Settings()));
+    S.WriteIni(Ini(Timing + QString::fromUtf8(C.Lines), Targets));
+    ExpectReloadTakesTheSettings(S);
+    EXPECT_TRUE(C.Taken(S->Settings()));
+  }
 }
 
 TEST(SessionReload, AFileThatCannotBeReadChangesNothing) {

@@ -91,9 +91,9 @@ TEST_F(SettingsFormTest, SecondPageAndItsTabs) {
 
   ExpectGroups(*Form.FPageRules,
                {
-                   {"Pfade und Verlauf", {12, 12, 696, 100}},
-                   {"Unstabile Ziele", {12, 124, 696, 100}},
-                   {"Wartungsfenster für alle Ziele", {12, 236, 696, 352}},
+                   {"Pfade und Verlauf", {12, 12, 696, 132}},
+                   {"Unstabile Ziele", {12, 156, 696, 100}},
+                   {"Wartungsfenster für alle Ziele", {12, 268, 696, 320}},
                });
   const QList<QGroupBox*> General =
       Form.findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
@@ -104,6 +104,7 @@ TEST_F(SettingsFormTest, SecondPageAndItsTabs) {
   EXPECT_TRUE(Form.FPageRules->isVisible());
   for (QGroupBox* G : General) EXPECT_FALSE(G->isVisible());
   EXPECT_EQ(Form.FEdPathCheck->geometry(), QRect(300, 30, 80, 26));
+  EXPECT_EQ(Form.FEdKeepAddress->geometry(), QRect(300, 94, 80, 26));
   EXPECT_EQ(Form.FEdFlapMinutes->geometry(), QRect(300, 62, 80, 26));
   // Both pages share the buttons and the line of the INI file.
   EXPECT_TRUE(Form.FBtnOk->isVisible());
@@ -123,6 +124,7 @@ TEST_F(SettingsFormTest, ValuesAndPlaces) {
   EXPECT_EQ(Form.FEdKeep->text(), QStringLiteral("30"));
   EXPECT_EQ(Form.FEdPathCheck->text(), QStringLiteral("10"));
   EXPECT_EQ(Form.FEdHistoryDays->text(), QStringLiteral("1"));
+  EXPECT_EQ(Form.FEdKeepAddress->text(), QStringLiteral("60"));
   EXPECT_EQ(Form.FEdFlapChanges->text(), QStringLiteral("5"));
   EXPECT_EQ(Form.FEdFlapMinutes->text(), QStringLiteral("10"));
   EXPECT_EQ(Form.FTblWindows->rowCount(), 0);
@@ -254,6 +256,14 @@ const TValidationCase ValidationCases[] = {
     {"history 7", &TSettingsForm::FEdHistoryDays, "7", nullptr},
     {"history 8", &TSettingsForm::FEdHistoryDays, "8",
      "Verlauf aufbewahren: bitte einen Wert zwischen 1 und 7 eingeben."},
+    {"keep address 0", &TSettingsForm::FEdKeepAddress, "0", nullptr},
+    {"keep address 10080", &TSettingsForm::FEdKeepAddress, "10080", nullptr},
+    {"keep address 10081", &TSettingsForm::FEdKeepAddress, "10081",
+     "Letzte Adresse halten: bitte einen Wert zwischen 0 und 10080 "
+     "eingeben."},
+    {"keep address empty", &TSettingsForm::FEdKeepAddress, "",
+     "Letzte Adresse halten: bitte einen Wert zwischen 0 und 10080 "
+     "eingeben."},
     {"changes 0", &TSettingsForm::FEdFlapChanges, "0",
      "Unstabil nach mehr als: bitte einen Wert zwischen 1 und 100 "
      "eingeben."},
@@ -321,6 +331,7 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   Form.FEdKeep->setText(QStringLiteral("0"));
   Form.FEdPathCheck->setText(QStringLiteral("0"));
   Form.FEdHistoryDays->setText(QStringLiteral("7"));
+  Form.FEdKeepAddress->setText(QStringLiteral("15"));
   Form.FEdFlapChanges->setText(QStringLiteral("3"));
   Form.FEdFlapMinutes->setText(QStringLiteral("30"));
   Form.FCbWeekday->setCurrentIndex(6);
@@ -349,6 +360,7 @@ TEST_F(SettingsFormTest, OkTakesEveryValue) {
   EXPECT_EQ(S.RawKeepDays, 0);
   EXPECT_EQ(S.PathCheckMin, 0);
   EXPECT_EQ(S.HistoryDays, 7);
+  EXPECT_EQ(S.KeepAddressMin, 15);
   EXPECT_EQ(Form.AlertSettings.FlapChanges, 3);
   EXPECT_EQ(Form.AlertSettings.FlapMinutes, 30);
   EXPECT_EQ(WeeklyWindowsText(Form.AlertSettings.Windows),

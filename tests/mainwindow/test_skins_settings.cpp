@@ -102,12 +102,14 @@ TEST_F(SkinsSettingsTest, ConfirmedSettingsAreApplied) {
   EXPECT_EQ(W.S.Sources.Started, 0);
 }
 
-// Path checks, history days and the alert rules for all go through the
-// session's commands into the INI file and come back with the next start.
+// Path checks, history days, the hold of a name's last address and the
+// alert rules for all go through the session's commands into the INI file
+// and come back with the next start.
 TEST_F(SkinsSettingsTest, PathHistoryAndAlertRulesReachTheIniFile) {
   AnswerSettings([](TMonSettings& S, TAppSkin&) {
     S.PathCheckMin = 25;
     S.HistoryDays = 3;
+    S.KeepAddressMin = 240;
   });
   TAlertSettings Given;
   W.Prompts->AlertSettingsAnswer = [&Given](TAlertSettings& A) {
@@ -123,6 +125,7 @@ TEST_F(SkinsSettingsTest, PathHistoryAndAlertRulesReachTheIniFile) {
   EXPECT_TRUE(Given == TAlertSettings());
   EXPECT_EQ(Settings().PathCheckMin, 25);
   EXPECT_EQ(Settings().HistoryDays, 3);
+  EXPECT_EQ(Settings().KeepAddressMin, 240);
   EXPECT_EQ(W.Session().AlertSettings().FlapChanges, 7);
   EXPECT_EQ(W.Session().AlertSettings().Windows.size(), 2);
 
@@ -130,6 +133,7 @@ TEST_F(SkinsSettingsTest, PathHistoryAndAlertRulesReachTheIniFile) {
   const QString Sec = QStringLiteral("Ueberwachung");
   EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("PfadPruefenMin"), 0), 25);
   EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("VerlaufTage"), 0), 3);
+  EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("AdresseHaltenMin"), 0), 240);
   EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("UnstabilWechsel"), 0), 7);
   EXPECT_EQ(Ini.ReadInteger(Sec, QStringLiteral("UnstabilMinuten"), 0), 20);
   EXPECT_EQ(Ini.ReadString(Sec, QStringLiteral("Wartung"), {}),
@@ -138,6 +142,7 @@ TEST_F(SkinsSettingsTest, PathHistoryAndAlertRulesReachTheIniFile) {
   W.Reopen();
   EXPECT_EQ(Settings().PathCheckMin, 25);
   EXPECT_EQ(Settings().HistoryDays, 3);
+  EXPECT_EQ(Settings().KeepAddressMin, 240);
   EXPECT_EQ(W.Session().AlertSettings().FlapMinutes, 20);
   EXPECT_EQ(WeeklyWindowsText(W.Session().AlertSettings().Windows),
             QStringLiteral("So 02:00 120, Mi 22:30 60"));
