@@ -93,19 +93,21 @@ TEST(AgentScale, FourShardsOfOneListAreOneCompleteSetInPrometheus) {
       EXPECT_NEAR(Part, Targets / 4, Targets / 40) << "roughly even";
     }
     // The recording rules add the shards up per site (the availability
-    // once two scrapes give a rate).
+    // once two scrapes give a rate; a scrape slowed by a loaded machine
+    // may miss its timeout once).
     EXPECT_TRUE(WaitFor(
         [&] {
-          return Prometheus.Scalar("site:zentrovia_targets:sum") == Targets &&
+          return Prometheus.Scalar("site:zentrovia_shards_up:sum") == 4 &&
+                 Prometheus.Scalar("site:zentrovia_targets:sum") == Targets &&
                  Prometheus.Scalar("site:zentrovia_target_up:ratio") == 1 &&
                  Prometheus.Scalar("site:zentrovia_availability:ratio1h") >=
                      0.99;
         },
         60000))
+        << Prometheus.Scalar("site:zentrovia_shards_up:sum") << " "
         << Prometheus.Scalar("site:zentrovia_targets:sum") << " "
         << Prometheus.Scalar("site:zentrovia_target_up:ratio") << " "
         << Prometheus.Scalar("site:zentrovia_availability:ratio1h");
-    EXPECT_EQ(Prometheus.Scalar("site:zentrovia_shards_up:sum"), 4);
     for (const auto& A : Agents) {
       A->Signal(SIGTERM);
       EXPECT_EQ(A->Finish(), 0);
