@@ -452,7 +452,10 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
 
 QVariant TTargetsModel::AddressData(int Row, int Address, TTargetColumn Column,
                                     int Role) const {
-  const TAddressRow& A = FRows[Row].Shown.Addresses[Address];
+  // The proxy lays its rows out anew only when the refresh has ended.
+  const QList<TAddressRow>& Rows = FRows[Row].Shown.Addresses;
+  if (Address >= Rows.size()) return {};
+  const TAddressRow& A = Rows[Address];
   switch (Role) {
     case Qt::DisplayRole:
       if (Column == tcState) return QString::fromUtf8(StateTexts[A.State]);

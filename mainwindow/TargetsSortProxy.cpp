@@ -131,6 +131,7 @@ void TTargetsSortProxy::BuildRows() {
   FGroups.clear();
   FKeysChanged.clear();
   FGroupsChanged.clear();
+  FAddressesChanged.clear();
   FRegroup = false;
   CacheKeys();
   const TTargetsModel* Model = Targets();
@@ -436,8 +437,8 @@ void TTargetsSortProxy::NoteChangedRows(const QModelIndex& TopLeft,
         FKeysChanged.append(Source);
       }
     }
-    // Address rows that came or went: a new layout.
-    if (Model->AddressCount(Source) != FAddressCount[Source]) FRegroup = true;
+    if (Model->AddressCount(Source) != FAddressCount[Source])
+      FAddressesChanged.append(Source);
     const int Row = FRowOfSource[Source];
     if (Row < 0) continue;
     if (Row != RunLast + 1) Flush();
@@ -448,6 +449,9 @@ void TTargetsSortProxy::NoteChangedRows(const QModelIndex& TopLeft,
 }
 
 void TTargetsSortProxy::Settle() {
+  const QList<int> Addresses = std::move(FAddressesChanged);
+  FAddressesChanged.clear();
+  for (const int Source : Addresses) ShowAddressRows(Source);
   // Moving one target alone shifts single rows; a target with address rows
   // moves as a block, which a new layout does (only sessions that check
   // some name at every address pay for it).
@@ -472,6 +476,36 @@ void TTargetsSortProxy::Settle() {
     if (Was == FGroups[G].Summary) continue;
     Q_EMIT dataChanged(index(FGroupRow[G], 0),
                        index(FGroupRow[G], columnCount() - 1));
+  }
+}
+
+void TTargetsSortProxy::ShowAddressRows(int Source) {
+  const int Was = FAddressCount[Source];
+  const int Now = Targets()->AddressCount(Source);
+  const int Row = FRowOfSource[Source];
+  FAddressRows += Now - Was;
+  if (Row < 0) {  // folded away
+    FAddressCount[Source] = Now;
+    return;
+  }
+  // Rows that come and go are removed and inserted: a layout keeps the
+  // number of rows.
+  if (Was > 0) {
+    beginRemoveRows(QModelIndex(), Row + 1, Row + Was);
+    FRows.remove(Row + 1, Was);
+    FAddressCount[Source] = 0;
+    Reindex();
+    endRemoveRows();
+  }
+  if (Now > 0) {
+    beginInsertRows(QModelIndex(), Row + 1, Row + Now);
+    FAddressCount[Source] = Now;
+    QList<TShownRow> Shown;
+    AppendShown(Shown, FRows[Row].Group, Source);
+    FRows.insert(Row + 1, Now, {});
+    std::copy(Shown.begin() + 1, Shown.end(), FRows.begin() + Row + 1);
+    Reindex();
+    endInsertRows();
   }
 }
 

@@ -140,6 +140,8 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   // Moves one row whose key changed to its place; the rows of Unsettled
   // changed too and are still to move.
   void MoveIntoPlace(int Source, const QSet<int>& Unsettled);
+  // The address rows of a target whose number of them changed.
+  void ShowAddressRows(int Source);
 
   int FSortColumn = -1;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
@@ -157,5 +159,6 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   // Gathered during one refresh of the model, settled at its end.
   QList<int> FKeysChanged;
   QSet<int> FGroupsChanged;
+  QList<int> FAddressesChanged;
   bool FRegroup = false;
 };

@@ -527,5 +527,5 @@ TEST_F(AddressRows, OneRowPerAddressFollowsTheTargetAndGoesWithTheOption) {
   W.Session().SetEveryAddress(Multi.Id, false, false);
   Check(1);
   EXPECT_EQ(RowsBelow(), QStringList());
-  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 3);
+  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 5);  // two groups
 }
