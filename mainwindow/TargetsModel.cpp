@@ -308,14 +308,33 @@ TTargetsModel::TShown TTargetsModel::ShownOf(const TTarget& T) const {
           T.LookUpMs,
           Rules.AvailabilityWithoutMaintenance(T),
           Rules.Of(T.Id).Group,
-          Marks};
+          Marks,
+          AddressRowsOf(T)};
+}
+
+QList<TAddressRow> TTargetsModel::AddressRowsOf(const TTarget& T) const {
+  if (!T.EveryAddress) return {};
+  const TNameStatus* Status = FSession.Names().Status(T.Id);
+  if (!Status || Status->Rows.size() < 2) return {};
+  return Status->Rows;
+}
+
+bool TTargetsModel::SameAddressRows(const QList<TAddressRow>& A,
+                                    const QList<TAddressRow>& B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                    [](const TAddressRow& X, const TAddressRow& Y) {
+                      return X.Address == Y.Address && X.State == Y.State &&
+                             X.LastRtt == Y.LastRtt && X.LastInfo == Y.LastInfo;
+                    });
 }
 
 uint32_t TTargetsModel::ChangedColumns(const TShown& B, const TShown& N) {
   constexpr uint32_t AllColumns = (1u << TargetColumnCount) - 1;
   // The dot and the outage tint of the whole row go with the state, the
   // marks with it.
-  if (B.State != N.State || B.Down != N.Down || B.Marks != N.Marks)
+  // The address rows below the row go with it.
+  if (B.State != N.State || B.Down != N.Down || B.Marks != N.Marks ||
+      !SameAddressRows(B.Addresses, N.Addresses))
     return AllColumns;
   // The link-quality figures move with every check; they are worked out
   // for the cells drawn only.
@@ -426,6 +445,33 @@ QVariant TTargetsModel::data(const QModelIndex& Index, int Role) const {
       return QColor::fromRgba(OutageTint);
     case SortKeyRole:
       return QVariant::fromValue(SortKey(Index.row(), Column));
+    default:
+      return {};
+  }
+}
+
+QVariant TTargetsModel::AddressData(int Row, int Address, TTargetColumn Column,
+                                    int Role) const {
+  // The proxy lays its rows out anew only when the refresh has ended.
+  const QList<TAddressRow>& Rows = FRows[Row].Shown.Addresses;
+  if (Address >= Rows.size()) return {};
+  const TAddressRow& A = Rows[Address];
+  switch (Role) {
+    case Qt::DisplayRole:
+      if (Column == tcState) return QString::fromUtf8(StateTexts[A.State]);
+      if (Column == tcIp) return AddressRowMark + A.Address.Text();
+      if (Column == tcRtt)
+        return A.LastRtt < 0 ? QString() : FormatRtt(A.LastRtt);
+      if (Column == tcLastInfo) return A.LastInfo;
+      return {};
+    case Qt::DecorationRole:
+      if (Column != tcState) return {};
+      return QColor::fromRgba(StateColor(A.State, FLook.Colors()));
+    case Qt::BackgroundRole:
+      if (A.State != tsDown) return {};
+      return QColor::fromRgba(OutageTint);
+    case SortKeyRole:
+      return QVariant::fromValue(TSortKey{});
     default:
       return {};
   }

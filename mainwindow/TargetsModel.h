@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "AppTheme.h"
+#include "NameWatch.h"
 #include "StateOrder.h"
 #include "TargetCells.h"
 #include "TargetChanges.h"
@@ -28,6 +29,9 @@ int TargetColumnWidth(TTargetColumn Column);
 // cell (TTargetMarks).
 constexpr int SortKeyRole = Qt::UserRole + 1;
 constexpr int MarksRole = Qt::UserRole + 2;
+
+// The address rows' "IP-Adresse" starts so, indented under its target's.
+inline const QString AddressRowMark = QStringLiteral("  ↳ ");
 
 // What the state cell marks beside the state, as bits.
 enum TTargetMark : int {
@@ -94,6 +98,16 @@ class TTargetsModel : public QAbstractTableModel {
   int MarksAt(int Row) const { return FRows[Row].Shown.Marks; }
   TTargetState StateAt(int Row) const { return FRows[Row].Shown.State; }
   const TSkin& Look() const { return FLook; }
+  // The address rows under a row's target, as last announced: one per
+  // address of a name checked at every address when it has several, else
+  // none.
+  int AddressCount(int Row) const {
+    return int(FRows[Row].Shown.Addresses.size());
+  }
+  // A cell of one address row: the address, its state with the dot, its
+  // last response time and message; the other cells are empty.
+  QVariant AddressData(int Row, int Address, TTargetColumn Column,
+                       int Role) const;
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
@@ -128,8 +142,12 @@ class TTargetsModel : public QAbstractTableModel {
     double AvailabilityNoMaintenance = 0;
     QString Group;
     int Marks = 0;
+    QList<TAddressRow> Addresses;
   };
   TShown ShownOf(const TTarget& T) const;
+  QList<TAddressRow> AddressRowsOf(const TTarget& T) const;
+  static bool SameAddressRows(const QList<TAddressRow>& A,
+                              const QList<TAddressRow>& B);
   // The columns whose figures differ, one bit per column.
   static uint32_t ChangedColumns(const TShown& Before, const TShown& Now);
   void RowsChanged(QList<int> Rows, bool AllColumns);

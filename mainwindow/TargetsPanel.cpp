@@ -35,6 +35,12 @@ void TTargetsPanel::SetUpView() {
   Header->setSectionsClickable(true);
   connect(&FView, &QAbstractItemView::clicked, this,
           [this](const QModelIndex& Index) { ToggleGroupInRow(Index.row()); });
+  // An address row is no target of its own: pressing it chooses its target.
+  connect(&FView, &QAbstractItemView::pressed, this,
+          [this](const QModelIndex& Index) {
+            if (FProxy->IsAddressRow(Index.row()))
+              Select(TargetInRow(Index.row()));
+          });
   FView.installEventFilter(this);
   connect(FProxy, &TTargetsSortProxy::GroupingChanged, this, [this] {
     UpdateViewActions();

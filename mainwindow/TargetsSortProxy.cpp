@@ -131,6 +131,7 @@ void TTargetsSortProxy::BuildRows() {
   FGroups.clear();
   FKeysChanged.clear();
   FGroupsChanged.clear();
+  FAddressesChanged.clear();
   FRegroup = false;
   CacheKeys();
   const TTargetsModel* Model = Targets();
@@ -163,22 +164,36 @@ void TTargetsSortProxy::BuildRows() {
     for (const int Row : Members) FGroupOfSource[Row] = G;
     Summarize(G);
   }
+  FAddressCount = QList<int>(Count, 0);
+  FAddressRows = 0;
+  for (int Row = 0; Row < Count; ++Row) {
+    FAddressCount[Row] = Model->AddressCount(Row);
+    FAddressRows += FAddressCount[Row];
+  }
   FRows.clear();
-  FRows.reserve(Count + (FGrouped ? FGroups.size() : 0));
+  FRows.reserve(Count + FAddressRows + (FGrouped ? FGroups.size() : 0));
   FGroupRow = QList<int>(FGroups.size(), 0);
   for (int G = 0; G < FGroups.size(); ++G) {
     FGroupRow[G] = int(FRows.size());
     if (FGrouped) FRows.append({G, -1});
     if (!Shows(G)) continue;
-    for (const int Row : FGroups[G].Members) FRows.append({G, Row});
+    for (const int Row : FGroups[G].Members) AppendShown(FRows, G, Row);
   }
   FRowOfSource = QList<int>(Count, -1);
   IndexRows(0, int(FRows.size()) - 1);
 }
 
+void TTargetsSortProxy::AppendShown(QList<TShownRow>& Rows, int Group,
+                                    int Source) const {
+  Rows.append({Group, Source});
+  for (int Address = 0; Address < FAddressCount[Source]; ++Address)
+    Rows.append({Group, Source, Address});
+}
+
 void TTargetsSortProxy::IndexRows(int From, int To) {
   for (int Row = From; Row <= To; ++Row)
-    if (FRows[Row].Source >= 0) FRowOfSource[FRows[Row].Source] = Row;
+    if (FRows[Row].Source >= 0 && FRows[Row].Address < 0)
+      FRowOfSource[FRows[Row].Source] = Row;
 }
 
 void TTargetsSortProxy::Reindex() {
@@ -196,10 +211,13 @@ void TTargetsSortProxy::RemoveShown(int Source) {
   if (Source >= FGroupOfSource.size()) return;
   const int G = FGroupOfSource[Source];
   const int Row = FRowOfSource[Source];
-  if (Row >= 0) beginRemoveRows(QModelIndex(), Row, Row);
+  const int Addresses = FAddressCount[Source];
+  if (Row >= 0) beginRemoveRows(QModelIndex(), Row, Row + Addresses);
   FGroups[G].Members.removeOne(Source);
+  FAddressRows -= Addresses;
+  FAddressCount[Source] = 0;
   if (Row >= 0) {
-    FRows.removeAt(Row);
+    FRows.remove(Row, 1 + Addresses);
     Reindex();
     endRemoveRows();
   }
@@ -234,6 +252,8 @@ void TTargetsSortProxy::RenumberAfterRemoval(const QModelIndex&, int First,
   if (Last < FKeys.size()) FKeys.remove(First, Count);
   FGroupOfSource.remove(
       First, std::min<qsizetype>(Count, FGroupOfSource.size() - First));
+  FAddressCount.remove(
+      First, std::min<qsizetype>(Count, FAddressCount.size() - First));
   Reindex();
   FKeysChanged.clear();
   Settle();  // the summaries of the groups that lost a target
@@ -247,7 +267,7 @@ void TTargetsSortProxy::BeginLayout() {
     const TShownRow& Row = FRows[Index.row()];
     FLayoutIdentities.append({Row.Source < 0, FGroups[Row.Group].Name,
                               Row.Source < 0 ? 0 : Model->IdAt(Row.Source),
-                              Index.column()});
+                              Row.Address, Index.column()});
   }
 }
 
@@ -267,6 +287,10 @@ void TTargetsSortProxy::EndLayout() {
     if (!Was.GroupRow) {
       const int Source = SourceOfId.value(Was.Id, -1);
       Row = Source < 0 ? -1 : FRowOfSource[Source];
+      // An address row stays on its address while its target keeps it,
+      // else goes to its target's row.
+      if (Row >= 0 && Was.Address >= 0 && Was.Address < FAddressCount[Source])
+        Row += 1 + Was.Address;
     } else if (FGrouped) {
       for (int G = 0; G < FGroups.size() && Row < 0; ++G)
         if (FGroups[G].Name == Was.Group) Row = FGroupRow[G];
@@ -304,8 +328,11 @@ void TTargetsSortProxy::SetFolded(const QString& Group, bool Folded) {
   int G = 0;
   while (G < FGroups.size() && FGroups[G].Name != Group) ++G;
   const bool Shown = FGrouped && G < FGroups.size();
+  QList<TShownRow> Members;
+  if (Shown)
+    for (const int Row : FGroups[G].Members) AppendShown(Members, G, Row);
   const int First = Shown ? FGroupRow[G] + 1 : 0;
-  const int Last = Shown ? First + int(FGroups[G].Members.size()) - 1 : -1;
+  const int Last = First + int(Members.size()) - 1;
   if (Shown && Last >= First) {
     if (Folded)
       beginRemoveRows(QModelIndex(), First, Last);
@@ -323,8 +350,6 @@ void TTargetsSortProxy::SetFolded(const QString& Group, bool Folded) {
         FRowOfSource[FRows[Row].Source] = -1;
       FRows.remove(First, Count);
     } else {
-      QList<TShownRow> Members;
-      for (const int Row : FGroups[G].Members) Members.append({G, Row});
       FRows.insert(First, Count, {});
       std::copy(Members.begin(), Members.end(), FRows.begin() + First);
     }
@@ -365,6 +390,10 @@ QList<int> TTargetsSortProxy::SourceRowsInOrder() const {
 
 bool TTargetsSortProxy::IsGroupRow(int Row) const {
   return Row >= 0 && Row < FRows.size() && FRows[Row].Source < 0;
+}
+
+bool TTargetsSortProxy::IsAddressRow(int Row) const {
+  return Row >= 0 && Row < FRows.size() && FRows[Row].Address >= 0;
 }
 
 QString TTargetsSortProxy::GroupOfRow(int Row) const {
@@ -408,17 +437,25 @@ void TTargetsSortProxy::NoteChangedRows(const QModelIndex& TopLeft,
         FKeysChanged.append(Source);
       }
     }
+    if (Model->AddressCount(Source) != FAddressCount[Source])
+      FAddressesChanged.append(Source);
     const int Row = FRowOfSource[Source];
     if (Row < 0) continue;
     if (Row != RunLast + 1) Flush();
     if (RunFirst < 0) RunFirst = Row;
-    RunLast = Row;
+    RunLast = Row + FAddressCount[Source];
   }
   Flush();
 }
 
 void TTargetsSortProxy::Settle() {
-  if (FRegroup) {
+  const QList<int> Addresses = std::move(FAddressesChanged);
+  FAddressesChanged.clear();
+  for (const int Source : Addresses) ShowAddressRows(Source);
+  // Moving one target alone shifts single rows; a target with address rows
+  // moves as a block, which a new layout does (only sessions that check
+  // some name at every address pay for it).
+  if (FRegroup || (FAddressRows > 0 && !FKeysChanged.isEmpty())) {
     Relayout();
     return;
   }
@@ -439,6 +476,36 @@ void TTargetsSortProxy::Settle() {
     if (Was == FGroups[G].Summary) continue;
     Q_EMIT dataChanged(index(FGroupRow[G], 0),
                        index(FGroupRow[G], columnCount() - 1));
+  }
+}
+
+void TTargetsSortProxy::ShowAddressRows(int Source) {
+  const int Was = FAddressCount[Source];
+  const int Now = Targets()->AddressCount(Source);
+  const int Row = FRowOfSource[Source];
+  FAddressRows += Now - Was;
+  if (Row < 0) {  // folded away
+    FAddressCount[Source] = Now;
+    return;
+  }
+  // Rows that come and go are removed and inserted: a layout keeps the
+  // number of rows.
+  if (Was > 0) {
+    beginRemoveRows(QModelIndex(), Row + 1, Row + Was);
+    FRows.remove(Row + 1, Was);
+    FAddressCount[Source] = 0;
+    Reindex();
+    endRemoveRows();
+  }
+  if (Now > 0) {
+    beginInsertRows(QModelIndex(), Row + 1, Row + Now);
+    FAddressCount[Source] = Now;
+    QList<TShownRow> Shown;
+    AppendShown(Shown, FRows[Row].Group, Source);
+    FRows.insert(Row + 1, Now, {});
+    std::copy(Shown.begin() + 1, Shown.end(), FRows.begin() + Row + 1);
+    Reindex();
+    endInsertRows();
   }
 }
 
@@ -534,6 +601,7 @@ int TTargetsSortProxy::columnCount(const QModelIndex& Parent) const {
 QModelIndex TTargetsSortProxy::mapToSource(const QModelIndex& Shown) const {
   if (!Shown.isValid() || Shown.row() >= FRows.size() || !sourceModel())
     return {};
+  // An address row stands for its target.
   const int Source = FRows[Shown.row()].Source;
   return Source < 0 ? QModelIndex()
                     : sourceModel()->index(Source, Shown.column());
@@ -550,6 +618,9 @@ QVariant TTargetsSortProxy::data(const QModelIndex& Index, int Role) const {
   const TShownRow& Row = FRows[Index.row()];
   if (Row.Source < 0)
     return GroupData(FGroups[Row.Group], Index.column(), Role);
+  if (Row.Address >= 0)
+    return Targets()->AddressData(Row.Source, Row.Address,
+                                  TTargetColumn(Index.column()), Role);
   return sourceModel()->data(mapToSource(Index), Role);
 }
 
@@ -590,6 +661,7 @@ QVariant TTargetsSortProxy::GroupData(const TGroup& G, int Column,
 Qt::ItemFlags TTargetsSortProxy::flags(const QModelIndex& Index) const {
   if (!Index.isValid()) return Qt::NoItemFlags;
   if (IsGroupRow(Index.row())) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (IsAddressRow(Index.row())) return Qt::ItemIsEnabled;
   return sourceModel()->flags(mapToSource(Index));
 }
 

@@ -76,6 +76,10 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   // the targets without group).
   bool IsGroupRow(int Row) const;
   QString GroupOfRow(int Row) const;
+  // Whether a shown row is one address of the target above it (a name
+  // checked at each of its addresses): it is not selectable, and it maps
+  // to its target's row of the model.
+  bool IsAddressRow(int Row) const;
   // Folded groups are remembered by name, also while not grouped and for
   // groups that have no target now.
   void SetFolded(const QString& Group, bool Folded);
@@ -95,16 +99,19 @@ class TTargetsSortProxy : public QAbstractProxyModel {
     QList<int> Members;  // model rows in the order shown
     TGroupSummary Summary;
   };
-  // One shown row: a group's summary row (Source -1) or a target's.
+  // One shown row: a group's summary row (Source -1), a target's, or one
+  // address of a target (Address from 0).
   struct TShownRow {
     int Group;
     int Source;
+    int Address = -1;
   };
   // What a persistent index stands for across a new layout.
   struct TIdentity {
     bool GroupRow;
     QString Group;
     int32_t Id;
+    int Address;
     int Column;
   };
 
@@ -113,6 +120,8 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   bool Shows(int Group) const;
   void CacheKeys();
   void BuildRows();
+  // A target's row and its address rows.
+  void AppendShown(QList<TShownRow>& Rows, int Group, int Source) const;
   void IndexRows(int From, int To);
   // The indexes of rows and groups anew from FRows and the groups' members.
   void Reindex();
@@ -131,6 +140,8 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   // Moves one row whose key changed to its place; the rows of Unsettled
   // changed too and are still to move.
   void MoveIntoPlace(int Source, const QSet<int>& Unsettled);
+  // The address rows of a target whose number of them changed.
+  void ShowAddressRows(int Source);
 
   int FSortColumn = -1;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
@@ -142,9 +153,12 @@ class TTargetsSortProxy : public QAbstractProxyModel {
   QList<int> FRowOfSource;    // shown row per model row, -1 when folded
   QList<int> FGroupOfSource;  // index into FGroups per model row
   QList<int> FGroupRow;       // first shown row of each group
+  QList<int> FAddressCount;   // address rows per model row, as shown
+  int FAddressRows = 0;       // of all targets
   QList<TIdentity> FLayoutIdentities;
   // Gathered during one refresh of the model, settled at its end.
   QList<int> FKeysChanged;
   QSet<int> FGroupsChanged;
+  QList<int> FAddressesChanged;
   bool FRegroup = false;
 };

@@ -426,3 +426,106 @@ TEST_F(TargetsView, GroupedRowsSummariseFoldAndAreRemembered) {
 }
 
 }  // namespace
+
+// --- A name checked at each of its addresses
+// ----------------------------------
+
+class AddressRows : public TargetsView {
+ protected:
+  AddressRows()
+      : Multi(Add("viele.test", "Mitte")),
+        Before(Add("127.0.0.2", "Anfang")),
+        After(Add("127.0.0.3", "Zuletzt")) {
+    W.Session().SetEveryAddress(Multi.Id, true, false);
+    W.Session().StartMonitoring();
+  }
+  // One cycle: the name answers at 127.0.0.6 and 127.0.0.7 (with Rtt) and
+  // not at 127.0.0.8; the others answer.
+  void Check(double Rtt) {
+    W.S.Clock.AdvanceSeconds(1);
+    QList<TProbeResult> Results;
+    for (const auto& T : W.Session().Targets().Items()) {
+      TProbeResult R = W.S.Result(*T, true, Rtt);
+      if (T->Id == Multi.Id) {
+        R.Checks = {{Ip("127.0.0.6"), true, Rtt, {}, ocAnswered},
+                    {Ip("127.0.0.7"), true, 2, {}, ocAnswered},
+                    {Ip("127.0.0.8"), false, -1,
+                     QString::fromUtf8("Zeitüberschreitung"), ocTimedOut}};
+        R.Ok = false;
+        R.RTT = -1;
+        R.Info = QString::fromUtf8("Zeitüberschreitung");
+        R.Outcome = ocTimedOut;
+      }
+      Results.append(R);
+    }
+    W.S.Queue(Results);
+    W.Session().Tick();
+  }
+  static TIpAddress Ip(const char* Text) {
+    TIpAddress Address;
+    TryParseIpLiteral(QString::fromLatin1(Text), Address);
+    return Address;
+  }
+  // The "IP-Adresse" and state of the address rows right below Multi's.
+  QStringList RowsBelow() const {
+    const TTargetsPanel& Panel = W->TargetsPanel();
+    const auto& Proxy = static_cast<const TTargetsSortProxy&>(Panel.Shown());
+    QStringList Texts;
+    const int Row = Panel.RowOf(&Multi);
+    for (int Below = Row + 1; Proxy.IsAddressRow(Below); ++Below) {
+      EXPECT_FALSE(Proxy.flags(Proxy.index(Below, tcName)) &
+                   Qt::ItemIsSelectable);
+      EXPECT_EQ(Shown(*W, Below, tcName), QString());
+      Texts.append(Shown(*W, Below, tcIp) + "|" + Shown(*W, Below, tcState) +
+                   "|" + Shown(*W, Below, tcLastInfo));
+    }
+    return Texts;
+  }
+  const TTarget& Multi;
+  const TTarget& Before;
+  const TTarget& After;
+};
+
+TEST_F(AddressRows, OneRowPerAddressFollowsTheTargetAndGoesWithTheOption) {
+  Check(1);
+  const QString Ok = QString::fromUtf8(StateTexts[tsUp]) + "|";
+  const QStringList Expected{
+      AddressRowMark + "127.0.0.6|" + Ok, AddressRowMark + "127.0.0.7|" + Ok,
+      AddressRowMark + "127.0.0.8|" + QString::fromUtf8(StateTexts[tsDown]) +
+          QString::fromUtf8("|Zeitüberschreitung")};
+  EXPECT_EQ(RowsBelow(), Expected);
+  QTableView* Grid = W.Ui().sgTargets;
+  const int Row = W->TargetsPanel().RowOf(&Multi);
+  EXPECT_EQ(Grid->model()->index(Row + 3, tcState).data(Qt::DecorationRole),
+            QVariant(QColor::fromRgba(StateColor(
+                tsDown, W->TargetsPanel().Model().Look().Colors()))));
+
+  // Pressing an address row chooses its target.
+  SelectTarget(*W, &Before);
+  const QRect Cell = Grid->visualRect(Grid->model()->index(Row + 2, tcIp));
+  QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, Cell.center());
+  EXPECT_EQ(W->TargetsPanel().Selected(), &Multi);
+
+  // A re-sort, then response times that move the rows: they follow.
+  ClickHeader(*W, tcName);
+  ClickHeader(*W, tcName);
+  EXPECT_EQ(W->TargetsPanel().RowOf(&Multi), 1);
+  EXPECT_EQ(RowsBelow(), Expected);
+  ClickHeader(*W, tcRtt);
+  for (const double Rtt : {9.0, 0.5, 5.0}) {
+    Check(Rtt);
+    EXPECT_EQ(RowsBelow().size(), 3) << Rtt;
+    EXPECT_EQ(Shown(*W, W->TargetsPanel().RowOf(&Multi) + 1, tcRtt),
+              FormatRtt(Rtt));
+  }
+  W.Session().SetGroup({Multi.Id}, "Etage 2");
+  ViewItem(*W, "Nach &Gruppen")->trigger();
+  Check(1);
+  EXPECT_EQ(RowsBelow(), Expected);
+  EXPECT_EQ(W->TargetsPanel().Selected(), &Multi);
+
+  W.Session().SetEveryAddress(Multi.Id, false, false);
+  Check(1);
+  EXPECT_EQ(RowsBelow(), QStringList());
+  EXPECT_EQ(W->TargetsPanel().Shown().rowCount(), 5);  // two groups
+}
