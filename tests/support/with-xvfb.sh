@@ -28,8 +28,16 @@ if [ ! -s "$dir/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 unset WAYLAND_DISPLAY
-for _ in $(seq 1 100); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+# A loaded machine (the sanitizer builds beside other jobs) can keep a
+# server that has bound its socket from answering for many seconds.
+answered=
+for _ in $(seq 1 300); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && answered=1 && break
   sleep 0.1
 done
+if [ -z "$answered" ]; then
+  echo "Xvfb on $DISPLAY did not answer within 30 s" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 1
+fi
 "$@"
