@@ -105,7 +105,7 @@ void EventsTable(std::string& Out, const TMonitorSession& S, const TTarget& T) {
     Out += "<tr class=\"e-";
     Out += EventKindNames[E->Kind];
     Out += "\"><td>";
-    Add(Out, FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), E->Time));
+    Add(Out, FormatEventTime(E->Time));
     Out += "</td><td>";
     Out += EventKindTexts[E->Kind];
     Out += "</td><td>";

@@ -20,7 +20,6 @@ const QString ParentKey = QStringLiteral("AbhaengigVon");
 const QString WindowsKey = QStringLiteral("Wartung");
 const QString UntilKey = QStringLiteral("WartungBis");
 const QString ScopeKey = QStringLiteral("WartungFuer");
-const QString AllTargetsText = QStringLiteral("Alle Ziele");
 // "WartungBis" of a maintenance until ended.
 const QString OpenEndText = QStringLiteral("offen");
 const QString UntilPattern = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
@@ -28,10 +27,6 @@ const QString UntilPattern = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 // Below this much monitored time an availability says nothing yet (as
 // TTarget::Availability).
 constexpr int64_t MinMonitoredMs = 10000;
-
-QString LogTime(TDateTime Time) {
-  return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
-}
 
 QString UntilText(TDateTime Until) {
   if (Until >= MaintenanceOpenEnd) return OpenEndText;
@@ -65,7 +60,7 @@ QString AddressKey(const QString& Text) {
 
 QString BeganDetails(TDateTime Until, TDateTime Now) {
   if (Until >= MaintenanceOpenEnd) return QStringLiteral("bis auf Weiteres");
-  if (Until > Now) return QStringLiteral("bis ") + LogTime(Until);
+  if (Until > Now) return QStringLiteral("bis ") + FormatEventTime(Until);
   return QStringLiteral("wöchentliches Wartungsfenster");
 }
 
@@ -380,7 +375,7 @@ void TAlertRules::JudgeGlobal(TDateTime Now, const TAlertSettings& Settings,
   FGlobalActive = Active;
   TMonEvent E{.Time = Now,
               .Kind = Active ? ekMaintenanceBegan : ekMaintenanceEnded,
-              .Target = AllTargetsText,
+              .Target = AllTargetsEventName,
               .Address = {},
               .Duration = -1,
               .Details = {}};

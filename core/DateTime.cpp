@@ -74,3 +74,7 @@ uint64_t TickCount64() {
   // A monotonic count that never starts at 0, so 0 can mean "never".
   return uint64_t(Clock.elapsed()) + 1000000;
 }
+
+QString FormatEventTime(TDateTime Value) {
+  return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Value);
+}

@@ -33,6 +33,9 @@ QChar TimeSeparator();
 // Formats Value with a Qt date-time pattern in which every ':' stands for the
 // regional time separator, e.g. "dd.MM.yyyy hh:mm:ss".
 QString FormatDateTime(const QString& Pattern, TDateTime Value);
+// An event's time as the log, the notifications and the pages show it
+// ("dd.MM.yyyy hh:mm:ss").
+QString FormatEventTime(TDateTime Value);
 
 // Milliseconds of the monotonic system clock (for timeouts and status expiry).
 uint64_t TickCount64();

@@ -35,6 +35,7 @@ const std::array<const char*, 24> EventKindTexts{
     "Namensauflösung gestört"};
 
 const std::array<const char*, 2> CheckKindTexts{"ICMP (Ping)", "TCP-Port"};
+const QString AllTargetsEventName = QStringLiteral("Alle Ziele");
 
 namespace {
 QString AsciiFold(const QString& S) {

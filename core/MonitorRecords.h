@@ -73,6 +73,8 @@ enum TEventKind : uint8_t {
 extern const std::array<const char*, 7> StateTexts;
 extern const std::array<const char*, 24> EventKindTexts;
 extern const std::array<const char*, 2> CheckKindTexts;
+// The target named by an event of the whole run or of every target.
+extern const QString AllTargetsEventName;
 
 // Records: plain values, copied with their texts.
 struct TProbeJob {

@@ -35,12 +35,6 @@
 
 namespace {
 
-const QString AllTargetsText = QStringLiteral("Alle Ziele");
-
-QString LogTime(TDateTime Time) {
-  return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), Time);
-}
-
 // Neither a ping socket nor a raw socket may be opened.
 bool IsIcmpUnavailable(const TTarget& T, const TProbeResult& R) {
   return !R.Ok && T.Kind == ckIcmp && R.Outcome == ocIcmpUnavailable;
@@ -392,7 +386,7 @@ void TMonitorSession::DropTarget(TTarget& T) {
           .arg(T.Outages);
   if (T.Down)
     Details += QStringLiteral(" – entfernt während eines Ausfalls (seit %1)")
-                   .arg(LogTime(T.DownSince));
+                   .arg(FormatEventTime(T.DownSince));
   AddTargetEvent(T, ekRemoved, Details);
   FRules.Forget(T.Id);
   FTargets.Remove(&T);
@@ -439,7 +433,7 @@ void TMonitorSession::SetActive(TTarget& T, bool Active) {
     QString Details;
     if (T.Down)
       Details = QStringLiteral("während eines Ausfalls (seit %1, bisher %2)")
-                    .arg(LogTime(T.DownSince),
+                    .arg(FormatEventTime(T.DownSince),
                          FormatDuration(T.LastSample - T.DownSince));
     T.Active = false;
     T.ResetRuntime();
@@ -541,7 +535,7 @@ void TMonitorSession::StartMonitoring() {
   FNames.Reset();
   FSource->SetNameOptions(NameOptions());
   FRunning = true;
-  AddGlobalEvent(ekStart, AllTargetsText, QString(),
+  AddGlobalEvent(ekStart, AllTargetsEventName, QString(),
                  QStringLiteral("%1 aktive Ziele  ·  %2")
                      .arg(QString::number(ActiveCount), FSettings.Summary()));
   // A connection already lost at the start is told at once, not only with
@@ -590,7 +584,7 @@ void TMonitorSession::StopMonitoring(const QString& Reason) {
     Details += QStringLiteral(" – zu diesem Zeitpunkt im Ausfall: ") +
                DownNames.join(QLatin1Char(','))
                    .replace(QLatin1Char(','), QStringLiteral(", "));
-  AddGlobalEvent(ekStop, AllTargetsText, QString(), Details);
+  AddGlobalEvent(ekStop, AllTargetsEventName, QString(), Details);
   FlushLogs();
   Q_EMIT RunStateChanged(false);
   Q_EMIT TargetsUpdated(TTargetChanges::Every());

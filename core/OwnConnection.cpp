@@ -81,10 +81,8 @@ void TOwnConnection::Begin(TDateTime Since, const QString& Reason,
 void TOwnConnection::End(const TTargetList& Targets, TDateTime Now,
                          const TMonSettings& Settings, TOutcome& Outcome) {
   const double Duration = std::max(0.0, Now - FSince);
-  QString Details =
-      QStringLiteral("unterbrochen seit %1 (%2)")
-          .arg(FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), FSince),
-               FReason);
+  QString Details = QStringLiteral("unterbrochen seit %1 (%2)")
+                        .arg(FormatEventTime(FSince), FReason);
   if (FNotedInPhase > 0)
     Details +=
         (FNotedInPhase == 1 ? QStringLiteral(", 1 Ausfall in dieser Zeit")

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString EventDatePattern = QStringLiteral("dd.MM.yyyy hh:mm:ss");
-
 // Three answers in a row decide a change of the slow flag.
 constexpr int32_t SlowStreak = 3;
 
@@ -277,8 +275,7 @@ void TTarget::ApplySuccess(const TProbeResult& R, const TMonSettings& S,
     DownTotal += Length;
     AddEvent(Events, ekUp, OkStreakStart, Length,
              QStringLiteral("Ausfall seit %1, Antwortzeit %2")
-                 .arg(FormatDateTime(EventDatePattern, DownSince),
-                      FormatRtt(R.RTT)));
+                 .arg(FormatEventTime(DownSince), FormatRtt(R.RTT)));
   }
 
   if (S.WarnMs <= 0) {

@@ -67,7 +67,7 @@ uint32_t EventRowTint(TEventKind Kind) {
 QString EventCellText(TEventColumn Column, const TMonEvent& E) {
   switch (Column) {
     case ecTime:
-      return FormatDateTime(QStringLiteral("dd.MM.yyyy hh:mm:ss"), E.Time);
+      return FormatEventTime(E.Time);
     case ecTarget:
       return ShownText(E.Target);
     case ecAddress:
