@@ -513,18 +513,18 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
   };
   const TAlertRules& Rules = FSession.AlertRules();
   Flag(Maintenance,
-       "1 während einer Wartung des Ziels (Befehl oder wöchentliches "
-       "Fenster, für das Ziel oder für alle), sonst 0: seine Ausfälle "
-       "alarmieren niemanden.",
+       "1 during a maintenance of the target (by command or a weekly "
+       "window, of the target or of all), else 0: its outages alert "
+       "nobody.",
        [&Rules](int32_t Id) { return Rules.InMaintenance(Id); });
   const QSet<int32_t> Behind = Rules.BehindOutage(FSession.Targets());
   Flag(BehindOutage,
-       "1, solange ein übergeordnetes Ziel (AbhaengigVon) im Ausfall ist: "
-       "der Ausfall dieses Ziels ist dessen Folge, sonst 0.",
+       "1 while a target this one depends on (AbhaengigVon) is in an "
+       "outage, so that an outage of this one follows from it, else 0.",
        [&Behind](int32_t Id) { return Behind.contains(Id); });
   Flag(Unstable,
-       "1, solange das Ziel unstabil ist (zu viele Wechsel zwischen Ausfall "
-       "und Erreichbarkeit), sonst 0.",
+       "1 while the target is unstable (too many changes between outage "
+       "and reachable), else 0.",
        [&Rules](int32_t Id) { return Rules.IsUnstable(Id); });
 }
 

@@ -284,6 +284,30 @@ TEST(MetricsCollector, TheSeriesPerTargetOfEachSet) {
   EXPECT_EQ(PerTarget, 6);
 }
 
+// A Prometheus user reads the HELP texts in English; only the program's
+// own event names, quoted, stay German.
+TEST(MetricsCollector, EveryHelpTextIsEnglish) {
+  TFixture F;
+  F.S->StartMonitoring();
+  F.Batch(1.0);
+  for (const TSeriesSet Set : {TSeriesSet::ssFull, TSeriesSet::ssCompact}) {
+    F.Collector->SetSeriesSet(Set);
+    int Helps = 0;
+    for (const std::string& Line : F.Scrape().Comments) {
+      if (Line.rfind("# HELP ", 0) != 0) continue;
+      ++Helps;
+      bool Quoted = false;
+      for (const char C : Line) {
+        if (C == '"') Quoted = !Quoted;
+        EXPECT_TRUE(Quoted || static_cast<unsigned char>(C) < 0x80) << Line;
+      }
+      for (const char* German : {" der ", " die ", " das ", " und ", " sonst "})
+        EXPECT_EQ(Line.find(German), std::string::npos) << Line;
+    }
+    EXPECT_GT(Helps, 5);
+  }
+}
+
 TEST(MetricsCollector, ProtobufCarriesNativeBucketsBesideTheClassicOnes) {
   TFixture F;
   F.Collector->SetCommonLabels("shard=\"2/4\"");
