@@ -216,6 +216,20 @@ void TMetricsCollector::ForgetGoneTargets() {
                                             : FHistograms.erase(It);
 }
 
+// After the targets' own labels: each target's with every state.
+void TMetricsCollector::AddStateLabels(TSeriesLabels& Table) const {
+  const size_t Targets = Table.size();
+  Table.reserve(Targets * (1 + StateNames.size()));
+  for (size_t I = 0; I < Targets; ++I)
+    for (const std::string_view Name : StateNames) {
+      std::string Labels = Table[I];
+      Labels += ",state=\"";
+      Labels += Name;
+      Labels += '"';
+      Table.push_back(std::move(Labels));
+    }
+}
+
 void TMetricsCollector::RefreshSeries() {
   const auto& Items = FSession.Targets().Items();
   bool Current = !FSeriesStale && FSeries.size() == Items.size();
@@ -249,9 +263,10 @@ void TMetricsCollector::RefreshSeries() {
       if (!Own.count(Numbered)) Labels = std::move(Numbered);
     }
     Given.insert(Labels);
-    FSeries.push_back({T->Id, T->Gen});
+    FSeries.push_back({T->Id, T->Gen, IsNamedTarget(*T)});
     Table->push_back(std::move(Labels));
   }
+  if (FSet == TSeriesSet::ssFull) AddStateLabels(*Table);
   FLabels = std::move(Table);
   FSeriesStale = false;
 }
@@ -286,9 +301,9 @@ void TMetricsCollector::WritePage(TJob& Job, TWritten& Out) {
   if (Job.Script) {
     auto Made = std::make_shared<TRenderedPage>();
     Made->Text = std::move(Job.Spare);
-    Made->Text.clear();
     Made->Text.reserve(Job.Reserve);
     TExpositionWriter W(Made->Text, Job.Format, Job.Labels);
+    W.WriteFromStart();
     Job.Script->WriteTo(W);
     Made->Body = QByteArray::fromRawData(Made->Text.data(),
                                          qsizetype(Made->Text.size()));
@@ -467,15 +482,9 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
            "The target's state: 1 for the current one, 0 for the others "
            "(unknown = first checks pending, up = reachable, loss = packet "
            "loss, slow = slow answers, down = outage, paused, stopped).");
-  std::string Labels;
   for (size_t I = 0; I < Items.size(); ++I)
-    for (size_t S = 0; S < StateNames.size(); ++S) {
-      Labels = (*FLabels)[I];
-      Labels += ",state=\"";
-      Labels += StateNames[S];
-      Labels += '"';
-      W.Count(State, Labels, Items[I]->State == S ? 1 : 0);
-    }
+    for (size_t S = 0; S < StateNames.size(); ++S)
+      W.CountOf(State, StateSeries(I, S), Items[I]->State == S ? 1 : 0);
 
   Each(LastRtt, "gauge",
        "Response time of the last check; absent when it went unanswered.",
@@ -550,7 +559,7 @@ void TMetricsCollector::RenderNames(TExpositionWriter& W) {
                         const char* Help, auto Value) {
     W.Family(Name, Type, Help);
     for (size_t I = 0; I < Items.size(); ++I) {
-      if (!IsNamedTarget(*Items[I])) continue;
+      if (!FSeries[I].Named) continue;
       const TNameStatus* S = Names.Status(Items[I]->Id);
       double V = 0;
       if (Value(S, V)) W.SampleOf(Name, I, V);
@@ -580,7 +589,7 @@ void TMetricsCollector::RenderNames(TExpositionWriter& W) {
   std::string Labels;
   for (size_t I = 0; I < Items.size(); ++I) {
     const TNameStatus* S = Names.Status(Items[I]->Id);
-    if (!S || !IsNamedTarget(*Items[I])) continue;
+    if (!S || !FSeries[I].Named) continue;
     for (const TIpAddress& A : S->Addresses) {
       Labels = (*FLabels)[I];
       Labels += ",resolved=\"";

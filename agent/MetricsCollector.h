@@ -20,6 +20,7 @@
 #include "AgentSettings.h"
 #include "MetricsFormat.h"
 #include "NativeHistogram.h"
+#include "StableNames.h"
 
 #include "uMonitor.h"
 
@@ -56,7 +57,9 @@ class TMetricsCollector : public QObject {
   // code (StateCode), sent, lost, outage seconds, and the response times
   // as a native histogram (protobuf) or their sum and count (text).
   void SetSeriesSet(TSeriesSet Set) {
-    if (Set != FSet) Invalidate();
+    if (Set == FSet) return;
+    Invalidate();
+    FSeriesStale = true;  // the full set has labels of its own
     FSet = Set;
   }
   TSeriesSet SeriesSet() const { return FSet; }
@@ -99,6 +102,7 @@ class TMetricsCollector : public QObject {
   struct TSeries {
     int32_t Id = 0;
     int32_t Gen = 0;
+    bool Named = false;  // given by a host name: has the look-up series
   };
 
   struct TWaiting {
@@ -125,6 +129,12 @@ class TMetricsCollector : public QObject {
   static void WritePage(TJob& Job, TWritten& Out);
   THistogram& HistogramOf(int32_t Id, int32_t Gen);
   void RefreshSeries();
+  void AddStateLabels(TSeriesLabels& Table) const;
+  // The place in FLabels of target Series's labels with state="…" (full
+  // set only): made with the table, not at every scrape.
+  size_t StateSeries(size_t Series, size_t State) const {
+    return FSeries.size() + Series * StateNames.size() + State;
+  }
   void ForgetGoneTargets();
   void RenderTargets(TExpositionWriter& W);
   void RenderCompactTargets(TExpositionWriter& W);

@@ -188,7 +188,7 @@ std::string BoundText(double Bound, TExpositionFormat Format) {
 
 TExpositionWriter::TExpositionWriter(std::string& Out, TExpositionFormat Format,
                                      std::shared_ptr<TProtoLabelCache> Cache)
-    : FOut(Out), FFormat(Format) {
+    : FOut(Out), FEnd(Out.size()), FFormat(Format) {
   if (Format == TExpositionFormat::efProtobuf)
     FProto = std::make_unique<TProtoEncoder>(Out, std::move(Cache));
 }
@@ -196,7 +196,32 @@ TExpositionWriter::TExpositionWriter(std::string& Out, TExpositionFormat Format,
 TExpositionWriter::TExpositionWriter(TExpositionScript& Script)
     : FOut(FNoOut), FScript(&Script), FFormat(Script.Format()) {}
 
-TExpositionWriter::~TExpositionWriter() = default;
+TExpositionWriter::~TExpositionWriter() { CutToWritten(); }
+
+// The text grows in steps of 256 KiB and is cut to what was written at
+// the end: grown line by line, every line's room would be filled twice,
+// and grown to its whole capacity, memory no line needs.
+char* TExpositionWriter::Room(size_t Need) {
+  constexpr size_t Step = 256 * 1024;
+  if (FOut.size() < FEnd + Need)
+    FOut.resize(std::max(FEnd + Need, FOut.size() + Step));
+  return FOut.data() + FEnd;
+}
+
+void TExpositionWriter::WriteFromStart() {
+  if (FProto)
+    FOut.clear();
+  else if (!FScript)
+    FEnd = 0;
+}
+
+void TExpositionWriter::Wrote(const char* End) {
+  FEnd = size_t(End - FOut.data());
+}
+
+void TExpositionWriter::CutToWritten() {
+  if (!FScript && !FProto) FOut.resize(FEnd);
+}
 
 void TExpositionWriter::SetCommonLabels(std::string Labels) {
   if (FScript) FScript->FCommon = Labels;
@@ -261,26 +286,31 @@ void TExpositionWriter::Family(std::string_view Name, std::string_view Type,
   } else if (Type == "info") {
     FamilyType = "gauge";
   }
-  FOut += "# HELP ";
-  FOut += FamilyName;
-  FOut += ' ';
-  FOut += Help;
-  FOut += "\n# TYPE ";
-  FOut += FamilyName;
-  FOut += ' ';
-  FOut += FamilyType;
-  FOut += '\n';
+  constexpr std::string_view HelpMark = "# HELP ";
+  constexpr std::string_view TypeMark = "\n# TYPE ";
+  char* P = Room(HelpMark.size() + TypeMark.size() + 3 + 2 * FamilyName.size() +
+                 Help.size() + FamilyType.size());
+  P = Put(P, HelpMark);
+  P = Put(P, FamilyName);
+  *P++ = ' ';
+  P = Put(P, Help);
+  P = Put(P, TypeMark);
+  P = Put(P, FamilyName);
+  *P++ = ' ';
+  P = Put(P, FamilyType);
+  *P++ = '\n';
+  Wrote(P);
 }
 
-// One sample line, made in place: the line is most of the page, and one
-// growth of the text per line costs a fraction of one append per piece.
+// One sample line, made in place: the line is most of the page, and
+// copying its pieces into room made once costs a fraction of one append
+// per piece.
 template <typename TWriteValue>
 void TExpositionWriter::Line(std::string_view Name, std::string_view Labels,
                              std::string_view Extra, TWriteValue WriteValue) {
-  const size_t At = FOut.size();
-  FOut.resize(At + Name.size() + Labels.size() + Extra.size() + FCommon.size() +
-              6 + MaxNumberChars);
-  char* P = Put(FOut.data() + At, Name);
+  char* P = Room(Name.size() + Labels.size() + Extra.size() + FCommon.size() +
+                 6 + MaxNumberChars);
+  P = Put(P, Name);
   if (!Labels.empty() || !Extra.empty() || !FCommon.empty()) {
     *P++ = '{';
     P = Put(P, Labels);
@@ -296,7 +326,7 @@ void TExpositionWriter::Line(std::string_view Name, std::string_view Labels,
   *P++ = ' ';
   P = WriteValue(P);
   *P++ = '\n';
-  FOut.resize(size_t(P - FOut.data()));
+  Wrote(P);
 }
 
 void TExpositionWriter::Sample(std::string_view Name, std::string_view Labels,
@@ -371,7 +401,9 @@ void TExpositionWriter::Finish() {
     FProto->Finish();
     return;
   }
-  if (FFormat == TExpositionFormat::efOpenMetrics) FOut += "# EOF\n";
+  if (FFormat == TExpositionFormat::efOpenMetrics)
+    Wrote(Put(Room(6), "# EOF\n"));
+  CutToWritten();
 }
 
 // --- TExpositionScript -----------------------------------------------------

@@ -158,6 +158,10 @@ class TExpositionWriter {
   TExpositionWriter(const TExpositionWriter&) = delete;
   TExpositionWriter& operator=(const TExpositionWriter&) = delete;
 
+  // Writes over what Out holds from its start rather than after it: a
+  // page's old memory is reused, in the text formats without being filled
+  // first.
+  void WriteFromStart();
   // Labels added to every sample from now on (e.g. shard="1/4"), or none.
   void SetCommonLabels(std::string Labels);
   // The labels the ...Of calls name by their place.
@@ -186,6 +190,7 @@ class TExpositionWriter {
   void Finish();
 
   TExpositionFormat Format() const { return FFormat; }
+  // What was written; complete after Finish.
   std::string& Out() { return FOut; }
 
  private:
@@ -197,9 +202,16 @@ class TExpositionWriter {
   void TextHistogram(std::string_view Name, std::string_view Labels,
                      const THistogramView& H);
   std::string_view WithCommon(std::string_view Labels);
+  // Room for Need more characters after what was written; Wrote(End)
+  // says where the writing in it ended.
+  char* Room(size_t Need);
+  void Wrote(const char* End);
+  // The text ends where the writing did.
+  void CutToWritten();
 
   std::string FNoOut;  // what FOut names while recording
   std::string& FOut;
+  size_t FEnd = 0;  // of what was written into FOut (text formats)
   TExpositionScript* FScript = nullptr;
   TExpositionFormat FFormat;
   std::string FCommon;
