@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <limits>
@@ -299,7 +300,8 @@ class TMetricsConnection : public QObject {
         SafetyHeaders + Answer.Headers +
         "Content-Length: " + QByteArray::number(Answer.Body.size()) + "\r\n";
     if (!KeepAlive) Head += "Connection: close\r\n";
-    FSocket->write(Head + "\r\n");
+    FHead = Head + "\r\n";
+    FHeadAt = 0;
     FOut = Answer.HeadOnly ? QByteArray() : Answer.Body;
     FOutOwner = Answer.HeadOnly ? nullptr : Answer.Owner;
     FOutAt = 0;
@@ -308,18 +310,28 @@ class TMetricsConnection : public QObject {
     Pump();
   }
 
-  // Hands the socket the next pieces of the answer while its buffer runs
-  // low; once all is out, the next request's turn.
+  // Hands the kernel what it takes of the answer, then the socket the next
+  // piece when the kernel's buffer is full; once all is out, the next
+  // request's turn.
   void Pump() {
     if (FPhase != cpAnswer) return;
     FSinceMs = FServer.NowMs();
     FTimer.start(Limits().IdleTimeoutMs);
-    while (FOutAt < FOut.size() && FSocket->bytesToWrite() < ChunkBytes) {
+    if (FSocket->bytesToWrite() == 0) SendDirectly();
+    if (FHeadAt < FHead.size() && FSocket->bytesToWrite() == 0) {
+      FSocket->write(FHead.constData() + FHeadAt, FHead.size() - FHeadAt);
+      FHeadAt = FHead.size();
+    }
+    while (FHeadAt == FHead.size() && FOutAt < FOut.size() &&
+           FSocket->bytesToWrite() < ChunkBytes) {
       const qint64 Piece = std::min<qint64>(ChunkBytes, FOut.size() - FOutAt);
       FSocket->write(FOut.constData() + FOutAt, Piece);
       FOutAt += Piece;
     }
-    if (FOutAt < FOut.size() || FSocket->bytesToWrite() > 0) return;
+    if (FHeadAt < FHead.size() || FOutAt < FOut.size() ||
+        FSocket->bytesToWrite() > 0)
+      return;
+    FHead = QByteArray();
     FOut = QByteArray();
     FOutOwner.reset();
     if (FCloseAfter) {
@@ -328,6 +340,30 @@ class TMetricsConnection : public QObject {
     }
     WaitForRequest(Limits().IdleTimeoutMs);
     Received();
+  }
+
+  // Head and body straight from their memory into the kernel, as much as
+  // it takes without waiting: the socket's own buffer would copy the page
+  // once more and write it in 64 KiB pieces. Only while that buffer is
+  // empty, so that nothing overtakes what waits in it; a refusal or an
+  // error is left to the socket's own write, which then reports it.
+  void SendDirectly() {
+    const int Descriptor = int(FSocket->socketDescriptor());
+    while (FHeadAt < FHead.size() || FOutAt < FOut.size()) {
+      iovec Parts[2] = {{const_cast<char*>(FHead.constData()) + FHeadAt,
+                         size_t(FHead.size() - FHeadAt)},
+                        {const_cast<char*>(FOut.constData()) + FOutAt,
+                         size_t(FOut.size() - FOutAt)}};
+      msghdr Message{};
+      Message.msg_iov = Parts;
+      Message.msg_iovlen = 2;
+      const ssize_t Sent =
+          ::sendmsg(Descriptor, &Message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (Sent <= 0) return;
+      const qint64 OfHead = std::min<qint64>(Sent, FHead.size() - FHeadAt);
+      FHeadAt += OfHead;
+      FOutAt += Sent - OfHead;
+    }
   }
 
   // The answer is out: the end is said, and what the client still sends is
@@ -360,6 +396,8 @@ class TMetricsConnection : public QObject {
   QByteArray FIn;  // the request head being read, at most the limit
   THttpRequest FRequest;
   qint64 FBodyLeft = 0;
+  QByteArray FHead;  // the answer's status line and header fields
+  qint64 FHeadAt = 0;
   QByteArray FOut;  // the body being sent, shared with the page it is of
   std::shared_ptr<const void> FOutOwner;  // keeps FOut's memory
   qint64 FOutAt = 0;

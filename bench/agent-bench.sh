@@ -56,6 +56,9 @@ ZENTROVIA_AGENT_BENCH_SECONDS=$SECONDS_PER_RUN "$BENCH" \
 
 # Process CPU in clock ticks (utime + stime of /proc/PID/stat).
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Process CPU in nanoseconds: the run time of each of its threads.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+now_ns() { date +%s%N; }
 
 agent_run() {  # name scraped(none/plain/gzip)
   XDG_CONFIG_HOME=$WORK/cfg "$AGENT" --listen 127.0.0.1:19469 \
@@ -65,12 +68,15 @@ agent_run() {  # name scraped(none/plain/gzip)
   # Scraped every second, as the goal says; each scrape in a cycle of its
   # own (the cycle is 250 ms), so that each has its page written.
   : >"$WORK/$1.scrapes"
+  # Each scrape's line: the process's CPU and the wall time it took (ns).
   if [ "$2" != none ]; then
     local coding=identity
     [ "$2" = gzip ] && coding=gzip
     ( while sleep 1; do
+        c0=$(cpu_ns "$pid"); t0=$(now_ns)
         curl -s -o /dev/null -H "Accept-Encoding: $coding" http://127.0.0.1:19469/metrics
-        echo >>"$WORK/$1.scrapes"
+        c1=$(cpu_ns "$pid"); t1=$(now_ns)
+        echo "$((c1 - c0)) $((t1 - t0))" >>"$WORK/$1.scrapes"
       done ) &
     scraper=$!
   fi
@@ -87,9 +93,14 @@ agent_run() {  # name scraped(none/plain/gzip)
 agent_run agent none
 agent_run scraped plain
 agent_run gzipped gzip
-# The whole process's CPU per scrape: what the scraped run took beyond the
-# unscraped one, shared out over its scrapes.
-per_scrape() { calc "($(cat "$WORK/$1.core") - $(cat "$WORK/agent.core")) * 10 * $SECONDS_PER_RUN / $(wc -l <"$WORK/$1.scrapes")"; }
+# The whole process's CPU per scrape: its threads' run time from the
+# request to the end of the answer, less what the unscraped process takes
+# in that time; the median and the range of the scrapes.
+per_scrape() {
+  awk -v base="$(cat "$WORK/agent.core")" '{ print ($1 - $2 * base / 100) / 1e6 }' \
+    "$WORK/$1.scrapes" | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.1f ms (%.1f ... %.1f)", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
 
 sum_metric() { awk -v m="$2" '$1 ~ "^"m"([{]|$)" {s += $2} END {print s + 0}' "$WORK/$1.metrics"; }
 engine=$(counter engine core_percent)
@@ -105,7 +116,7 @@ printf '%-44s %8.2f\n' "agent process, not scraped" "$agent"
 printf '%-44s %8.2f\n' "agent process, scraped every second" "$scraped"
 printf 'agent above the engine alone: %.2f %% of one core unscraped, %.2f %% scraped every second (goal < 5)\n' \
   "$(calc "$agent - $engine")" "$(calc "$scraped - $engine")"
-printf 'the whole process per scrape (beyond the unscraped run): %.1f ms plain (%s scrapes), %.1f ms gzip (%s scrapes); goal <= 10 ms, before 13.5 / 40 ms\n' \
+printf 'the whole process per scrape (median, range): %s plain (%s scrapes), %s gzip (%s scrapes); goal <= 10 ms, before 13.5 / 40 ms\n' \
   "$(per_scrape scraped)" "$(wc -l <"$WORK/scraped.scrapes")" \
   "$(per_scrape gzipped)" "$(wc -l <"$WORK/gzipped.scrapes")"
 printf 'CPU per probe: engine %.2f us, agent %.2f us (lost by the agent: %s of %s)\n' \
