@@ -168,6 +168,7 @@ void TMetricsCollector::SetBuckets(const std::vector<double>& Bounds) {
   Invalidate();
   FBounds = Bounds;
   FHistograms.clear();
+  FSeriesStale = true;  // its histograms are gone
 }
 
 void TMetricsCollector::ObserveCycle(double Seconds) {
@@ -263,7 +264,8 @@ void TMetricsCollector::RefreshSeries() {
       if (!Own.count(Numbered)) Labels = std::move(Numbered);
     }
     Given.insert(Labels);
-    FSeries.push_back({T->Id, T->Gen, IsNamedTarget(*T)});
+    FSeries.push_back(
+        {T->Id, T->Gen, IsNamedTarget(*T), &HistogramOf(T->Id, T->Gen)});
     Table->push_back(std::move(Labels));
   }
   if (FSet == TSeriesSet::ssFull) AddStateLabels(*Table);
@@ -537,18 +539,36 @@ void TMetricsCollector::RenderTargets(TExpositionWriter& W) {
        [&Rules](int32_t Id) { return Rules.IsUnstable(Id); });
 }
 
+// The figures are read target by target first: at tens of thousands of
+// targets, visiting each target's memory once rather than once a family
+// saves most of the time.
 void TMetricsCollector::RenderCompactTargets(TExpositionWriter& W) {
-  RenderEach(W, Up, "gauge", UpHelp, UpValue);
-  RenderEach(W, StateCodeName, "gauge",
-             "The target's state as a number: 0 unknown (first checks "
-             "pending), 1 up, 2 loss, 3 slow, 4 down, 5 paused, 6 stopped.",
-             [](const TTarget& T, double& V) {
-               V = StateCode(T.State);
-               return true;
-             });
-  RenderEach(W, Sent, "counter", SentHelp, SentValue);
-  RenderEach(W, Lost, "counter", LostHelp, LostValue);
-  RenderEach(W, OutageTime, "counter", OutageTimeHelp, OutageTimeValue);
+  const auto& Items = FSession.Targets().Items();
+  FCompactRows.resize(Items.size());
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const TTarget& T = *Items[I];
+    TCompactRow& Row = FCompactRows[I];
+    Row.HasVerdict = UpValue(T, Row.Up);
+    Row.StateCode = StateCode(T.State);
+    SentValue(T, Row.Sent);
+    LostValue(T, Row.Lost);
+    OutageTimeValue(T, Row.OutageSeconds);
+  }
+  const auto Each = [&](std::string_view Name, const char* Type,
+                        const char* Help, double TCompactRow::*Field) {
+    W.Family(Name, Type, Help);
+    for (size_t I = 0; I < FCompactRows.size(); ++I)
+      if (Field != &TCompactRow::Up || FCompactRows[I].HasVerdict)
+        W.SampleOf(Name, I, FCompactRows[I].*Field);
+  };
+  Each(Up, "gauge", UpHelp, &TCompactRow::Up);
+  Each(StateCodeName, "gauge",
+       "The target's state as a number: 0 unknown (first checks pending), 1 "
+       "up, 2 loss, 3 slow, 4 down, 5 paused, 6 stopped.",
+       &TCompactRow::StateCode);
+  Each(Sent, "counter", SentHelp, &TCompactRow::Sent);
+  Each(Lost, "counter", LostHelp, &TCompactRow::Lost);
+  Each(OutageTime, "counter", OutageTimeHelp, &TCompactRow::OutageSeconds);
 }
 
 // Only targets given by a host name have these series.
@@ -671,16 +691,8 @@ void TMetricsCollector::RenderHistograms(TExpositionWriter& W) {
   W.Family(Response, Compact && !Native ? "summary" : "histogram",
            "Response times of the answered checks (like "
            "smokeping_response_duration_seconds of the smokeping_prober).");
-  const THistogram Empty{
-      0, std::vector<uint64_t>(FBounds.size() + 1, 0), 0, 0, {}};
-  const auto& Items = FSession.Targets().Items();
-  for (size_t I = 0; I < Items.size(); ++I) {
-    const auto It = FHistograms.find(Items[I]->Id);
-    const THistogram& H = It != FHistograms.end() &&
-                                  It->second.Gen == Items[I]->Gen &&
-                                  It->second.Counts.size() == FBounds.size() + 1
-                              ? It->second
-                              : Empty;
+  for (size_t I = 0; I < FSeries.size(); ++I) {
+    const THistogram& H = *FSeries[I].Histogram;
     THistogramView View;
     View.Bounds = FBounds.data();
     View.BoundCount = FBounds.size();

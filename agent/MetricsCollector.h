@@ -103,6 +103,18 @@ class TMetricsCollector : public QObject {
     int32_t Id = 0;
     int32_t Gen = 0;
     bool Named = false;  // given by a host name: has the look-up series
+    // Its histogram (a map's entries stay where they are): found without a
+    // look-up per scrape.
+    const THistogram* Histogram = nullptr;
+  };
+  // What the compact set shows of a target, read in one pass over them.
+  struct TCompactRow {
+    bool HasVerdict = false;
+    double Up = 0;
+    double StateCode = 0;
+    double Sent = 0;
+    double Lost = 0;
+    double OutageSeconds = 0;
   };
 
   struct TWaiting {
@@ -157,6 +169,7 @@ class TMetricsCollector : public QObject {
   std::string FCommon;
   std::unordered_map<int32_t, THistogram> FHistograms;
   std::vector<TSeries> FSeries;
+  std::vector<TCompactRow> FCompactRows;  // memory kept for the next scrape
   std::shared_ptr<const TSeriesLabels> FLabels;
   bool FSeriesStale = true;
   uint64_t FResultsApplied = 0;

@@ -160,6 +160,12 @@ void ScrapeAs(benchmark::State& State, TLoadedSession& Loaded,
   size_t Plain = 0;
   size_t Sent = 0;
   double OnSession = 0;
+  // The first scrape makes the series' labels, once per target list: told
+  // apart from what every later scrape costs.
+  const double First = CpuSeconds();
+  Loaded.Collector->ObserveCycle(0.001);
+  Fetch(*Loaded.Collector, Format, Gzip);
+  State.counters["first_scrape_ms"] = (CpuSeconds() - First) * 1e3;
   for (auto _ : State) {
     Loaded.Collector->ObserveCycle(0.001);  // a new cycle
     const TPagePtr Page = Fetch(*Loaded.Collector, Format, Gzip, &OnSession);
