@@ -366,6 +366,33 @@ void TExpositionWriter::Histogram(std::string_view Name,
     TextHistogram(Name, Labels, H);
 }
 
+// The bucket lines are a third of a full page and all of a histogram's
+// start alike: that start is made once.
+void TExpositionWriter::BucketLines(std::string_view Name,
+                                    std::string_view Labels,
+                                    const uint64_t* Counts) {
+  FSuffixed.assign(Name);
+  FSuffixed += "_bucket{";
+  FSuffixed += Labels;
+  if (!Labels.empty()) FSuffixed += ',';
+  uint64_t Cumulative = 0;
+  for (size_t B = 0; B < FLes.size(); ++B) {
+    Cumulative += Counts[B];
+    char* P = Room(FSuffixed.size() + FLes[B].size() + FCommon.size() + 4 +
+                   MaxNumberChars);
+    P = Put(P, FSuffixed);
+    P = Put(P, FLes[B]);
+    if (!FCommon.empty()) {
+      *P++ = ',';
+      P = Put(P, FCommon);
+    }
+    P = Put(P, "} ");
+    P = CountTo(P, Cumulative);
+    *P++ = '\n';
+    Wrote(P);
+  }
+}
+
 void TExpositionWriter::TextHistogram(std::string_view Name,
                                       std::string_view Labels,
                                       const THistogramView& H) {
@@ -378,14 +405,7 @@ void TExpositionWriter::TextHistogram(std::string_view Name,
       FLeBounds = H.Bounds;
       FLeCount = H.BoundCount;
     }
-    FSuffixed.assign(Name);
-    FSuffixed += "_bucket";
-    uint64_t Cumulative = 0;
-    for (size_t B = 0; B < FLes.size(); ++B) {
-      Cumulative += H.Counts[B];
-      Line(FSuffixed, Labels, FLes[B],
-           [Cumulative](char* At) { return CountTo(At, Cumulative); });
-    }
+    BucketLines(Name, Labels, H.Counts);
   }
   FSuffixed.assign(Name);
   FSuffixed += "_sum";

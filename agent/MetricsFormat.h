@@ -201,6 +201,9 @@ class TExpositionWriter {
             std::string_view Extra, TWriteValue WriteValue);
   void TextHistogram(std::string_view Name, std::string_view Labels,
                      const THistogramView& H);
+  // Name_bucket{Labels,le="…"} lines of Counts (one per bound of FLes).
+  void BucketLines(std::string_view Name, std::string_view Labels,
+                   const uint64_t* Counts);
   std::string_view WithCommon(std::string_view Labels);
   // Room for Need more characters after what was written; Wrote(End)
   // says where the writing in it ended.

@@ -360,6 +360,12 @@ TEST(MetricsCollector, ProtobufCarriesNativeBucketsBesideTheClassicOnes) {
   const TScrape Text = F.Scrape();
   EXPECT_EQ(Text["zentrovia_targets{shard=\"2/4\"}"], "2");
   EXPECT_EQ(Text["zentrovia_probes_sent_total{" + A + ",shard=\"2/4\"}"], "4");
+  EXPECT_EQ(Text["zentrovia_response_duration_seconds_bucket{" + A +
+                 ",le=\"0.001\",shard=\"2/4\"}"],
+            "2");
+  EXPECT_EQ(Text["zentrovia_update_cycle_duration_seconds_bucket{le=\"+Inf\","
+                 "shard=\"2/4\"}"],
+            "0");
 }
 
 TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {
