@@ -2,6 +2,7 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "io/prometheus/client/metrics.pb.h"
 
 namespace pb = io::prometheus::client;
+using google::protobuf::io::CodedOutputStream;
 
 namespace {
 
@@ -20,12 +22,39 @@ pb::MetricType TypeOf(std::string_view Type) {
   return pb::GAUGE;  // "gauge", and "info" as in the text format
 }
 
+// The tag of a length-delimited field of a message.
+constexpr uint8_t DelimitedTag(int Field) { return uint8_t((Field << 3) | 2); }
+
+// Fields of MetricFamily and of Metric.
+constexpr uint8_t MetricTag = DelimitedTag(4);
+constexpr uint8_t GaugeTag = DelimitedTag(2);
+constexpr uint8_t CounterTag = DelimitedTag(3);
+constexpr uint8_t SummaryTag = DelimitedTag(4);
+constexpr uint8_t HistogramTag = DelimitedTag(7);
+
+size_t VarintSize(size_t N) {
+  return CodedOutputStream::VarintSize64(uint64_t(N));
+}
+
+uint8_t* PutVarint(uint8_t* At, size_t N) {
+  return CodedOutputStream::WriteVarint64ToArray(uint64_t(N), At);
+}
+
 void AddLabels(pb::Metric& M, std::string_view Labels) {
   ForEachLabel(Labels, [&M](std::string_view Name, std::string_view Value) {
     pb::LabelPair* Pair = M.add_label();
     Pair->set_name(std::string(Name));
     Pair->set_value(std::string(Value));
   });
+}
+
+// The bytes of a Metric's label fields for Labels as the writer takes them;
+// Scratch for the labels' messages.
+void AppendEncodedLabels(std::string& To, std::string_view Labels,
+                         pb::Metric& Scratch) {
+  Scratch.Clear();
+  AddLabels(Scratch, Labels);
+  Scratch.AppendToString(&To);
 }
 
 // Spans of consecutive buckets and the counts as deltas, as the native
@@ -55,32 +84,79 @@ void AddNative(pb::Histogram& Out, const TNativeView& Native) {
 
 }  // namespace
 
+// What one exposition leaves for the next: the encoded labels, and how
+// long each family's length was.
 struct TProtoLabelCache {
-  std::unordered_map<std::string, std::string> ByText;
-  // By place in a family: the families list the targets in the same
-  // order, so the labels at the same place in the previous family are
-  // almost always these, found without a hash look-up (whose cache misses
-  // cost more than the rest of the encoding); a family that leaves a
-  // target out falls back to it.
-  std::vector<std::pair<std::string, std::string>> ByPosition;
-  std::string Key;
+  // The labels of each series with the common ones after them, by place:
+  // valid for the table Series (held, so that no other table can come to
+  // its address) and Common.
+  std::shared_ptr<const TSeriesLabels> Series;
+  std::string Common;
+  std::string SeriesBytes;
+  std::vector<size_t> SeriesEnds;
 
-  const std::string& Find(std::string_view Labels, size_t Position) {
-    if (Position < ByPosition.size() && ByPosition[Position].first == Labels)
-      return ByPosition[Position].second;
-    // Labels of targets gone since: dropped once they could outnumber
-    // those in use.
-    if (ByText.size() > 2 * ByPosition.size() + 1024) ByText.clear();
+  // Labels given as text (those with a label of their own besides the
+  // series', e.g. state=), each with the exposition that last used it.
+  struct TKept {
+    std::string Bytes;
+    uint64_t UsedIn = 0;
+  };
+  std::unordered_map<std::string, TKept> ByText;
+  std::string Key;
+  pb::Metric Scratch;
+  uint64_t Exposition = 0;
+  size_t UsedNow = 0;  // entries of ByText this exposition used
+
+  // The bytes of a length varint of each family, by its place.
+  std::vector<uint8_t> LengthSizes;
+
+  const std::string& Find(std::string_view Labels) {
     Key.assign(Labels);
     auto [It, New] = ByText.try_emplace(Key);
-    if (New) {
-      pb::Metric OnlyLabels;
-      AddLabels(OnlyLabels, Labels);
-      OnlyLabels.AppendToString(&It->second);
+    if (New) AppendEncodedLabels(It->second.Bytes, Labels, Scratch);
+    if (It->second.UsedIn != Exposition) {
+      It->second.UsedIn = Exposition;
+      ++UsedNow;
     }
-    if (Position >= ByPosition.size()) ByPosition.resize(Position + 1);
-    ByPosition[Position] = *It;
-    return ByPosition[Position].second;
+    return It->second.Bytes;
+  }
+
+  // Encodes the labels of every series of Table unless they are those kept.
+  void UseSeries(const std::shared_ptr<const TSeriesLabels>& Table,
+                 std::string_view WithCommon) {
+    if (Table == Series && WithCommon == Common) return;
+    Series = Table;
+    Common.assign(WithCommon);
+    SeriesBytes.clear();
+    SeriesEnds.clear();
+    if (!Table) return;
+    SeriesEnds.reserve(Table->size());
+    std::string Text;
+    for (const std::string& Labels : *Table) {
+      Text.assign(Labels);
+      if (!Common.empty()) {
+        if (!Text.empty()) Text += ',';
+        Text += Common;
+      }
+      AppendEncodedLabels(SeriesBytes, Text, Scratch);
+      SeriesEnds.push_back(SeriesBytes.size());
+    }
+  }
+
+  std::string_view OfSeries(size_t I) const {
+    const size_t Start = I ? SeriesEnds[I - 1] : 0;
+    return {SeriesBytes.data() + Start, SeriesEnds[I] - Start};
+  }
+
+  // Labels of targets gone since are dropped once they could outnumber
+  // those in use; those in use stay.
+  void EndExposition() {
+    if (ByText.size() > 2 * UsedNow + 1024)
+      std::erase_if(ByText, [this](const auto& Entry) {
+        return Entry.second.UsedIn != Exposition;
+      });
+    ++Exposition;
+    UsedNow = 0;
   }
 };
 
@@ -88,51 +164,118 @@ std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache() {
   return std::make_shared<TProtoLabelCache>();
 }
 
-// Each message is built by the generated classes; a Metric is its labels'
-// bytes (from the cache) followed by its value's (fields of a message may
-// be joined so). Without this, a scrape of 50 000 targets spends most of
-// its time making label strings.
+// Each message is built by the generated classes and written straight into
+// the output: a Metric is its labels' bytes (from the cache) followed by
+// its value's field (fields of a message may be joined so), and a family's
+// length goes before it into room left for it (as long as last time, so
+// the family is almost never moved).
 struct TProtoEncoder::TState {
   std::string& Out;
   std::shared_ptr<TProtoLabelCache> Labels;
-  std::string Family;  // the family being written, encoded
   pb::MetricType Type = pb::GAUGE;
   bool Open = false;
+  size_t FamilyIndex = 0;  // of the open family, in this exposition
+  size_t LengthAt = 0;     // where its length goes
+  size_t LengthRoom = 0;
+  // The table of series the ...Of calls name, and whether the cache was
+  // made to hold its labels.
+  std::shared_ptr<const TSeriesLabels> Series;
+  std::string Common;
+  bool SeriesReady = false;
   pb::MetricFamily Head;
-  pb::Metric Value;  // reused: cleared, its fields keep their memory
-  std::string ValueBytes;
-  size_t Position = 0;  // of the next metric in its family
+  // The values, reused: cleared, their fields keep their memory.
+  pb::Gauge Gauge;
+  pb::Counter Counter;
+  pb::Summary Summary;
+  pb::Histogram Histogram;
 
   TState(std::string& AOut, std::shared_ptr<TProtoLabelCache> Cache)
       : Out(AOut), Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
 
-  static void AppendVarint(std::string& To, uint64_t N) {
-    uint8_t Bytes[10];
-    uint8_t* End =
-        google::protobuf::io::CodedOutputStream::WriteVarint64ToArray(N, Bytes);
-    To.append(reinterpret_cast<const char*>(Bytes), size_t(End - Bytes));
+  std::string_view LabelsOf(size_t Index) {
+    if (!SeriesReady) {
+      Labels->UseSeries(Series, Common);
+      SeriesReady = true;
+    }
+    return Labels->OfSeries(Index);
   }
 
-  const std::string& LabelsOf(std::string_view Text) {
-    return Labels->Find(Text, Position++);
+  // A Metric of Encoded labels and the value Value (whose size is known)
+  // as field Tag.
+  void AddMetric(std::string_view Encoded, uint8_t Tag,
+                 const google::protobuf::MessageLite& Value) {
+    const size_t ValueSize = Value.GetCachedSize();
+    const size_t MetricSize =
+        Encoded.size() + 1 + VarintSize(ValueSize) + ValueSize;
+    const size_t At = Out.size();
+    Out.resize(At + 1 + VarintSize(MetricSize) + MetricSize);
+    auto* P = reinterpret_cast<uint8_t*>(Out.data() + At);
+    *P++ = MetricTag;
+    P = PutVarint(P, MetricSize);
+    std::memcpy(P, Encoded.data(), Encoded.size());
+    P += Encoded.size();
+    *P++ = Tag;
+    P = PutVarint(P, ValueSize);
+    Value.SerializeWithCachedSizesToArray(P);
   }
 
-  // The metric whose value Value holds, with Labels.
-  void AddMetric(std::string_view Labels) {
-    const std::string& Encoded = LabelsOf(Labels);
-    ValueBytes.clear();
-    Value.AppendToString(&ValueBytes);
-    constexpr char MetricTag = (4 << 3) | 2;  // field 4, length-delimited
-    Family += MetricTag;
-    AppendVarint(Family, Encoded.size() + ValueBytes.size());
-    Family += Encoded;
-    Family += ValueBytes;
+  void AddNumber(std::string_view Encoded, double Value) {
+    if (Type == pb::COUNTER) {
+      Counter.set_value(Value);
+      Counter.ByteSizeLong();
+      AddMetric(Encoded, CounterTag, Counter);
+    } else {
+      Gauge.set_value(Value);
+      Gauge.ByteSizeLong();
+      AddMetric(Encoded, GaugeTag, Gauge);
+    }
+  }
+
+  void AddHistogram(std::string_view Encoded, const THistogramView& H) {
+    if (Type == pb::SUMMARY) {
+      Summary.set_sample_count(H.Count);
+      Summary.set_sample_sum(H.Sum);
+      Summary.ByteSizeLong();
+      AddMetric(Encoded, SummaryTag, Summary);
+      return;
+    }
+    Histogram.Clear();
+    Histogram.set_sample_count(H.Count);
+    Histogram.set_sample_sum(H.Sum);
+    if (H.Counts) {
+      uint64_t Cumulative = 0;
+      for (size_t B = 0; B < H.BoundCount; ++B) {
+        Cumulative += H.Counts[B];
+        pb::Bucket* Bucket = Histogram.add_bucket();
+        Bucket->set_upper_bound(H.Bounds[B]);
+        Bucket->set_cumulative_count(Cumulative);
+      }
+    }
+    if (H.HasNative) AddNative(Histogram, H.Native);
+    Histogram.ByteSizeLong();
+    AddMetric(Encoded, HistogramTag, Histogram);
+  }
+
+  void Begin() {
+    std::vector<uint8_t>& Sizes = Labels->LengthSizes;
+    if (FamilyIndex >= Sizes.size()) Sizes.resize(FamilyIndex + 1, 1);
+    LengthAt = Out.size();
+    LengthRoom = Sizes[FamilyIndex];
+    Out.append(LengthRoom, '\0');
+    Head.AppendToString(&Out);
+    Open = true;
   }
 
   void Flush() {
     if (!Open) return;
-    AppendVarint(Out, Family.size());
-    Out += Family;
+    const size_t Length = Out.size() - LengthAt - LengthRoom;
+    const size_t Needed = VarintSize(Length);
+    if (Needed > LengthRoom)
+      Out.insert(LengthAt, Needed - LengthRoom, '\0');
+    else if (Needed < LengthRoom)
+      Out.erase(LengthAt, LengthRoom - Needed);
+    PutVarint(reinterpret_cast<uint8_t*>(Out.data() + LengthAt), Length);
+    Labels->LengthSizes[FamilyIndex++] = uint8_t(Needed);
     Open = false;
   }
 };
@@ -150,46 +293,34 @@ void TProtoEncoder::Family(std::string_view Name, std::string_view Type,
   F->Head.set_help(std::string(Help));
   F->Head.set_type(TypeOf(Type));
   F->Type = F->Head.type();
-  F->Family.clear();
-  F->Position = 0;
-  F->Head.AppendToString(&F->Family);
-  F->Open = true;
+  F->Begin();
+}
+
+void TProtoEncoder::SetSeries(std::shared_ptr<const TSeriesLabels> Series,
+                              std::string_view Common) {
+  F->Series = std::move(Series);
+  F->Common.assign(Common);
+  F->SeriesReady = false;
 }
 
 void TProtoEncoder::Number(std::string_view Labels, double Value) {
-  if (!F->Open) return;
-  F->Value.Clear();
-  if (F->Type == pb::COUNTER)
-    F->Value.mutable_counter()->set_value(Value);
-  else
-    F->Value.mutable_gauge()->set_value(Value);
-  F->AddMetric(Labels);
+  if (F->Open) F->AddNumber(F->Labels->Find(Labels), Value);
+}
+
+void TProtoEncoder::NumberOf(size_t Series, double Value) {
+  if (F->Open) F->AddNumber(F->LabelsOf(Series), Value);
 }
 
 void TProtoEncoder::Histogram(std::string_view Labels,
                               const THistogramView& H) {
-  if (!F->Open) return;
-  F->Value.Clear();
-  if (F->Type == pb::SUMMARY) {
-    F->Value.mutable_summary()->set_sample_count(H.Count);
-    F->Value.mutable_summary()->set_sample_sum(H.Sum);
-    F->AddMetric(Labels);
-    return;
-  }
-  pb::Histogram* Out = F->Value.mutable_histogram();
-  Out->set_sample_count(H.Count);
-  Out->set_sample_sum(H.Sum);
-  if (H.Counts) {
-    uint64_t Cumulative = 0;
-    for (size_t B = 0; B < H.BoundCount; ++B) {
-      Cumulative += H.Counts[B];
-      pb::Bucket* Bucket = Out->add_bucket();
-      Bucket->set_upper_bound(H.Bounds[B]);
-      Bucket->set_cumulative_count(Cumulative);
-    }
-  }
-  if (H.HasNative) AddNative(*Out, H.Native);
-  F->AddMetric(Labels);
+  if (F->Open) F->AddHistogram(F->Labels->Find(Labels), H);
 }
 
-void TProtoEncoder::Finish() { F->Flush(); }
+void TProtoEncoder::HistogramOf(size_t Series, const THistogramView& H) {
+  if (F->Open) F->AddHistogram(F->LabelsOf(Series), H);
+}
+
+void TProtoEncoder::Finish() {
+  F->Flush();
+  F->Labels->EndExposition();
+}
