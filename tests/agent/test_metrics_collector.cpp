@@ -77,10 +77,11 @@ struct TFixture {
 struct TPageRequests {
   TMetricsCollector& Collector;
   std::vector<TPagePtr> Got;
+  TExpositionFormat Format = TExpositionFormat::efText;
   // Asks for a page; true when it came at once (this cycle's was there).
   bool Ask(bool Gzip = false) {
     const size_t Before = Got.size();
-    Collector.RequestPage(TExpositionFormat::efText, Gzip,
+    Collector.RequestPage(Format, Gzip,
                           [this](TPagePtr P) { Got.push_back(std::move(P)); });
     return Got.size() > Before;
   }
@@ -336,6 +337,77 @@ TEST(MetricsCollector, ProtobufCarriesNativeBucketsBesideTheClassicOnes) {
   const TScrape Text = F.Scrape();
   EXPECT_EQ(Text["zentrovia_targets{shard=\"2/4\"}"], "2");
   EXPECT_EQ(Text["zentrovia_probes_sent_total{" + A + ",shard=\"2/4\"}"], "4");
+}
+
+// The samples of one family of a protobuf exposition by their labels as
+// the text format writes them.
+std::map<std::string, double> ProtoSamples(const std::string& Data,
+                                           const std::string& Family) {
+  std::map<std::string, double> Out;
+  const auto All = Families(Data);
+  const auto It = All.find(Family);
+  if (It == All.end()) return Out;
+  for (const auto& M : It->second.metric()) {
+    std::string Labels;
+    for (const auto& L : M.label())
+      Labels +=
+          (Labels.empty() ? "" : ",") + L.name() + "=\"" + L.value() + "\"";
+    Out[Labels] = M.has_counter() ? M.counter().value() : M.gauge().value();
+  }
+  return Out;
+}
+
+// The protobuf pages keep the encoded labels of the series by their place
+// from one page to the next: after the targets or the common labels
+// changed, every sample still carries its own target's labels.
+TEST(MetricsCollector, ProtobufPagesFollowTheTargetsAndCommonLabels) {
+  TFixture F;
+  F.S->StartMonitoring();
+  for (int I = 0; I < 3; ++I) F.Batch(1);  // A answers, B is lost
+  TPageRequests R{*F.Collector, {}, TExpositionFormat::efProtobuf};
+  const auto Page = [&R, &F] {
+    F.Collector->ObserveCycle(0.001);  // a new cycle: a new page
+    EXPECT_FALSE(R.Ask());
+    R.WaitFor(R.Got.size() + 1);
+    return R.Got.back()->Text;
+  };
+  const std::string Lost = "zentrovia_probes_lost_total";
+  const std::string State = "zentrovia_target_state";
+  const std::string Down = ",state=\"down\"";
+  const std::string Moved = "name=\"A\",address=\"127.0.0.9\",check=\"icmp\"";
+  const std::string Shard = ",shard=\"1/2\"";
+  using TSamples = std::map<std::string, double>;
+
+  std::string P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{A, 0}, {B, 3}}));
+  EXPECT_EQ(ProtoSamples(P, State)[B + Down], 1);
+
+  // As many targets as before, the first with other labels.
+  F.S->ChangeTarget(F.Target(0).Id, "127.0.0.9", "A", ckIcmp, 0);
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{Moved, 0}, {B, 3}}));
+
+  F.Collector->SetCommonLabels(Shard.substr(1));
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost),
+            (TSamples{{Moved + Shard, 0}, {B + Shard, 3}}));
+  EXPECT_EQ(ProtoSamples(P, State)[B + Down + Shard], 1);
+
+  // B moves to the first place.
+  F.S->RemoveTarget(F.Target(0).Id);
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{B + Shard, 3}}));
+  EXPECT_EQ(ProtoSamples(P, State)[B + Down + Shard], 1);
+  EXPECT_EQ(ProtoSamples(P, State).size(), 7u);
+
+  F.Collector->SetCommonLabels("");
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{B, 3}}));
+  // The page the calling thread renders, without a kept cache, is the
+  // same exposition.
+  EXPECT_EQ(
+      ProtoSamples(P, Lost),
+      ProtoSamples(F.Collector->Render(TExpositionFormat::efProtobuf), Lost));
 }
 
 TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {
