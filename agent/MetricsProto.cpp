@@ -2,6 +2,7 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -170,7 +171,9 @@ std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache() {
 // length goes before it into room left for it (as long as last time, so
 // the family is almost never moved).
 struct TProtoEncoder::TState {
+  // The page; its bytes from End on are room for what comes next.
   std::string& Out;
+  size_t End;
   std::shared_ptr<TProtoLabelCache> Labels;
   pb::MetricType Type = pb::GAUGE;
   bool Open = false;
@@ -190,7 +193,20 @@ struct TProtoEncoder::TState {
   pb::Histogram Histogram;
 
   TState(std::string& AOut, std::shared_ptr<TProtoLabelCache> Cache)
-      : Out(AOut), Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
+      : Out(AOut),
+        End(AOut.size()),
+        Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
+
+  // Size bytes at the end of the page, to be written in place: the page
+  // grows by large steps, not metric by metric.
+  uint8_t* Room(size_t Size) {
+    constexpr size_t Step = 256 << 10;
+    if (End + Size > Out.size())
+      Out.resize(std::max(End + Size, Out.size() + Step));
+    auto* At = reinterpret_cast<uint8_t*>(Out.data() + End);
+    End += Size;
+    return At;
+  }
 
   std::string_view LabelsOf(size_t Index) {
     if (!SeriesReady) {
@@ -207,9 +223,7 @@ struct TProtoEncoder::TState {
     const size_t ValueSize = Value.GetCachedSize();
     const size_t MetricSize =
         Encoded.size() + 1 + VarintSize(ValueSize) + ValueSize;
-    const size_t At = Out.size();
-    Out.resize(At + 1 + VarintSize(MetricSize) + MetricSize);
-    auto* P = reinterpret_cast<uint8_t*>(Out.data() + At);
+    uint8_t* P = Room(1 + VarintSize(MetricSize) + MetricSize);
     *P++ = MetricTag;
     P = PutVarint(P, MetricSize);
     std::memcpy(P, Encoded.data(), Encoded.size());
@@ -259,21 +273,25 @@ struct TProtoEncoder::TState {
   void Begin() {
     std::vector<uint8_t>& Sizes = Labels->LengthSizes;
     if (FamilyIndex >= Sizes.size()) Sizes.resize(FamilyIndex + 1, 1);
-    LengthAt = Out.size();
+    LengthAt = End;
     LengthRoom = Sizes[FamilyIndex];
-    Out.append(LengthRoom, '\0');
-    Head.AppendToString(&Out);
+    Room(LengthRoom);
+    Head.SerializeWithCachedSizesToArray(Room(Head.ByteSizeLong()));
     Open = true;
   }
 
   void Flush() {
     if (!Open) return;
-    const size_t Length = Out.size() - LengthAt - LengthRoom;
+    const size_t BodyAt = LengthAt + LengthRoom;
+    const size_t Length = End - BodyAt;
     const size_t Needed = VarintSize(Length);
-    if (Needed > LengthRoom)
-      Out.insert(LengthAt, Needed - LengthRoom, '\0');
-    else if (Needed < LengthRoom)
-      Out.erase(LengthAt, LengthRoom - Needed);
+    if (Needed != LengthRoom) {
+      if (Needed > LengthRoom)
+        Room(Needed - LengthRoom);
+      else
+        End -= LengthRoom - Needed;
+      std::memmove(Out.data() + LengthAt + Needed, Out.data() + BodyAt, Length);
+    }
     PutVarint(reinterpret_cast<uint8_t*>(Out.data() + LengthAt), Length);
     Labels->LengthSizes[FamilyIndex++] = uint8_t(Needed);
     Open = false;
@@ -322,5 +340,6 @@ void TProtoEncoder::HistogramOf(size_t Series, const THistogramView& H) {
 
 void TProtoEncoder::Finish() {
   F->Flush();
+  F->Out.resize(F->End);
   F->Labels->EndExposition();
 }

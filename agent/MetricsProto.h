@@ -42,7 +42,8 @@ class TProtoEncoder {
   // in a family of type "summary", a summary of sum and count.
   void Histogram(std::string_view Labels, const THistogramView& H);
   void HistogramOf(size_t Series, const THistogramView& H);
-  // The last family goes out.
+  // The last family goes out and the page ends: Out is whole only after
+  // this (until then it has room at its end).
   void Finish();
 
  private:
