@@ -28,6 +28,7 @@ constexpr uint8_t DelimitedTag(int Field) { return uint8_t((Field << 3) | 2); }
 
 // Fields of MetricFamily and of Metric.
 constexpr uint8_t MetricTag = DelimitedTag(4);
+constexpr uint8_t LabelTag = DelimitedTag(1);
 constexpr uint8_t GaugeTag = DelimitedTag(2);
 constexpr uint8_t CounterTag = DelimitedTag(3);
 constexpr uint8_t SummaryTag = DelimitedTag(4);
@@ -41,21 +42,31 @@ uint8_t* PutVarint(uint8_t* At, size_t N) {
   return CodedOutputStream::WriteVarint64ToArray(uint64_t(N), At);
 }
 
-void AddLabels(pb::Metric& M, std::string_view Labels) {
-  ForEachLabel(Labels, [&M](std::string_view Name, std::string_view Value) {
-    pb::LabelPair* Pair = M.add_label();
-    Pair->set_name(std::string(Name));
-    Pair->set_value(std::string(Value));
-  });
+// The bytes of Message (its size computed) as field Tag of another.
+size_t FieldSize(const google::protobuf::MessageLite& Message) {
+  const size_t Size = size_t(Message.GetCachedSize());
+  return 1 + VarintSize(Size) + Size;
+}
+
+uint8_t* PutField(uint8_t* At, uint8_t Tag,
+                  const google::protobuf::MessageLite& Message) {
+  *At++ = Tag;
+  At = PutVarint(At, size_t(Message.GetCachedSize()));
+  return Message.SerializeWithCachedSizesToArray(At);
 }
 
 // The bytes of a Metric's label fields for Labels as the writer takes them;
-// Scratch for the labels' messages.
+// Pair for each label's message.
 void AppendEncodedLabels(std::string& To, std::string_view Labels,
-                         pb::Metric& Scratch) {
-  Scratch.Clear();
-  AddLabels(Scratch, Labels);
-  Scratch.AppendToString(&To);
+                         pb::LabelPair& Pair) {
+  ForEachLabel(Labels, [&](std::string_view Name, std::string_view Value) {
+    Pair.mutable_name()->assign(Name);
+    Pair.mutable_value()->assign(Value);
+    Pair.ByteSizeLong();
+    const size_t At = To.size();
+    To.resize(At + FieldSize(Pair));
+    PutField(reinterpret_cast<uint8_t*>(To.data() + At), LabelTag, Pair);
+  });
 }
 
 // Spans of consecutive buckets and the counts as deltas, as the native
@@ -104,7 +115,7 @@ struct TProtoLabelCache {
   };
   std::unordered_map<std::string, TKept> ByText;
   std::string Key;
-  pb::Metric Scratch;
+  pb::LabelPair Scratch;
   uint64_t Exposition = 0;
   size_t UsedNow = 0;  // entries of ByText this exposition used
 
@@ -220,17 +231,12 @@ struct TProtoEncoder::TState {
   // as field Tag.
   void AddMetric(std::string_view Encoded, uint8_t Tag,
                  const google::protobuf::MessageLite& Value) {
-    const size_t ValueSize = Value.GetCachedSize();
-    const size_t MetricSize =
-        Encoded.size() + 1 + VarintSize(ValueSize) + ValueSize;
+    const size_t MetricSize = Encoded.size() + FieldSize(Value);
     uint8_t* P = Room(1 + VarintSize(MetricSize) + MetricSize);
     *P++ = MetricTag;
     P = PutVarint(P, MetricSize);
     std::memcpy(P, Encoded.data(), Encoded.size());
-    P += Encoded.size();
-    *P++ = Tag;
-    P = PutVarint(P, ValueSize);
-    Value.SerializeWithCachedSizesToArray(P);
+    PutField(P + Encoded.size(), Tag, Value);
   }
 
   void AddNumber(std::string_view Encoded, double Value) {
