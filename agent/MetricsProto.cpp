@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "MetricsFormat.h"
@@ -107,30 +106,33 @@ struct TProtoLabelCache {
   std::string SeriesBytes;
   std::vector<size_t> SeriesEnds;
 
-  // Labels given as text (those with a label of their own besides the
-  // series', e.g. state=), each with the exposition that last used it.
+  // What each family (by its place in the exposition) left: how many bytes
+  // its length took, and the labels given as text (those with a label of
+  // their own besides the series', e.g. state=) by their place in it. The
+  // families list their samples in the same order each time, so the text
+  // at a place is almost always the one before, found without a hash
+  // look-up; another is encoded anew.
   struct TKept {
+    std::string Text;
     std::string Bytes;
-    uint64_t UsedIn = 0;
   };
-  std::unordered_map<std::string, TKept> ByText;
-  std::string Key;
+  struct TFamilyKept {
+    uint8_t LengthSize = 1;
+    std::vector<TKept> Labels;
+  };
+  std::vector<TFamilyKept> Families;
   pb::LabelPair Scratch;
-  uint64_t Exposition = 0;
-  size_t UsedNow = 0;  // entries of ByText this exposition used
 
-  // The bytes of a length varint of each family, by its place.
-  std::vector<uint8_t> LengthSizes;
-
-  const std::string& Find(std::string_view Labels) {
-    Key.assign(Labels);
-    auto [It, New] = ByText.try_emplace(Key);
-    if (New) AppendEncodedLabels(It->second.Bytes, Labels, Scratch);
-    if (It->second.UsedIn != Exposition) {
-      It->second.UsedIn = Exposition;
-      ++UsedNow;
+  std::string_view Find(size_t Family, size_t Place, std::string_view Labels) {
+    std::vector<TKept>& Kept = Families[Family].Labels;
+    if (Place >= Kept.size()) Kept.resize(Place + 1);
+    TKept& K = Kept[Place];
+    if (K.Text != Labels) {
+      K.Text.assign(Labels);
+      K.Bytes.clear();
+      AppendEncodedLabels(K.Bytes, Labels, Scratch);
     }
-    return It->second.Bytes;
+    return K.Bytes;
   }
 
   // Encodes the labels of every series of Table unless they are those kept.
@@ -159,17 +161,6 @@ struct TProtoLabelCache {
     const size_t Start = I ? SeriesEnds[I - 1] : 0;
     return {SeriesBytes.data() + Start, SeriesEnds[I] - Start};
   }
-
-  // Labels of targets gone since are dropped once they could outnumber
-  // those in use; those in use stay.
-  void EndExposition() {
-    if (ByText.size() > 2 * UsedNow + 1024)
-      std::erase_if(ByText, [this](const auto& Entry) {
-        return Entry.second.UsedIn != Exposition;
-      });
-    ++Exposition;
-    UsedNow = 0;
-  }
 };
 
 std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache() {
@@ -189,6 +180,7 @@ struct TProtoEncoder::TState {
   pb::MetricType Type = pb::GAUGE;
   bool Open = false;
   size_t FamilyIndex = 0;  // of the open family, in this exposition
+  size_t TextPlace = 0;    // of its next sample with labels as text
   size_t LengthAt = 0;     // where its length goes
   size_t LengthRoom = 0;
   // The table of series the ...Of calls name, and whether the cache was
@@ -219,7 +211,11 @@ struct TProtoEncoder::TState {
     return At;
   }
 
-  std::string_view LabelsOf(size_t Index) {
+  std::string_view LabelsOfText(std::string_view Text) {
+    return Labels->Find(FamilyIndex, TextPlace++, Text);
+  }
+
+  std::string_view LabelsOfSeries(size_t Index) {
     if (!SeriesReady) {
       Labels->UseSeries(Series, Common);
       SeriesReady = true;
@@ -277,10 +273,11 @@ struct TProtoEncoder::TState {
   }
 
   void Begin() {
-    std::vector<uint8_t>& Sizes = Labels->LengthSizes;
-    if (FamilyIndex >= Sizes.size()) Sizes.resize(FamilyIndex + 1, 1);
+    auto& Families = Labels->Families;
+    if (FamilyIndex >= Families.size()) Families.resize(FamilyIndex + 1);
+    TextPlace = 0;
     LengthAt = End;
-    LengthRoom = Sizes[FamilyIndex];
+    LengthRoom = Families[FamilyIndex].LengthSize;
     Room(LengthRoom);
     Head.SerializeWithCachedSizesToArray(Room(Head.ByteSizeLong()));
     Open = true;
@@ -299,7 +296,9 @@ struct TProtoEncoder::TState {
       std::memmove(Out.data() + LengthAt + Needed, Out.data() + BodyAt, Length);
     }
     PutVarint(reinterpret_cast<uint8_t*>(Out.data() + LengthAt), Length);
-    Labels->LengthSizes[FamilyIndex++] = uint8_t(Needed);
+    TProtoLabelCache::TFamilyKept& Kept = Labels->Families[FamilyIndex++];
+    Kept.LengthSize = uint8_t(Needed);
+    Kept.Labels.resize(TextPlace);  // the places it no longer has
     Open = false;
   }
 };
@@ -328,24 +327,24 @@ void TProtoEncoder::SetSeries(std::shared_ptr<const TSeriesLabels> Series,
 }
 
 void TProtoEncoder::Number(std::string_view Labels, double Value) {
-  if (F->Open) F->AddNumber(F->Labels->Find(Labels), Value);
+  if (F->Open) F->AddNumber(F->LabelsOfText(Labels), Value);
 }
 
 void TProtoEncoder::NumberOf(size_t Series, double Value) {
-  if (F->Open) F->AddNumber(F->LabelsOf(Series), Value);
+  if (F->Open) F->AddNumber(F->LabelsOfSeries(Series), Value);
 }
 
 void TProtoEncoder::Histogram(std::string_view Labels,
                               const THistogramView& H) {
-  if (F->Open) F->AddHistogram(F->Labels->Find(Labels), H);
+  if (F->Open) F->AddHistogram(F->LabelsOfText(Labels), H);
 }
 
 void TProtoEncoder::HistogramOf(size_t Series, const THistogramView& H) {
-  if (F->Open) F->AddHistogram(F->LabelsOf(Series), H);
+  if (F->Open) F->AddHistogram(F->LabelsOfSeries(Series), H);
 }
 
 void TProtoEncoder::Finish() {
   F->Flush();
   F->Out.resize(F->End);
-  F->Labels->EndExposition();
+  F->Labels->Families.resize(F->FamilyIndex);
 }

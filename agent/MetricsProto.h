@@ -14,7 +14,8 @@
 // The encoded labels of the series, kept from one scrape to the next (a
 // target's labels are encoded once, not at every scrape in every family):
 // those of a series by its place for as long as the same table of series
-// and the same common labels are given, the others by their text.
+// and the same common labels are given, the others by their place in
+// their family (compared with the text they were encoded from).
 struct TProtoLabelCache;
 std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache();
 
