@@ -173,9 +173,12 @@ std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache() {
 // length goes before it into room left for it (as long as last time, so
 // the family is almost never moved).
 struct TProtoEncoder::TState {
-  // The page; its bytes from End on are room for what comes next.
+  // The page; its bytes from End on are room for what comes next. Its
+  // start is taken at the first family, so that what Out held may be
+  // dropped until then.
   std::string& Out;
-  size_t End;
+  size_t End = 0;
+  bool Started = false;
   std::shared_ptr<TProtoLabelCache> Labels;
   pb::MetricType Type = pb::GAUGE;
   bool Open = false;
@@ -196,9 +199,7 @@ struct TProtoEncoder::TState {
   pb::Histogram Histogram;
 
   TState(std::string& AOut, std::shared_ptr<TProtoLabelCache> Cache)
-      : Out(AOut),
-        End(AOut.size()),
-        Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
+      : Out(AOut), Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
 
   // Size bytes at the end of the page, to be written in place: the page
   // grows by large steps, not metric by metric.
@@ -273,6 +274,8 @@ struct TProtoEncoder::TState {
   }
 
   void Begin() {
+    if (!Started) End = Out.size();
+    Started = true;
     auto& Families = Labels->Families;
     if (FamilyIndex >= Families.size()) Families.resize(FamilyIndex + 1);
     TextPlace = 0;
@@ -345,6 +348,6 @@ void TProtoEncoder::HistogramOf(size_t Series, const THistogramView& H) {
 
 void TProtoEncoder::Finish() {
   F->Flush();
-  F->Out.resize(F->End);
+  if (F->Started) F->Out.resize(F->End);
   F->Labels->Families.resize(F->FamilyIndex);
 }
