@@ -12,6 +12,7 @@
 #include <map>
 
 #include "MetricsCollector.h"
+#include "MetricsProto.h"
 #include "QtPrinters.h"
 #include "TestSession.h"
 #include "io/prometheus/client/metrics.pb.h"
@@ -408,6 +409,37 @@ TEST(MetricsCollector, ProtobufPagesFollowTheTargetsAndCommonLabels) {
   EXPECT_EQ(
       ProtoSamples(P, Lost),
       ProtoSamples(F.Collector->Render(TExpositionFormat::efProtobuf), Lost));
+}
+
+// One writer's cache over expositions whose families' lengths need more,
+// then fewer bytes than the time before (1, 2 and 3 bytes of length): each
+// exposition reads back whole, the family after a moved one included.
+TEST(MetricsCollector, ProtobufFamiliesStayWholeWhenTheirLengthsGrowOrShrink) {
+  const auto Cache = MakeProtoLabelCache();
+  for (const size_t Count : {1, 300, 2, 3000, 300, 1}) {
+    SCOPED_TRACE(Count);
+    auto Table = std::make_shared<TSeriesLabels>();
+    for (size_t I = 0; I < Count; ++I)
+      Table->push_back("name=\"T" + std::to_string(I) + "\"");
+    std::string Out;
+    TExpositionWriter W(Out, TExpositionFormat::efProtobuf, Cache);
+    W.SetSeries(Table);
+    W.Family("zentrovia_f", "gauge", "By place.");
+    for (size_t I = 0; I < Count; ++I) W.SampleOf("zentrovia_f", I, double(I));
+    W.Family("zentrovia_g_total", "counter", "As text.");
+    for (size_t I = 0; I < Count; ++I)
+      W.Count("zentrovia_g_total", (*Table)[I] + ",extra=\"x\"", I + 1);
+    W.Finish();
+
+    const auto F = ProtoSamples(Out, "zentrovia_f");
+    const auto G = ProtoSamples(Out, "zentrovia_g_total");
+    ASSERT_EQ(F.size(), Count);
+    ASSERT_EQ(G.size(), Count);
+    for (const size_t I : {size_t(0), Count - 1}) {
+      EXPECT_EQ(F.at((*Table)[I]), double(I));
+      EXPECT_EQ(G.at((*Table)[I] + ",extra=\"x\""), double(I + 1));
+    }
+  }
 }
 
 TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {
