@@ -226,17 +226,22 @@ void TExpositionWriter::CutToWritten() {
 void TExpositionWriter::SetCommonLabels(std::string Labels) {
   if (FScript) FScript->FCommon = Labels;
   FCommon = std::move(Labels);
+  if (FProto) FProto->SetSeries(FSeries, FCommon);
 }
 
 void TExpositionWriter::SetSeries(std::shared_ptr<const TSeriesLabels> Series) {
   if (FScript) FScript->FSeries = Series;
   FSeries = std::move(Series);
+  if (FProto) FProto->SetSeries(FSeries, FCommon);
 }
 
+// In protobuf by place: the encoder keeps the series' labels encoded.
 void TExpositionWriter::SampleOf(std::string_view Name, size_t Series,
                                  double Value) {
   if (FScript)
     FScript->AddSample(Name, TExpositionScript::SeriesLabels(Series), Value);
+  else if (FProto)
+    FProto->NumberOf(Series, Value);
   else
     Sample(Name, (*FSeries)[Series], Value);
 }
@@ -245,6 +250,8 @@ void TExpositionWriter::CountOf(std::string_view Name, size_t Series,
                                 uint64_t Value) {
   if (FScript)
     FScript->AddCount(Name, TExpositionScript::SeriesLabels(Series), Value);
+  else if (FProto)
+    FProto->NumberOf(Series, double(Value));
   else
     Count(Name, (*FSeries)[Series], Value);
 }
@@ -253,6 +260,8 @@ void TExpositionWriter::HistogramOf(std::string_view Name, size_t Series,
                                     const THistogramView& H) {
   if (FScript)
     FScript->AddHistogram(Name, TExpositionScript::SeriesLabels(Series), H);
+  else if (FProto)
+    FProto->HistogramOf(Series, H);
   else
     Histogram(Name, (*FSeries)[Series], H);
 }
@@ -530,18 +539,27 @@ void TExpositionScript::AddHistogram(std::string_view Name, TText Labels,
   FHistograms.push_back(Kept);
 }
 
+// Samples recorded by a series' place go to the writer by that place.
 void TExpositionScript::WriteTo(TExpositionWriter& W) const {
   W.SetCommonLabels(FCommon);
+  W.SetSeries(FSeries);
   for (const TStep& Step : FSteps) {
+    const bool OfSeries = Step.Labels.Size == SeriesText;
     switch (Step.Kind) {
       case TStepKind::skFamily:
         W.Family(View(Step.Name), View(Step.Labels), View(Step.Help));
         break;
       case TStepKind::skSample:
-        W.Sample(View(Step.Name), View(Step.Labels), Step.Value);
+        if (OfSeries)
+          W.SampleOf(View(Step.Name), Step.Labels.At, Step.Value);
+        else
+          W.Sample(View(Step.Name), View(Step.Labels), Step.Value);
         break;
       case TStepKind::skCount:
-        W.Count(View(Step.Name), View(Step.Labels), Step.Count);
+        if (OfSeries)
+          W.CountOf(View(Step.Name), Step.Labels.At, Step.Count);
+        else
+          W.Count(View(Step.Name), View(Step.Labels), Step.Count);
         break;
       case TStepKind::skHistogram: {
         const THistogramStep& Kept = FHistograms[Step.Count];
@@ -554,7 +572,10 @@ void TExpositionScript::WriteTo(TExpositionWriter& W) const {
         H.HasNative = Kept.HasNative;
         H.Native = {FNative.data() + Kept.NativeAt, Kept.NativeCount,
                     Kept.NativeZero};
-        W.Histogram(View(Step.Name), View(Step.Labels), H);
+        if (OfSeries)
+          W.HistogramOf(View(Step.Name), Step.Labels.At, H);
+        else
+          W.Histogram(View(Step.Name), View(Step.Labels), H);
         break;
       }
     }

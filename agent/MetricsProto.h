@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
-struct THistogramView;
+#include "MetricsFormat.h"
 
 // The encoded labels of the series, kept from one scrape to the next (a
-// target's labels are encoded once, not at every scrape in every family).
+// target's labels are encoded once, not at every scrape in every family):
+// those of a series by its place for as long as the same table of series
+// and the same common labels are given, the others by their place in
+// their family (compared with the text they were encoded from).
 struct TProtoLabelCache;
 std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache();
 
@@ -28,12 +31,20 @@ class TProtoEncoder {
   // Starts a family; the one before goes out. Type as the writer takes it.
   void Family(std::string_view Name, std::string_view Type,
               std::string_view Help);
-  // A gauge's or counter's value; Labels as the writer takes them.
+  // The labels the ...Of calls name by their place: those of Series,
+  // followed by Common (may be empty).
+  void SetSeries(std::shared_ptr<const TSeriesLabels> Series,
+                 std::string_view Common);
+  // A gauge's or counter's value; Labels as the writer takes them, common
+  // ones included.
   void Number(std::string_view Labels, double Value);
+  void NumberOf(size_t Series, double Value);
   // A histogram (native buckets when given, classic ones when given) or,
   // in a family of type "summary", a summary of sum and count.
   void Histogram(std::string_view Labels, const THistogramView& H);
-  // The last family goes out.
+  void HistogramOf(size_t Series, const THistogramView& H);
+  // The last family goes out and the page ends: Out is whole only after
+  // this (until then it has room at its end).
   void Finish();
 
  private:

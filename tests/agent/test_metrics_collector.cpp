@@ -12,6 +12,7 @@
 #include <map>
 
 #include "MetricsCollector.h"
+#include "MetricsProto.h"
 #include "QtPrinters.h"
 #include "TestSession.h"
 #include "io/prometheus/client/metrics.pb.h"
@@ -77,10 +78,11 @@ struct TFixture {
 struct TPageRequests {
   TMetricsCollector& Collector;
   std::vector<TPagePtr> Got;
+  TExpositionFormat Format = TExpositionFormat::efText;
   // Asks for a page; true when it came at once (this cycle's was there).
   bool Ask(bool Gzip = false) {
     const size_t Before = Got.size();
-    Collector.RequestPage(TExpositionFormat::efText, Gzip,
+    Collector.RequestPage(Format, Gzip,
                           [this](TPagePtr P) { Got.push_back(std::move(P)); });
     return Got.size() > Before;
   }
@@ -366,6 +368,108 @@ TEST(MetricsCollector, ProtobufCarriesNativeBucketsBesideTheClassicOnes) {
   EXPECT_EQ(Text["zentrovia_update_cycle_duration_seconds_bucket{le=\"+Inf\","
                  "shard=\"2/4\"}"],
             "0");
+}
+
+// The samples of one family of a protobuf exposition by their labels as
+// the text format writes them.
+std::map<std::string, double> ProtoSamples(const std::string& Data,
+                                           const std::string& Family) {
+  std::map<std::string, double> Out;
+  const auto All = Families(Data);
+  const auto It = All.find(Family);
+  if (It == All.end()) return Out;
+  for (const auto& M : It->second.metric()) {
+    std::string Labels;
+    for (const auto& L : M.label())
+      Labels +=
+          (Labels.empty() ? "" : ",") + L.name() + "=\"" + L.value() + "\"";
+    Out[Labels] = M.has_counter() ? M.counter().value() : M.gauge().value();
+  }
+  return Out;
+}
+
+// The protobuf pages keep the encoded labels of the series by their place
+// from one page to the next: after the targets or the common labels
+// changed, every sample still carries its own target's labels.
+TEST(MetricsCollector, ProtobufPagesFollowTheTargetsAndCommonLabels) {
+  TFixture F;
+  F.S->StartMonitoring();
+  for (int I = 0; I < 3; ++I) F.Batch(1);  // A answers, B is lost
+  TPageRequests R{*F.Collector, {}, TExpositionFormat::efProtobuf};
+  const auto Page = [&R, &F] {
+    F.Collector->ObserveCycle(0.001);  // a new cycle: a new page
+    EXPECT_FALSE(R.Ask());
+    R.WaitFor(R.Got.size() + 1);
+    return R.Got.back()->Text;
+  };
+  const std::string Lost = "zentrovia_probes_lost_total";
+  const std::string State = "zentrovia_target_state";
+  const std::string Down = ",state=\"down\"";
+  const std::string Moved = "name=\"A\",address=\"127.0.0.9\",check=\"icmp\"";
+  const std::string Shard = ",shard=\"1/2\"";
+  using TSamples = std::map<std::string, double>;
+
+  std::string P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{A, 0}, {B, 3}}));
+  EXPECT_EQ(ProtoSamples(P, State)[B + Down], 1);
+
+  // As many targets as before, the first with other labels.
+  F.S->ChangeTarget(F.Target(0).Id, "127.0.0.9", "A", ckIcmp, 0);
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{Moved, 0}, {B, 3}}));
+
+  F.Collector->SetCommonLabels(Shard.substr(1));
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost),
+            (TSamples{{Moved + Shard, 0}, {B + Shard, 3}}));
+  EXPECT_EQ(ProtoSamples(P, State)[B + Down + Shard], 1);
+
+  // B moves to the first place.
+  F.S->RemoveTarget(F.Target(0).Id);
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{B + Shard, 3}}));
+  EXPECT_EQ(ProtoSamples(P, State)[B + Down + Shard], 1);
+  EXPECT_EQ(ProtoSamples(P, State).size(), 7u);
+
+  F.Collector->SetCommonLabels("");
+  P = Page();
+  EXPECT_EQ(ProtoSamples(P, Lost), (TSamples{{B, 3}}));
+  // The page the calling thread renders, without a kept cache, is the
+  // same exposition.
+  EXPECT_EQ(
+      ProtoSamples(P, Lost),
+      ProtoSamples(F.Collector->Render(TExpositionFormat::efProtobuf), Lost));
+}
+
+// One writer's cache over expositions whose families' lengths need more,
+// then fewer bytes than the time before (1, 2 and 3 bytes of length): each
+// exposition reads back whole, the family after a moved one included.
+TEST(MetricsCollector, ProtobufFamiliesStayWholeWhenTheirLengthsGrowOrShrink) {
+  const auto Cache = MakeProtoLabelCache();
+  for (const size_t Count : {1, 300, 2, 3000, 300, 1}) {
+    SCOPED_TRACE(Count);
+    auto Table = std::make_shared<TSeriesLabels>();
+    for (size_t I = 0; I < Count; ++I)
+      Table->push_back("name=\"T" + std::to_string(I) + "\"");
+    std::string Out;
+    TExpositionWriter W(Out, TExpositionFormat::efProtobuf, Cache);
+    W.SetSeries(Table);
+    W.Family("zentrovia_f", "gauge", "By place.");
+    for (size_t I = 0; I < Count; ++I) W.SampleOf("zentrovia_f", I, double(I));
+    W.Family("zentrovia_g_total", "counter", "As text.");
+    for (size_t I = 0; I < Count; ++I)
+      W.Count("zentrovia_g_total", (*Table)[I] + ",extra=\"x\"", I + 1);
+    W.Finish();
+
+    const auto F = ProtoSamples(Out, "zentrovia_f");
+    const auto G = ProtoSamples(Out, "zentrovia_g_total");
+    ASSERT_EQ(F.size(), Count);
+    ASSERT_EQ(G.size(), Count);
+    for (const size_t I : {size_t(0), Count - 1}) {
+      EXPECT_EQ(F.at((*Table)[I]), double(I));
+      EXPECT_EQ(G.at((*Table)[I] + ",extra=\"x\""), double(I + 1));
+    }
+  }
 }
 
 TEST(MetricsCollector, AChangedTargetIsANewSeriesAndARemovedOneGoes) {
