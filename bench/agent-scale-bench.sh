@@ -128,10 +128,13 @@ fping_us=$(calc "$fping_cpu * 1e6 / $fping_probes")
 rss=$(calc "$(cat "$WORK/agent.rss") / 1048576")
 hwm=$(calc "$(cat "$WORK/agent.hwm") / 1048576")
 
+# Five runs of each, their median: one run on a shared machine may be a
+# third slower than the next.
 "$BENCH" --benchmark_filter='Scrape2000FullGzip|Scrape50000Compact' --benchmark_format=json \
-  --benchmark_min_time=2 >"$WORK/scrape.json" 2>/dev/null
-field() {  # benchmark counter: the counter within that benchmark's entry
-  awk -v n="$1" -v k="\"$2\"" '/"name":/ { inside = index($0, "\"" n "\"") || index($0, "\"" n "/") }
+  --benchmark_min_time=2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  >"$WORK/scrape.json" 2>/dev/null
+field() {  # benchmark counter: the counter within that benchmark's median
+  awk -v n="$1" -v k="\"$2\"" '/"name":/ { inside = index($0, "\"" n "/") && index($0, "_median\"") }
     inside && index($0, k) { sub(/.*: */, ""); sub(/,$/, ""); print; exit }' "$WORK/scrape.json"
 }
 
@@ -146,6 +149,7 @@ row "longest gap between two checks of a target (s)" "$gap" "1.05" "$gap / 1.05"
 printf '%-56s %12s\n' "  targets seen in the raw data" "$checked"
 row "resident memory at the end (MB)" "$rss" "600" "$rss / 600"
 row "  peak resident memory (MB)" "$hwm" "600" "$hwm / 600"
+echo "scrapes: the median of five runs"
 row "compact scrape, 50000 targets, text + gzip (ms CPU)" "$(field BM_Scrape50000CompactTextGzip cpu_time)" "200" "$(field BM_Scrape50000CompactTextGzip cpu_time) / 200"
 row "  its gzip body (MB)" "$(calc "$(field BM_Scrape50000CompactTextGzip gzip_bytes_per_scrape) / 1e6")" "5" "$(field BM_Scrape50000CompactTextGzip gzip_bytes_per_scrape) / 5e6"
 row "compact scrape, 50000 targets, protobuf + gzip (ms CPU)" "$(field BM_Scrape50000CompactProtobufGzip cpu_time)" "200" "$(field BM_Scrape50000CompactProtobufGzip cpu_time) / 200"
