@@ -1,8 +1,6 @@
 // IPv4 text.
 #include "IPv4Text.h"
 
-#include <QStringList>
-
 #include "IntGrammar.h"
 
 QString IpToStr(uint32_t IP) {
@@ -27,24 +25,43 @@ void AppendIpText(QString& Text, uint32_t IP) {
   Text.append(QStringView(Chars, Out - Chars));
 }
 
+namespace {
+
+QStringView Trimmed(QStringView Text) {
+  qsizetype Begin = 0, End = Text.size();
+  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
+  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
+  return Text.sliced(Begin, End - Begin);
+}
+
+}  // namespace
+
+// Read in place: this runs for every target of a list (50 000 in an
+// agent) and every sort of the table by address.
 bool TryParseIPv4(const QString& Text, uint32_t& IP) {
   IP = 0;
-  const QString Trimmed = TrimAddressText(Text);
-  if (Trimmed.isEmpty()) return false;
-  const QStringList Parts = Trimmed.split(QLatin1Char('.'));
-  if (Parts.size() != 4) return false;
-  for (const QString& Part : Parts) {
+  const QStringView Address = Trimmed(Text);
+  if (Address.isEmpty()) return false;
+  uint32_t Number = 0;
+  int Parts = 0;
+  qsizetype Start = 0;
+  for (;;) {
+    const qsizetype Dot = Address.indexOf(u'.', Start);
+    const QStringView Part =
+        Dot < 0 ? Address.sliced(Start) : Address.sliced(Start, Dot - Start);
     int64_t Value = 0;
-    if (!TryParseIntGrammar(Part, Value) || Value < 0 || Value > 255)
+    if (++Parts > 4 || !TryParseIntGrammar(Part, Value) || Value < 0 ||
+        Value > 255)
       return false;
-    IP = (IP << 8) | static_cast<uint32_t>(Value);
+    Number = (Number << 8) | static_cast<uint32_t>(Value);
+    if (Dot < 0) break;
+    Start = Dot + 1;
   }
+  if (Parts != 4) return false;
+  IP = Number;
   return true;
 }
 
 QString TrimAddressText(const QString& Text) {
-  qsizetype Begin = 0, End = Text.size();
-  while (Begin < End && Text[Begin].unicode() <= 32) ++Begin;
-  while (End > Begin && Text[End - 1].unicode() <= 32) --End;
-  return Text.mid(Begin, End - Begin);
+  return Trimmed(Text).toString();
 }

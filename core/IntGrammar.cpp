@@ -18,6 +18,10 @@ int DigitValue(QChar C, int Base) {
 }  // namespace
 
 bool TryParseIntGrammar(const QString& Text, int64_t& Value) {
+  return TryParseIntGrammar(QStringView(Text), Value);
+}
+
+bool TryParseIntGrammar(QStringView Text, int64_t& Value) {
   Value = 0;
   qsizetype I = 0;
   const qsizetype N = Text.size();
