@@ -247,21 +247,23 @@ void TMetricsCollector::RefreshSeries() {
   // A new table: a script being written still reads the one before.
   auto Table = std::make_shared<TSeriesLabels>();
   Table->reserve(Items.size());
-  std::unordered_set<std::string> Own;
-  Own.reserve(Items.size());
   const TAlertRules& Rules = FSession.AlertRules();
+  std::vector<std::string> Own;
+  Own.reserve(Items.size());
   for (const auto& T : Items)
-    Own.insert(LabelsOf(*T, T->DisplayName(), Rules.Of(T->Id).Group));
+    Own.push_back(LabelsOf(*T, T->DisplayName(), Rules.Of(T->Id).Group));
+  // Views into Own, which stays as it is from here on.
+  const std::unordered_set<std::string_view> OwnSet(Own.begin(), Own.end());
   std::unordered_set<std::string> Given;
   Given.reserve(Items.size());
-  for (const auto& T : Items) {
-    const QString Name = T->DisplayName();
-    const QString& Group = Rules.Of(T->Id).Group;
-    std::string Labels = LabelsOf(*T, Name, Group);
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const auto& T = Items[I];
+    std::string Labels = Own[I];
     for (int N = 2; Given.count(Labels); ++N) {
       std::string Numbered =
-          LabelsOf(*T, Name + QStringLiteral(" (%1)").arg(N), Group);
-      if (!Own.count(Numbered)) Labels = std::move(Numbered);
+          LabelsOf(*T, T->DisplayName() + QStringLiteral(" (%1)").arg(N),
+                   Rules.Of(T->Id).Group);
+      if (!OwnSet.count(Numbered)) Labels = std::move(Numbered);
     }
     Given.insert(Labels);
     FSeries.push_back(
