@@ -188,40 +188,28 @@ std::string BoundText(double Bound, TExpositionFormat Format) {
 
 TExpositionWriter::TExpositionWriter(std::string& Out, TExpositionFormat Format,
                                      std::shared_ptr<TProtoLabelCache> Cache)
-    : FOut(Out), FEnd(Out.size()), FFormat(Format) {
+    : FPage(Out), FFormat(Format) {
   if (Format == TExpositionFormat::efProtobuf)
-    FProto = std::make_unique<TProtoEncoder>(Out, std::move(Cache));
+    FProto = std::make_unique<TProtoEncoder>(FPage, std::move(Cache));
 }
 
 TExpositionWriter::TExpositionWriter(TExpositionScript& Script)
-    : FOut(FNoOut), FScript(&Script), FFormat(Script.Format()) {}
+    : FPage(FNoOut), FScript(&Script), FFormat(Script.Format()) {}
 
-TExpositionWriter::~TExpositionWriter() { CutToWritten(); }
+TExpositionWriter::~TExpositionWriter() {
+  if (!FScript) FPage.Cut();
+}
 
-// The text grows in steps of 256 KiB and is cut to what was written at
-// the end: grown line by line, every line's room would be filled twice,
-// and grown to its whole capacity, memory no line needs.
-char* TExpositionWriter::Room(size_t Need) {
+// Grown to the string's whole capacity, the page would take memory no
+// piece needs.
+char* TPageText::Room(size_t Need) {
   constexpr size_t Step = 256 * 1024;
   if (FOut.size() < FEnd + Need)
     FOut.resize(std::max(FEnd + Need, FOut.size() + Step));
   return FOut.data() + FEnd;
 }
 
-void TExpositionWriter::WriteFromStart() {
-  if (FProto)
-    FOut.clear();
-  else if (!FScript)
-    FEnd = 0;
-}
-
-void TExpositionWriter::Wrote(const char* End) {
-  FEnd = size_t(End - FOut.data());
-}
-
-void TExpositionWriter::CutToWritten() {
-  if (!FScript && !FProto) FOut.resize(FEnd);
-}
+void TExpositionWriter::WriteFromStart() { FPage.Restart(); }
 
 void TExpositionWriter::SetCommonLabels(std::string Labels) {
   if (FScript) FScript->FCommon = Labels;
@@ -297,8 +285,8 @@ void TExpositionWriter::Family(std::string_view Name, std::string_view Type,
   }
   constexpr std::string_view HelpMark = "# HELP ";
   constexpr std::string_view TypeMark = "\n# TYPE ";
-  char* P = Room(HelpMark.size() + TypeMark.size() + 3 + 2 * FamilyName.size() +
-                 Help.size() + FamilyType.size());
+  char* P = FPage.Room(HelpMark.size() + TypeMark.size() + 3 +
+                       2 * FamilyName.size() + Help.size() + FamilyType.size());
   P = Put(P, HelpMark);
   P = Put(P, FamilyName);
   *P++ = ' ';
@@ -308,7 +296,7 @@ void TExpositionWriter::Family(std::string_view Name, std::string_view Type,
   *P++ = ' ';
   P = Put(P, FamilyType);
   *P++ = '\n';
-  Wrote(P);
+  FPage.Wrote(P);
 }
 
 // One sample line, made in place: the line is most of the page, and
@@ -317,8 +305,8 @@ void TExpositionWriter::Family(std::string_view Name, std::string_view Type,
 template <typename TWriteValue>
 void TExpositionWriter::Line(std::string_view Name, std::string_view Labels,
                              std::string_view Extra, TWriteValue WriteValue) {
-  char* P = Room(Name.size() + Labels.size() + Extra.size() + FCommon.size() +
-                 6 + MaxNumberChars);
+  char* P = FPage.Room(Name.size() + Labels.size() + Extra.size() +
+                       FCommon.size() + 6 + MaxNumberChars);
   P = Put(P, Name);
   if (!Labels.empty() || !Extra.empty() || !FCommon.empty()) {
     *P++ = '{';
@@ -335,7 +323,7 @@ void TExpositionWriter::Line(std::string_view Name, std::string_view Labels,
   *P++ = ' ';
   P = WriteValue(P);
   *P++ = '\n';
-  Wrote(P);
+  FPage.Wrote(P);
 }
 
 void TExpositionWriter::Sample(std::string_view Name, std::string_view Labels,
@@ -387,8 +375,8 @@ void TExpositionWriter::BucketLines(std::string_view Name,
   uint64_t Cumulative = 0;
   for (size_t B = 0; B < FLes.size(); ++B) {
     Cumulative += Counts[B];
-    char* P = Room(FSuffixed.size() + FLes[B].size() + FCommon.size() + 4 +
-                   MaxNumberChars);
+    char* P = FPage.Room(FSuffixed.size() + FLes[B].size() + FCommon.size() +
+                         4 + MaxNumberChars);
     P = Put(P, FSuffixed);
     P = Put(P, FLes[B]);
     if (!FCommon.empty()) {
@@ -398,7 +386,7 @@ void TExpositionWriter::BucketLines(std::string_view Name,
     P = Put(P, "} ");
     P = CountTo(P, Cumulative);
     *P++ = '\n';
-    Wrote(P);
+    FPage.Wrote(P);
   }
 }
 
@@ -426,13 +414,11 @@ void TExpositionWriter::TextHistogram(std::string_view Name,
 
 void TExpositionWriter::Finish() {
   if (FScript) return;  // the script always ends
-  if (FProto) {
+  if (FProto)
     FProto->Finish();
-    return;
-  }
-  if (FFormat == TExpositionFormat::efOpenMetrics)
-    Wrote(Put(Room(6), "# EOF\n"));
-  CutToWritten();
+  else if (FFormat == TExpositionFormat::efOpenMetrics)
+    FPage.Wrote(Put(FPage.Room(6), "# EOF\n"));
+  FPage.Cut();
 }
 
 // --- TExpositionScript -----------------------------------------------------

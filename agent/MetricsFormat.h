@@ -146,6 +146,37 @@ class TExpositionScript {
 template <typename TVisit>
 bool ForEachLabel(std::string_view Labels, TVisit Visit);
 
+// A page written in place into one string: room at its end grows in steps
+// of 256 KiB, and the string is cut to what was written at the end. Grown
+// piece by piece, every piece's room would be filled twice.
+class TPageText {
+ public:
+  // Writes after what Out holds.
+  explicit TPageText(std::string& Out) : FOut(Out), FEnd(Out.size()) {}
+  // Writes over what Out holds from its start: its memory is reused
+  // without being filled first.
+  void Restart() { FEnd = 0; }
+  // Room for Need more bytes after what was written; Wrote(End) says where
+  // the writing in it ended, Take(Size) takes Size bytes of it at once.
+  char* Room(size_t Need);
+  void Wrote(const char* End) { FEnd = size_t(End - FOut.data()); }
+  char* Take(size_t Size) {
+    char* At = Room(Size);
+    FEnd += Size;
+    return At;
+  }
+  // The last Size bytes written are given back.
+  void Drop(size_t Size) { FEnd -= Size; }
+  char* Data() { return FOut.data(); }
+  size_t Size() const { return FEnd; }
+  // The string ends where the writing did.
+  void Cut() { FOut.resize(FEnd); }
+
+ private:
+  std::string& FOut;
+  size_t FEnd;
+};
+
 // Writes families and their samples in order into one string.
 class TExpositionWriter {
  public:
@@ -159,8 +190,7 @@ class TExpositionWriter {
   TExpositionWriter& operator=(const TExpositionWriter&) = delete;
 
   // Writes over what Out holds from its start rather than after it: a
-  // page's old memory is reused, in the text formats without being filled
-  // first.
+  // page's old memory is reused without being filled first.
   void WriteFromStart();
   // Labels added to every sample from now on (e.g. shard="1/4"), or none.
   void SetCommonLabels(std::string Labels);
@@ -190,8 +220,6 @@ class TExpositionWriter {
   void Finish();
 
   TExpositionFormat Format() const { return FFormat; }
-  // What was written; complete after Finish.
-  std::string& Out() { return FOut; }
 
  private:
   // Name{Labels,Extra,common} and the value WriteValue(At) writes (at
@@ -205,16 +233,9 @@ class TExpositionWriter {
   void BucketLines(std::string_view Name, std::string_view Labels,
                    const uint64_t* Counts);
   std::string_view WithCommon(std::string_view Labels);
-  // Room for Need more characters after what was written; Wrote(End)
-  // says where the writing in it ended.
-  char* Room(size_t Need);
-  void Wrote(const char* End);
-  // The text ends where the writing did.
-  void CutToWritten();
 
-  std::string FNoOut;  // what FOut names while recording
-  std::string& FOut;
-  size_t FEnd = 0;  // of what was written into FOut (text formats)
+  std::string FNoOut;  // what FPage writes into while recording
+  TPageText FPage;
   TExpositionScript* FScript = nullptr;
   TExpositionFormat FFormat;
   std::string FCommon;

@@ -2,7 +2,6 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -173,12 +172,7 @@ std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache() {
 // length goes before it into room left for it (as long as last time, so
 // the family is almost never moved).
 struct TProtoEncoder::TState {
-  // The page; its bytes from End on are room for what comes next. Its
-  // start is taken at the first family, so that what Out held may be
-  // dropped until then.
-  std::string& Out;
-  size_t End = 0;
-  bool Started = false;
+  TPageText& Out;
   std::shared_ptr<TProtoLabelCache> Labels;
   pb::MetricType Type = pb::GAUGE;
   bool Open = false;
@@ -198,18 +192,12 @@ struct TProtoEncoder::TState {
   pb::Summary Summary;
   pb::Histogram Histogram;
 
-  TState(std::string& AOut, std::shared_ptr<TProtoLabelCache> Cache)
+  TState(TPageText& AOut, std::shared_ptr<TProtoLabelCache> Cache)
       : Out(AOut), Labels(Cache ? std::move(Cache) : MakeProtoLabelCache()) {}
 
-  // Size bytes at the end of the page, to be written in place: the page
-  // grows by large steps, not metric by metric.
+  // Size bytes at the end of the page, to be written in place.
   uint8_t* Room(size_t Size) {
-    constexpr size_t Step = 256 << 10;
-    if (End + Size > Out.size())
-      Out.resize(std::max(End + Size, Out.size() + Step));
-    auto* At = reinterpret_cast<uint8_t*>(Out.data() + End);
-    End += Size;
-    return At;
+    return reinterpret_cast<uint8_t*>(Out.Take(Size));
   }
 
   std::string_view LabelsOfText(std::string_view Text) {
@@ -274,12 +262,10 @@ struct TProtoEncoder::TState {
   }
 
   void Begin() {
-    if (!Started) End = Out.size();
-    Started = true;
     auto& Families = Labels->Families;
     if (FamilyIndex >= Families.size()) Families.resize(FamilyIndex + 1);
     TextPlace = 0;
-    LengthAt = End;
+    LengthAt = Out.Size();
     LengthRoom = Families[FamilyIndex].LengthSize;
     Room(LengthRoom);
     Head.SerializeWithCachedSizesToArray(Room(Head.ByteSizeLong()));
@@ -289,16 +275,16 @@ struct TProtoEncoder::TState {
   void Flush() {
     if (!Open) return;
     const size_t BodyAt = LengthAt + LengthRoom;
-    const size_t Length = End - BodyAt;
+    const size_t Length = Out.Size() - BodyAt;
     const size_t Needed = VarintSize(Length);
     if (Needed != LengthRoom) {
       if (Needed > LengthRoom)
         Room(Needed - LengthRoom);
       else
-        End -= LengthRoom - Needed;
-      std::memmove(Out.data() + LengthAt + Needed, Out.data() + BodyAt, Length);
+        Out.Drop(LengthRoom - Needed);
+      std::memmove(Out.Data() + LengthAt + Needed, Out.Data() + BodyAt, Length);
     }
-    PutVarint(reinterpret_cast<uint8_t*>(Out.data() + LengthAt), Length);
+    PutVarint(reinterpret_cast<uint8_t*>(Out.Data() + LengthAt), Length);
     TProtoLabelCache::TFamilyKept& Kept = Labels->Families[FamilyIndex++];
     Kept.LengthSize = uint8_t(Needed);
     Kept.Labels.resize(TextPlace);  // the places it no longer has
@@ -306,7 +292,7 @@ struct TProtoEncoder::TState {
   }
 };
 
-TProtoEncoder::TProtoEncoder(std::string& Out,
+TProtoEncoder::TProtoEncoder(TPageText& Out,
                              std::shared_ptr<TProtoLabelCache> Cache)
     : F(new TState(Out, std::move(Cache))) {}
 
@@ -348,6 +334,5 @@ void TProtoEncoder::HistogramOf(size_t Series, const THistogramView& H) {
 
 void TProtoEncoder::Finish() {
   F->Flush();
-  if (F->Started) F->Out.resize(F->End);
   F->Labels->Families.resize(F->FamilyIndex);
 }

@@ -21,8 +21,9 @@ std::shared_ptr<TProtoLabelCache> MakeProtoLabelCache();
 
 class TProtoEncoder {
  public:
-  // Without a Cache, one for this exposition alone.
-  explicit TProtoEncoder(std::string& Out,
+  // Writes into the writer's page Out. Without a Cache, one for this
+  // exposition alone.
+  explicit TProtoEncoder(TPageText& Out,
                          std::shared_ptr<TProtoLabelCache> Cache = {});
   ~TProtoEncoder();
   TProtoEncoder(const TProtoEncoder&) = delete;
@@ -43,8 +44,7 @@ class TProtoEncoder {
   // in a family of type "summary", a summary of sum and count.
   void Histogram(std::string_view Labels, const THistogramView& H);
   void HistogramOf(size_t Series, const THistogramView& H);
-  // The last family goes out and the page ends: Out is whole only after
-  // this (until then it has room at its end).
+  // The last family goes out (the writer then cuts the page to its end).
   void Finish();
 
  private:
